@@ -1,0 +1,99 @@
+#pragma once
+// The host: the one object that owns the shared state, the command table, the
+// configuration and the window shell, and wires them together. Every command
+// handler and window-event handler reaches the program through it.
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "lib/app_state.h"
+#include "lib/assets.h"
+#include "lib/commands.h"
+#include "lib/config.h"
+#include "lib/worker_pool.h"
+#include "shell/shell.h"
+
+namespace orvane {
+
+class CredentialStore;
+
+// What a shell needs to serve one page load.
+struct PageRequest {
+  std::string label;         // the window that asked (from the web view, never from the page)
+  std::string path;          // the requested path, query and fragment already removed
+  std::string shell_kind;    // "gtk" or "web"
+  std::vector<std::string> connect_sources;  // the bridge's addresses for connect-src
+};
+
+struct PageResponse {
+  int status = 200;
+  std::string content_type;
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;  // Content-Security-Policy, ...
+};
+
+class Host {
+ public:
+  Host(AppConfig config, AssetTable assets);
+  ~Host();
+
+  AppConfig& config() { return config_; }
+  AppState& state() { return state_; }
+  PendingUpdate& pending_update() { return pending_update_; }
+  Launches& launches() { return launches_; }
+  CommandTable& commands() { return commands_; }
+  WorkerPool& pool() { return *pool_; }
+  Shell* shell() { return shell_; }
+  void set_shell(Shell* shell) { shell_ = shell; }
+  CredentialStore* credentials() { return credentials_.get(); }
+  void set_credentials(std::unique_ptr<CredentialStore> store);
+
+  // Bridge entry point, called by a shell on the UI thread. `args_text` is the
+  // raw request body; `done` is called exactly once, possibly from a worker.
+  void bridge_call(const std::string& label, const std::string& name, const std::string& args_text,
+                   std::function<void(Reply)> done);
+
+  // Host events. Thread-safe: delivery is posted to the UI thread.
+  void emit_all(const std::string& event, const Json& payload);
+  void emit_to(const std::string& label, const std::string& event, const Json& payload);
+  // A window's page declared which events it listens to.
+  void listen(const std::string& label, const std::string& event);
+  void forget_window(const std::string& label);
+
+  // Serves one embedded file with the content security policy for HTML.
+  PageResponse serve_page(const PageRequest& req) const;
+
+  // Window operations shared with other parts (UI thread).
+  void bring_main_forward();
+  void hide_main_to_tray();
+  bool quit_gate();  // true: the program may end now
+  // The window shell reports a window event; answers whether a close may go on.
+  bool on_window_event(const std::string& label, WindowEvent ev);
+  // Runs fn on the UI thread and waits until it has run (from a worker thread only).
+  void run_on_ui_and_wait(const std::function<void()>& fn);
+
+  // Start-up hook, run once on the UI thread after the main window exists.
+  void startup_hook(const std::vector<std::string>& args);
+  // Extension seams for parts built later (tray, launch requests).
+  std::function<void()> create_tray;
+  std::function<void(const std::vector<std::string>& args)> queue_launch_requests;
+
+  std::atomic<std::uint64_t> window_counter{0};
+
+ private:
+  AppConfig config_;
+  AssetTable assets_;
+  AppState state_;
+  PendingUpdate pending_update_;
+  Launches launches_;
+  CommandTable commands_;
+  std::unique_ptr<WorkerPool> pool_;
+  std::unique_ptr<CredentialStore> credentials_;
+  Shell* shell_ = nullptr;
+  Guarded<std::map<std::string, std::set<std::string>>> listeners_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,69 @@
+#include "lib/http_client.h"
+
+#include <curl/curl.h>
+
+#include <array>
+#include <mutex>
+#include <stdexcept>
+
+namespace orvane {
+
+namespace {
+std::once_flag g_curl_once;
+bool g_curl_ok = false;
+}  // namespace
+
+struct HttpClient::Share {
+  CURLSH* sh = nullptr;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<Share*>(user)->locks[static_cast<size_t>(data)].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* user) {
+    static_cast<Share*>(user)->locks[static_cast<size_t>(data)].unlock();
+  }
+};
+
+HttpClient::HttpClient(HttpClientSettings settings) : settings_(std::move(settings)), share_(std::make_unique<Share>()) {
+  std::call_once(g_curl_once, [] { g_curl_ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+  if (!g_curl_ok) throw std::runtime_error("curl_global_init");
+  curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  if (!info || !(info->features & CURL_VERSION_SSL)) throw std::runtime_error("libcurl without TLS");
+  share_->sh = curl_share_init();
+  if (!share_->sh) throw std::runtime_error("curl_share_init");
+  curl_share_setopt(share_->sh, CURLSHOPT_LOCKFUNC, &Share::lock);
+  curl_share_setopt(share_->sh, CURLSHOPT_UNLOCKFUNC, &Share::unlock);
+  curl_share_setopt(share_->sh, CURLSHOPT_USERDATA, share_.get());
+  curl_share_setopt(share_->sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  curl_share_setopt(share_->sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  curl_share_setopt(share_->sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+}
+
+HttpClient::~HttpClient() {
+  if (share_ && share_->sh) curl_share_cleanup(share_->sh);
+}
+
+void* HttpClient::new_handle() const {
+  CURL* h = curl_easy_init();
+  if (!h) return nullptr;
+  curl_easy_setopt(h, CURLOPT_SHARE, share_->sh);
+  curl_easy_setopt(h, CURLOPT_USERAGENT, settings_.user_agent.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connect_timeout.count()));
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  if (settings_.read_timeout.count() > 0) {
+    // libcurl's closest form of a read time-out: abort when fewer than one byte
+    // per second arrives for the whole period.
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((settings_.read_timeout.count() + 999) / 1000));
+  }
+  if (!settings_.extra_ca_file.empty()) {
+    curl_easy_setopt(h, CURLOPT_CAINFO, settings_.extra_ca_file.c_str());
+  }
+  return h;
+}
+
+}  // namespace orvane

@@ -1,0 +1,38 @@
+#pragma once
+// Settings of one of the host's two HTTP clients and the shared libcurl state
+// behind it (connection reuse, DNS and TLS session caches).
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace orvane {
+
+struct HttpClientSettings {
+  std::string user_agent;
+  std::chrono::milliseconds connect_timeout{15000};
+  // Longest silence between two received pieces; zero means none.
+  std::chrono::milliseconds read_timeout{0};
+  std::string extra_ca_file;  // development setting; empty for the system store only
+};
+
+class HttpClient {
+ public:
+  // Throws std::runtime_error when libcurl cannot be set up.
+  explicit HttpClient(HttpClientSettings settings);
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  const HttpClientSettings& settings() const { return settings_; }
+  // A new easy handle with this client's settings applied (HTTPS only, no
+  // redirects, connect time-out, user agent, CA, low-speed read time-out).
+  // The caller owns it and frees it with curl_easy_cleanup.
+  void* new_handle() const;
+
+ private:
+  HttpClientSettings settings_;
+  struct Share;
+  std::unique_ptr<Share> share_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,59 @@
+#pragma once
+// The window-shell interface: everything the host core asks of a windowing
+// backend. Free of any toolkit type so that other backends can follow.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace orvane {
+
+struct WindowSpec {
+  std::string label;
+  std::string page;  // relative to the embedded root: "index.html?msg=..."
+  std::string title;
+  int width = 0;
+  int height = 0;
+  int min_width = 0;
+  int min_height = 0;
+  bool centered = false;
+  bool visible = true;
+  bool remember_state = false;  // restore/save geometry through .window-state.json
+};
+
+enum class WindowEvent { CloseRequested, Destroyed };
+
+enum class MemoryTarget { Normal, Low };
+
+class Shell {
+ public:
+  virtual ~Shell() = default;
+
+  // All of these must be called on the UI thread unless said otherwise.
+  virtual bool create_window(const WindowSpec& spec) = 0;
+  virtual bool has_window(const std::string& label) const = 0;
+  virtual std::vector<std::string> window_labels() const = 0;
+  virtual void show(const std::string& label) = 0;
+  virtual void hide(const std::string& label) = 0;
+  virtual void unminimize(const std::string& label) = 0;
+  virtual void focus(const std::string& label) = 0;
+  // Asks the window to close as if its close button had been pressed.
+  virtual void request_close(const std::string& label) = 0;
+  virtual void set_title(const std::string& label, const std::string& title) = 0;
+  virtual void set_memory_target(const std::string& label, MemoryTarget target) = 0;
+  // Delivers a host event to one window's page.
+  virtual void deliver_event(const std::string& label, const std::string& event, const nlohmann::json& payload) = 0;
+  // Hands an address to the system's default handler.
+  virtual bool open_with_system(const std::string& url) = 0;
+  // Ends the event loop; run() then returns this code.
+  virtual void quit(int exit_code) = 0;
+
+  // Thread-safe: runs fn on the UI thread soon.
+  virtual void post_to_ui(std::function<void()> fn) = 0;
+  // Runs the event loop until quit(); calls on_started once on the UI thread first.
+  virtual int run(std::function<void()> on_started) = 0;
+};
+
+}  // namespace orvane
