@@ -100,6 +100,10 @@ void dispatch(const CommandTable& table, const Executors& exec, const Caller& ca
     done(Reply{404, Json{{"error", kUnknownCommand}}});
     return;
   }
+  if (spec->allowed && !spec->allowed(caller.label)) {
+    done(Reply{403, Json{{"error", kNotAllowed}}});
+    return;
+  }
   if (auto err = CommandTable::check(*spec, args)) {
     done(Reply{422, Json{{"error", *err}}});
     return;

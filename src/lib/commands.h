@@ -73,6 +73,8 @@ struct CommandSpec {
   std::vector<ArgSpec> args;
   Thread thread = Thread::UI;
   Handler handler;
+  // Which windows may call it; empty means every window of the program.
+  std::function<bool(const std::string& label)> allowed;
 };
 
 // What the bridge answers, in the bridge protocol's terms.
@@ -83,6 +85,7 @@ struct Reply {
 
 // Bridge's own rejection texts.
 inline constexpr const char* kUnknownCommand = "Bilinmeyen komut";
+inline constexpr const char* kNotAllowed = "Bu pencere bu işlemi kullanamaz";
 inline constexpr const char* kBadArguments = "Geçersiz komut bağımsız değişkenleri";
 // Answer of a command whose feature is not built into this program yet.
 inline constexpr const char* kNotReady = "Bu özellik henüz hazır değil";

@@ -28,11 +28,6 @@ class Guarded {
     std::lock_guard lock(mu_);
     return fn(value_);
   }
-  template <typename F>
-  auto with(F&& fn) const -> decltype(fn(std::declval<const T&>())) {
-    std::lock_guard lock(mu_);
-    return fn(value_);
-  }
 
  private:
   mutable std::mutex mu_;

@@ -1,0 +1,17 @@
+#pragma once
+// Registration of the host's own commands, by area.
+namespace orvane {
+
+class Host;
+
+// Every command name of the command surface, answered "Bu özellik henüz hazır
+// değil" until its area registers the real handler (registered first, so any
+// later registration replaces it).
+void register_pending_commands(Host& host);
+// The window manager: message and compose windows, the main window, the quit gate.
+void register_window_commands(Host& host);
+// The window shell's own operations reachable from pages (version, autostart,
+// events, notifications, title, the link facility).
+void register_shell_operations(Host& host);
+
+}  // namespace orvane

@@ -1,0 +1,173 @@
+#include "lib/host.h"
+
+#include <condition_variable>
+#include <mutex>
+
+#include "lib/credential_store.h"
+#include "lib/csp.h"
+
+namespace orvane {
+
+Host::Host(AppConfig config, AssetTable assets)
+    : config_(std::move(config)), assets_(assets), pool_(std::make_unique<WorkerPool>(6)) {}
+
+Host::~Host() = default;
+
+void Host::set_credentials(std::unique_ptr<CredentialStore> store) { credentials_ = std::move(store); }
+
+void Host::bridge_call(const std::string& label, const std::string& name, const std::string& args_text,
+                       std::function<void(Reply)> done) {
+  Json args = args_text.empty() ? Json::object() : Json::parse(args_text, nullptr, false);
+  if (args.is_discarded() || !args.is_object()) {
+    // An unknown name is refused as unknown even with a broken body.
+    if (!commands_.find(name)) {
+      done(Reply{404, Json{{"error", kUnknownCommand}}});
+    } else {
+      done(Reply{422, Json{{"error", std::string(kBadArguments) + ": bağımsız değişkenler bir JSON nesnesi olmalı"}}});
+    }
+    return;
+  }
+  Executors exec{[this](std::function<void()> fn) { pool_->post(std::move(fn)); }};
+  dispatch(commands_, exec, Caller{label}, name, args, done);
+}
+
+void Host::listen(const std::string& label, const std::string& event) {
+  listeners_.with([&](auto& m) { m[label].insert(event); });
+}
+
+void Host::forget_window(const std::string& label) {
+  listeners_.with([&](auto& m) { m.erase(label); });
+}
+
+void Host::emit_to(const std::string& label, const std::string& event, const Json& payload) {
+  bool wanted = listeners_.with([&](auto& m) {
+    auto it = m.find(label);
+    return it != m.end() && it->second.count(event) > 0;
+  });
+  if (!wanted || !shell_) return;
+  shell_->post_to_ui([this, label, event, payload] {
+    if (shell_->has_window(label)) shell_->deliver_event(label, event, payload);
+  });
+}
+
+void Host::emit_all(const std::string& event, const Json& payload) {
+  std::vector<std::string> targets = listeners_.with([&](auto& m) {
+    std::vector<std::string> out;
+    for (const auto& [label, events] : m) {
+      if (events.count(event)) out.push_back(label);
+    }
+    return out;
+  });
+  if (targets.empty() || !shell_) return;
+  shell_->post_to_ui([this, targets, event, payload] {
+    for (const auto& label : targets) {
+      if (shell_->has_window(label)) shell_->deliver_event(label, event, payload);
+    }
+  });
+}
+
+PageResponse Host::serve_page(const PageRequest& req) const {
+  PageResponse r;
+  std::string path = req.path.empty() || req.path == "/" ? "/index.html" : req.path;
+  if (path[0] != '/') path = "/" + path;
+  auto content = assets_.read(path);
+  if (!content) {
+    r.status = 404;
+    r.content_type = "text/plain; charset=utf-8";
+    r.body = "not found";
+    return r;
+  }
+  r.content_type = content_type_for(path);
+  r.headers.emplace_back("Cache-Control", "no-store");
+  r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  if (path.size() >= 5 && path.substr(path.size() - 5) == ".html") {
+    std::string nonce = new_nonce();
+    std::string head = "<meta name=\"orvane-window\" content=\"" + html_attr_escape(req.label) +
+                       "\"><meta name=\"orvane-shell\" content=\"" + html_attr_escape(req.shell_kind) +
+                       "\"><script>" + std::string(kInjectedScript) + "</script>";
+    r.body = prepare_page(*content, nonce, head);
+    r.headers.emplace_back("Content-Security-Policy",
+                           build_csp(config_.csp, nonce, req.connect_sources, {injected_script_hash()}));
+  } else {
+    r.body = std::move(*content);
+  }
+  return r;
+}
+
+void Host::bring_main_forward() {
+  if (!shell_ || !shell_->has_window("main")) return;
+  shell_->set_memory_target("main", MemoryTarget::Normal);
+  shell_->unminimize("main");
+  shell_->show("main");
+  shell_->focus("main");
+}
+
+void Host::hide_main_to_tray() {
+  if (!shell_ || !shell_->has_window("main")) return;
+  shell_->hide("main");
+  shell_->set_memory_target("main", MemoryTarget::Low);
+}
+
+bool Host::quit_gate() {
+  bool none_busy = state_.busy_windows.with([](const auto& s) { return s.empty(); });
+  if (state_.quitting.load() || (none_busy && !state_.pending_work.load())) return true;
+  bring_main_forward();
+  emit_all("quit-requested", nullptr);
+  return false;
+}
+
+bool Host::on_window_event(const std::string& label, WindowEvent ev) {
+  bool is_msg = label.rfind("msg-", 0) == 0;
+  if (is_msg) {
+    if (ev == WindowEvent::CloseRequested) {
+      bool busy = state_.busy_windows.with([&](const auto& s) { return s.count(label) > 0; });
+      if (busy) {
+        emit_to(label, "close-blocked", nullptr);
+        return false;
+      }
+      return true;
+    }
+    state_.busy_windows.with([&](auto& s) { s.erase(label); });
+    forget_window(label);
+    return true;
+  }
+  if (label == "main" && ev == WindowEvent::CloseRequested) {
+    if (state_.close_to_tray.get()) {
+      hide_main_to_tray();
+      return false;
+    }
+    return quit_gate();
+  }
+  if (ev == WindowEvent::Destroyed) forget_window(label);
+  return true;
+}
+
+void Host::run_on_ui_and_wait(const std::function<void()>& fn) {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false;
+  shell_->post_to_ui([&] {
+    fn();
+    std::lock_guard lock(mu);
+    done = true;
+    cv.notify_one();
+  });
+  std::unique_lock lock(mu);
+  cv.wait(lock, [&] { return done; });
+}
+
+void Host::startup_hook(const std::vector<std::string>& args) {
+  if (create_tray) create_tray();
+  if (queue_launch_requests) queue_launch_requests(args);
+  bool hidden = false;
+  for (const auto& a : args) {
+    if (a == "--hidden") hidden = true;
+  }
+  if (hidden) {
+    if (shell_) shell_->set_memory_target("main", MemoryTarget::Low);
+  } else {
+    bring_main_forward();
+  }
+}
+
+}  // namespace orvane

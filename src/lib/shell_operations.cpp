@@ -1,0 +1,75 @@
+#include "lib/builtin_commands.h"
+#include "lib/host.h"
+#include "lib/nav_guard.h"
+
+namespace orvane {
+
+namespace {
+std::function<bool(const std::string&)> group(ShellGroup g) {
+  return [g](const std::string& label) { return shell_group_allowed(g, label); };
+}
+}  // namespace
+
+void register_shell_operations(Host& host) {
+  using T = ArgType;
+  auto& t = host.commands();
+  Host* h = &host;
+
+  t.add({"shell.app.version", {}, Thread::UI,
+         [h](const Caller&, const Args&) { return Outcome::result(h->config().identity.version); }, group(ShellGroup::App)});
+
+  // Host events: a page listens by name; emitted events are carried unchanged.
+  t.add({"shell.event.listen", {{"event", T::Text}}, Thread::UI, [h](const Caller& c, const Args& a) {
+           h->listen(c.label, a.text("event"));
+           return Outcome::result(nullptr);
+         }, group(ShellGroup::Events)});
+  t.add({"shell.event.unlisten", {{"event", T::Text}}, Thread::UI,
+         [](const Caller&, const Args&) { return Outcome::result(nullptr); }, group(ShellGroup::Events)});
+  t.add({"shell.event.emit", {{"event", T::Text}, {"payload", T::Any, true}}, Thread::UI, [h](const Caller&, const Args& a) {
+           h->emit_all(a.text("event"), a.raw("payload"));
+           return Outcome::result(nullptr);
+         }, group(ShellGroup::Events)});
+  t.add({"shell.event.emit_to", {{"label", T::Text}, {"event", T::Text}, {"payload", T::Any, true}}, Thread::UI,
+         [h](const Caller&, const Args& a) {
+           h->emit_to(a.text("label"), a.text("event"), a.raw("payload"));
+           return Outcome::result(nullptr);
+         }, group(ShellGroup::Events)});
+
+  t.add({"shell.window.set_title", {{"title", T::Text}}, Thread::UI, [h](const Caller& c, const Args& a) {
+           std::string title = a.text("title");
+           if (title.size() > 1024) title.resize(1024);
+           if (h->shell()) h->shell()->set_title(c.label, title);
+           return Outcome::result(nullptr);
+         }, group(ShellGroup::Window)});
+
+  // The notification facility's permission questions: the desktop never asks
+  // the user, so permission is always granted. Showing goes through notify_mail.
+  t.add({"shell.notification.is_permission_granted", {}, Thread::UI,
+         [](const Caller&, const Args&) { return Outcome::result(true); }, group(ShellGroup::Notifications)});
+  t.add({"shell.notification.request_permission", {}, Thread::UI,
+         [](const Caller&, const Args&) { return Outcome::result("granted"); }, group(ShellGroup::Notifications)});
+  t.add({"shell.notification.permission_state", {}, Thread::UI,
+         [](const Caller&, const Args&) { return Outcome::result("granted"); }, group(ShellGroup::Notifications)});
+  for (const char* op : {"batch", "cancel", "check_permissions", "create_channel", "delete_channel", "get_active",
+                         "get_pending", "list_channels", "notify", "register_action_types", "register_listener",
+                         "remove_active", "remove_listener", "show"}) {
+    t.add({std::string("shell.notification.") + op, {}, Thread::UI,
+           [](const Caller&, const Args&) { return Outcome::reject(kNotReady); }, group(ShellGroup::Notifications)});
+  }
+
+  // Links the injected script hands over: only these schemes ever leave the program.
+  t.add({"shell.link.open", {{"url", T::Text}}, Thread::UI, [h](const Caller&, const Args& a) {
+           std::string url = a.text("url");
+           auto p = parse_url(url);
+           bool ok = p && (p->scheme == "http" || p->scheme == "https" || p->scheme == "mailto" || p->scheme == "tel") &&
+                     url.size() <= 8192;
+           for (unsigned char c : url) {
+             if (c < 0x20 || c == 0x7f) ok = false;
+           }
+           if (!ok) return Outcome::reject("Bu bağlantı açılamaz");
+           if (!h->shell() || !h->shell()->open_with_system(url)) return Outcome::reject("Bağlantı açılamadı");
+           return Outcome::result(nullptr);
+         }, group(ShellGroup::Internal)});
+}
+
+}  // namespace orvane

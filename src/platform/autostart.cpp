@@ -1,0 +1,73 @@
+#include "platform/autostart.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace orvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+// Exec= quoting of the desktop-entry format.
+std::string quote_exec(const std::string& path) {
+  std::string out = "\"";
+  for (char c : path) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+}  // namespace
+
+Autostart Autostart::for_current_user(const std::string& identifier) {
+  Autostart a;
+  std::string base;
+  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') {
+    base = x;
+  } else if (const char* h = std::getenv("HOME"); h && *h) {
+    base = std::string(h) + "/.config";
+  }
+  if (!base.empty()) a.entry_path = base + "/autostart/" + identifier + ".desktop";
+  std::error_code ec;
+  auto exe = fs::read_symlink("/proc/self/exe", ec);
+  a.exec_path = ec ? "orvane" : exe.string();
+  return a;
+}
+
+bool Autostart::enable() const {
+  if (entry_path.empty()) return false;
+  std::error_code ec;
+  fs::create_directories(fs::path(entry_path).parent_path(), ec);
+  std::string tmp = entry_path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    out << "[Desktop Entry]\nType=Application\nName=Orvane\nComment=Orvane masaüstü e-posta uygulaması\n"
+        << "Exec=" << quote_exec(exec_path) << " --hidden\nX-GNOME-Autostart-enabled=true\nTerminal=false\n";
+    if (!out) return false;
+  }
+  fs::rename(tmp, entry_path, ec);
+  return !ec;
+}
+
+bool Autostart::disable() const {
+  if (entry_path.empty()) return false;
+  std::error_code ec;
+  fs::remove(entry_path, ec);
+  return !ec;
+}
+
+bool Autostart::is_enabled() const {
+  if (entry_path.empty()) return false;
+  std::ifstream in(entry_path);
+  if (!in) return false;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string s = ss.str();
+  return s.find("Hidden=true") == std::string::npos && s.find("X-GNOME-Autostart-enabled=false") == std::string::npos;
+}
+
+}  // namespace orvane

@@ -1,0 +1,25 @@
+#include "platform/platform_commands.h"
+
+#include "lib/host.h"
+#include "platform/autostart.h"
+
+namespace orvane {
+
+void register_autostart_operations(Host& host) {
+  auto& t = host.commands();
+  auto allowed = [](const std::string& label) { return shell_group_allowed(ShellGroup::Autostart, label); };
+  const std::string id = "com.orvane.desktop";
+  t.add({"shell.autostart.enable", {}, Thread::UI, [id](const Caller&, const Args&) {
+           if (!Autostart::for_current_user(id).enable()) return Outcome::reject("Ayar kaydedilemedi");
+           return Outcome::result(nullptr);
+         }, allowed});
+  t.add({"shell.autostart.disable", {}, Thread::UI, [id](const Caller&, const Args&) {
+           if (!Autostart::for_current_user(id).disable()) return Outcome::reject("Ayar kaydedilemedi");
+           return Outcome::result(nullptr);
+         }, allowed});
+  t.add({"shell.autostart.is_enabled", {}, Thread::UI, [id](const Caller&, const Args&) {
+           return Outcome::result(Autostart::for_current_user(id).is_enabled());
+         }, allowed});
+}
+
+}  // namespace orvane

@@ -1,0 +1,377 @@
+// The development window shell: the same host with its pages served over HTTP
+// on a loopback address, so that any browser can show them. Each window has an
+// unguessable secret in its address; the bridge speaks the same protocol and
+// host events reach the page as server-sent events. One line per window opened
+// or closed goes to standard output for test drivers.
+#include <httplib.h>
+#include <sodium.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "lib/host.h"
+#include "shell/backends.h"
+
+extern char** environ;
+
+namespace orvane {
+
+namespace {
+
+struct EventQueue {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::deque<std::string> items;  // ready-made SSE blocks
+  bool closed = false;
+};
+
+struct WebWindow {
+  std::string label;
+  std::string secret;
+  std::string page;
+  std::string title;
+  bool visible = false;
+  // Events for the page; kept until a stream takes them (bounded).
+  std::shared_ptr<EventQueue> events = std::make_shared<EventQueue>();
+};
+
+std::string random_secret() {
+  unsigned char r[24];
+  randombytes_buf(r, sizeof r);
+  char hex[sizeof r * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, r, sizeof r);
+  return hex;
+}
+
+void line(const std::string& s) {
+  std::fwrite(s.data(), 1, s.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+class WebShell final : public Shell {
+ public:
+  WebShell(Host& host, std::string listen) : host_(host), listen_(std::move(listen)) {}
+
+  ~WebShell() override {
+    server_.stop();
+    if (server_thread_.joinable()) server_thread_.join();
+  }
+
+  bool start() {
+    std::string bind_host = "127.0.0.1";
+    int port = 0;
+    auto colon = listen_.rfind(':');
+    if (colon != std::string::npos) {
+      bind_host = listen_.substr(0, colon);
+      port = std::atoi(listen_.c_str() + colon + 1);
+    }
+    if (bind_host != "127.0.0.1" && bind_host != "localhost") {
+      std::fprintf(stderr, "orvane: the web shell listens on loopback only\n");
+      return false;
+    }
+    server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    server_.set_keep_alive_max_count(1000);
+    server_.set_payload_max_length(64u * 1024 * 1024);
+    routes();
+    if (port == 0) {
+      port_ = server_.bind_to_any_port("127.0.0.1");
+    } else {
+      port_ = server_.bind_to_port("127.0.0.1", port) ? port : -1;
+    }
+    if (port_ <= 0) return false;
+    origin_ = "http://127.0.0.1:" + std::to_string(port_);
+    server_thread_ = std::thread([this] { server_.listen_after_bind(); });
+    line("listening " + origin_ + "/");
+    return true;
+  }
+
+  // --- Shell ----------------------------------------------------------------
+  bool create_window(const WindowSpec& spec) override {
+    auto w = std::make_shared<WebWindow>();
+    w->label = spec.label;
+    w->secret = random_secret();
+    w->page = spec.page;
+    w->title = spec.title;
+    w->visible = spec.visible;
+    {
+      std::lock_guard lock(mu_);
+      if (windows_.count(spec.label)) return false;
+      windows_[spec.label] = w;
+    }
+    line("window " + spec.label + " " + origin_ + "/w/" + spec.label + "/" + w->secret + "/" + spec.page);
+    if (spec.visible) line("shown " + spec.label);
+    return true;
+  }
+  bool has_window(const std::string& label) const override {
+    std::lock_guard lock(mu_);
+    return windows_.count(label) > 0;
+  }
+  std::vector<std::string> window_labels() const override {
+    std::lock_guard lock(mu_);
+    std::vector<std::string> out;
+    for (const auto& [l, _] : windows_) out.push_back(l);
+    return out;
+  }
+  void show(const std::string& label) override { set_visible(label, true); }
+  void hide(const std::string& label) override { set_visible(label, false); }
+  void unminimize(const std::string&) override {}
+  void focus(const std::string& label) override {
+    if (has_window(label)) line("focused " + label);
+  }
+  void request_close(const std::string& label) override {
+    if (!has_window(label)) return;
+    if (!host_.on_window_event(label, WindowEvent::CloseRequested)) return;
+    destroy(label);
+  }
+  void set_title(const std::string& label, const std::string& title) override {
+    std::lock_guard lock(mu_);
+    if (auto it = windows_.find(label); it != windows_.end()) it->second->title = title;
+  }
+  void set_memory_target(const std::string&, MemoryTarget) override {}
+
+  void deliver_event(const std::string& label, const std::string& event, const nlohmann::json& payload) override {
+    std::shared_ptr<WebWindow> w = find(label);
+    if (!w) return;
+    std::string block = "event: " + event + "\ndata: " +
+                        payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n\n";
+    {
+      std::lock_guard lock(w->events->mu);
+      if (w->events->items.size() >= 10000) w->events->items.pop_front();
+      w->events->items.push_back(std::move(block));
+    }
+    w->events->cv.notify_all();
+  }
+
+  bool open_with_system(const std::string& url) override {
+    line("external " + url);
+    if (const char* v = std::getenv("ORVANE_OPEN_EXTERNAL"); v && std::string(v) == "1") {
+      pid_t pid;
+      const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+      if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return false;
+      std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    }
+    return true;
+  }
+
+  void quit(int exit_code) override {
+    {
+      std::lock_guard lock(qmu_);
+      exit_code_ = exit_code;
+      stopping_ = true;
+    }
+    qcv_.notify_all();
+  }
+
+  void post_to_ui(std::function<void()> fn) override {
+    {
+      std::lock_guard lock(qmu_);
+      queue_.push_back(std::move(fn));
+    }
+    qcv_.notify_one();
+  }
+
+  int run(std::function<void()> on_started) override {
+    on_started();
+    for (;;) {
+      std::function<void()> fn;
+      {
+        std::unique_lock lock(qmu_);
+        qcv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (stopping_) break;
+        fn = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      fn();
+    }
+    std::vector<std::shared_ptr<WebWindow>> all;
+    {
+      std::lock_guard lock(mu_);
+      for (auto& [l, w] : windows_) all.push_back(w);
+    }
+    for (auto& w : all) close_events(*w);
+    server_.stop();
+    if (server_thread_.joinable()) server_thread_.join();
+    std::lock_guard lock(qmu_);
+    return exit_code_;
+  }
+
+ private:
+  std::shared_ptr<WebWindow> find(const std::string& label) const {
+    std::lock_guard lock(mu_);
+    auto it = windows_.find(label);
+    return it == windows_.end() ? nullptr : it->second;
+  }
+
+  void set_visible(const std::string& label, bool visible) {
+    bool changed = false;
+    {
+      std::lock_guard lock(mu_);
+      auto it = windows_.find(label);
+      if (it == windows_.end()) return;
+      changed = it->second->visible != visible;
+      it->second->visible = visible;
+    }
+    if (changed) line(std::string(visible ? "shown " : "hidden ") + label);
+  }
+
+  static void close_events(WebWindow& w) {
+    {
+      std::lock_guard lock(w.events->mu);
+      w.events->closed = true;
+    }
+    w.events->cv.notify_all();
+  }
+
+  void destroy(const std::string& label) {
+    std::shared_ptr<WebWindow> w;
+    bool last = false;
+    {
+      std::lock_guard lock(mu_);
+      auto it = windows_.find(label);
+      if (it == windows_.end()) return;
+      w = it->second;
+      windows_.erase(it);
+      last = windows_.empty();
+    }
+    close_events(*w);
+    line("closed " + label);
+    host_.on_window_event(label, WindowEvent::Destroyed);
+    if (last) quit(0);
+  }
+
+  // The window a request speaks for, when its address holds the right secret
+  // and it comes from our own origin.
+  std::shared_ptr<WebWindow> authorise(const httplib::Request& req, httplib::Response& res) {
+    std::string host = req.get_header_value("Host");
+    if (host != "127.0.0.1:" + std::to_string(port_) && host != "localhost:" + std::to_string(port_)) {
+      res.status = 403;
+      res.set_content(R"({"error":"forbidden"})", "application/json");
+      return nullptr;
+    }
+    if (req.has_header("Origin")) {
+      std::string origin = req.get_header_value("Origin");
+      if (origin != origin_ && origin != "http://localhost:" + std::to_string(port_)) {
+        res.status = 403;
+        res.set_content(R"({"error":"forbidden"})", "application/json");
+        return nullptr;
+      }
+    }
+    std::string label = req.matches[1];
+    std::string secret = req.matches[2];
+    auto w = find(label);
+    if (!w || w->secret.size() != secret.size() ||
+        sodium_memcmp(w->secret.data(), secret.data(), secret.size()) != 0) {
+      res.status = 404;
+      res.set_content("not found", "text/plain");
+      return nullptr;
+    }
+    return w;
+  }
+
+  void routes() {
+    const char* prefix = R"(/w/([A-Za-z0-9-]+)/([0-9a-f]+))";
+    server_.Post(std::string(prefix) + R"(/ipc/([A-Za-z0-9_.]+))", [this](const httplib::Request& req, httplib::Response& res) {
+      auto w = authorise(req, res);
+      if (!w) return;
+      std::string name = req.matches[3];
+      auto promise = std::make_shared<std::promise<Reply>>();
+      auto future = promise->get_future();
+      std::string label = w->label;
+      std::string body = req.body;
+      post_to_ui([this, label, name, body, promise] {
+        host_.bridge_call(label, name, body, [promise](Reply r) { promise->set_value(std::move(r)); });
+      });
+      Reply r = future.get();
+      res.status = r.status;
+      res.set_header("Cache-Control", "no-store");
+      res.set_content(r.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
+    });
+    // Unknown command names that do not fit the name pattern are unknown too.
+    server_.Post(std::string(prefix) + R"(/ipc/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+      if (!authorise(req, res)) return;
+      res.status = 404;
+      res.set_content(nlohmann::json{{"error", kUnknownCommand}}.dump(), "application/json");
+    });
+    // The window's close button, for drivers that cannot press one.
+    server_.Post(std::string(prefix) + "/close", [this](const httplib::Request& req, httplib::Response& res) {
+      auto w = authorise(req, res);
+      if (!w) return;
+      std::string label = w->label;
+      post_to_ui([this, label] { request_close(label); });
+      res.status = 204;
+    });
+    server_.Get(std::string(prefix) + "/events", [this](const httplib::Request& req, httplib::Response& res) {
+      auto w = authorise(req, res);
+      if (!w) return;
+      auto q = w->events;
+      res.set_header("Cache-Control", "no-store");
+      res.set_chunked_content_provider("text/event-stream", [q](size_t, httplib::DataSink& sink) {
+        std::unique_lock lock(q->mu);
+        if (!q->cv.wait_for(lock, std::chrono::seconds(15), [&] { return q->closed || !q->items.empty(); })) {
+          lock.unlock();
+          return sink.write(": keep-alive\n\n", 14);
+        }
+        if (q->closed) {
+          lock.unlock();
+          sink.done();
+          return true;
+        }
+        std::string out;
+        while (!q->items.empty()) {
+          out += q->items.front();
+          q->items.pop_front();
+        }
+        lock.unlock();
+        return sink.write(out.data(), out.size());
+      });
+    });
+    server_.Get(std::string(prefix) + "(/.*)?", [this](const httplib::Request& req, httplib::Response& res) {
+      auto w = authorise(req, res);
+      if (!w) return;
+      std::string path = req.matches[3];
+      std::string base = "/w/" + w->label + "/" + w->secret;
+      PageRequest pr{w->label, path, "web", {origin_ + base + "/ipc/", origin_ + base + "/events"}};
+      PageResponse page = host_.serve_page(pr);
+      res.status = page.status;
+      for (const auto& [k, v] : page.headers) res.set_header(k, v);
+      res.set_content(std::move(page.body), page.content_type);
+    });
+  }
+
+  Host& host_;
+  std::string listen_;
+  httplib::Server server_;
+  std::thread server_thread_;
+  int port_ = -1;
+  std::string origin_;
+
+  mutable std::mutex mu_;
+  std::map<std::string, std::shared_ptr<WebWindow>> windows_;
+
+  std::mutex qmu_;
+  std::condition_variable qcv_;
+  std::deque<std::function<void()>> queue_;
+  bool stopping_ = false;
+  int exit_code_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Shell> make_web_shell(Host& host, const std::string& listen) {
+  auto shell = std::make_unique<WebShell>(host, listen);
+  if (!shell->start()) return nullptr;
+  return shell;
+}
+
+}  // namespace orvane
