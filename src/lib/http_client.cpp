@@ -3,7 +3,10 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <optional>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 
 namespace orvane {
@@ -13,8 +16,21 @@ std::once_flag g_curl_once;
 bool g_curl_ok = false;
 }  // namespace
 
+namespace {
+std::optional<std::string> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return ss.str();
+}
+}  // namespace
+
 struct HttpClient::Share {
   CURLSH* sh = nullptr;
+  // The system's CA bundle followed by the extra CA, when one is configured.
+  std::string ca_blob;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
 
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
@@ -38,6 +54,25 @@ HttpClient::HttpClient(HttpClientSettings settings) : settings_(std::move(settin
   curl_share_setopt(share_->sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
   curl_share_setopt(share_->sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   curl_share_setopt(share_->sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+
+  if (!settings_.extra_ca_file.empty()) {
+    // CURLOPT_CAINFO would replace the system store; instead trust the bundle
+    // libcurl uses by default plus the extra certificate, as one blob. The
+    // system's CA directory, if libcurl uses one, stays in effect as well.
+    auto extra = read_file(settings_.extra_ca_file);
+    if (!extra) throw std::runtime_error("cannot read CA file " + settings_.extra_ca_file);
+    std::string blob;
+    if (CURL* probe = curl_easy_init()) {
+      char* default_ca = nullptr;
+      if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &default_ca) == CURLE_OK && default_ca) {
+        if (auto system = read_file(default_ca)) blob = std::move(*system);
+      }
+      curl_easy_cleanup(probe);
+    }
+    if (!blob.empty() && blob.back() != '\n') blob.push_back('\n');
+    blob += *extra;
+    share_->ca_blob = std::move(blob);
+  }
 }
 
 HttpClient::~HttpClient() {
@@ -60,8 +95,9 @@ void* HttpClient::new_handle() const {
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((settings_.read_timeout.count() + 999) / 1000));
   }
-  if (!settings_.extra_ca_file.empty()) {
-    curl_easy_setopt(h, CURLOPT_CAINFO, settings_.extra_ca_file.c_str());
+  if (!share_->ca_blob.empty()) {
+    curl_blob blob{share_->ca_blob.data(), share_->ca_blob.size(), CURL_BLOB_NOCOPY};
+    curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
   }
   return h;
 }

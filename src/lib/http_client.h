@@ -12,7 +12,9 @@ struct HttpClientSettings {
   std::chrono::milliseconds connect_timeout{15000};
   // Longest silence between two received pieces; zero means none.
   std::chrono::milliseconds read_timeout{0};
-  std::string extra_ca_file;  // development setting; empty for the system store only
+  // Development setting: a CA certificate (PEM) trusted besides the system's
+  // store; empty for the system store only. Unreadable: the constructor throws.
+  std::string extra_ca_file;
 };
 
 class HttpClient {
@@ -26,7 +28,8 @@ class HttpClient {
   const HttpClientSettings& settings() const { return settings_; }
   // A new easy handle with this client's settings applied (HTTPS only, no
   // redirects, connect time-out, user agent, CA, low-speed read time-out).
-  // The caller owns it and frees it with curl_easy_cleanup.
+  // The caller owns it and frees it with curl_easy_cleanup, before the client
+  // itself goes (the handle refers to the client's shared state).
   void* new_handle() const;
 
  private:

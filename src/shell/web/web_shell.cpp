@@ -336,6 +336,8 @@ class WebShell final : public Shell {
         return sink.write(out.data(), out.size());
       });
     });
+    // Browsers ask every origin for an icon; the pages name their own.
+    server_.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
     server_.Get(std::string(prefix) + "(/.*)?", [this](const httplib::Request& req, httplib::Response& res) {
       auto w = authorise(req, res);
       if (!w) return;

@@ -1,0 +1,185 @@
+#include "lib/api_proxy.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+
+#include "lib/charset.h"
+#include "lib/credentials.h"
+#include "lib/http_client.h"
+#include "lib/path_rules.h"
+#include "lib/service_names.h"
+
+namespace orvane {
+
+using Json = nlohmann::json;
+
+bool api_method_allowed(std::string_view m) {
+  return m == "GET" || m == "PUT" || m == "POST" || m == "PATCH" || m == "DELETE";
+}
+
+std::chrono::milliseconds api_timeout(std::optional<std::uint64_t> ms) {
+  if (!ms) return std::chrono::milliseconds(kApiTimeoutDefaultMs);
+  return std::chrono::milliseconds(std::clamp(*ms, kApiTimeoutMinMs, kApiTimeoutMaxMs));
+}
+
+std::vector<std::string> api_headers(const std::optional<std::string>& lang, const std::optional<std::string>& token,
+                                     bool has_body) {
+  std::vector<std::string> h;
+  h.emplace_back("Accept: application/json");
+  h.emplace_back(std::string("Accept-Language: ") + (lang && *lang == "en" ? "en" : "tr"));
+  h.emplace_back(std::string("X-OV-Surum: ") + kClientVersion);
+  if (token) h.emplace_back("Authorization: Bearer " + *token);
+  if (has_body) h.emplace_back("Content-Type: application/json");
+  return h;
+}
+
+namespace {
+
+struct Exchange {
+  HttpAnswer answer;
+  bool headers_done = false;
+  CURL* handle = nullptr;
+};
+
+bool starts_with_ci(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = s[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+size_t on_header(char* data, size_t size, size_t n, void* user) {
+  auto* ex = static_cast<Exchange*>(user);
+  std::string_view line(data, size * n);
+  if (line.rfind("HTTP/", 0) == 0) {
+    ex->answer.content_type.clear();  // a new response (after an interim 1xx)
+  } else if (line == "\r\n" || line == "\n") {
+    long code = 0;
+    curl_easy_getinfo(ex->handle, CURLINFO_RESPONSE_CODE, &code);
+    if (code >= 200) {
+      ex->headers_done = true;
+      ex->answer.status = code;
+    }
+  } else if (starts_with_ci(line, "content-type:")) {
+    std::string_view v = line.substr(13);
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == '\r' || v.back() == '\n' || v.back() == ' ')) v.remove_suffix(1);
+    ex->answer.content_type = std::string(v);
+  }
+  return size * n;
+}
+
+size_t on_body(char* data, size_t size, size_t n, void* user) {
+  static_cast<Exchange*>(user)->answer.body.append(data, size * n);
+  return size * n;
+}
+
+}  // namespace
+
+Transport curl_transport(std::shared_ptr<HttpClient> client) {
+  return [client](const OutgoingRequest& r) -> HttpAnswer {
+    CURL* h = static_cast<CURL*>(client->new_handle());
+    if (!h) return {};
+    Exchange ex;
+    ex.handle = h;
+    curl_slist* headers = nullptr;
+    for (const auto& line : r.headers) headers = curl_slist_append(headers, line.c_str());
+    // libcurl's own additions that are not ours to send.
+    headers = curl_slist_append(headers, "Expect:");
+    if (!r.body) headers = curl_slist_append(headers, "Content-Type:");
+    curl_easy_setopt(h, CURLOPT_URL, r.url.c_str());
+    if (r.method == "GET") {
+      curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else {
+      // Bodiless PUT/POST/PATCH/DELETE still carry Content-Length: 0.
+      const std::string& body = r.body ? *r.body : std::string();
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+      curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.c_str());
+      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+    }
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeout.count()));
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
+    CURLcode rc = curl_easy_perform(h);
+    curl_easy_cleanup(h);
+    curl_slist_free_all(headers);
+    if (!ex.headers_done) return HttpAnswer{};
+    ex.answer.body_complete = rc == CURLE_OK;
+    return std::move(ex.answer);
+  };
+}
+
+Json parse_answer_body(const HttpAnswer& a) {
+  if (!a.body_complete) return nullptr;
+  std::string text = decode_body(a.body, a.content_type);
+  if (text.empty()) return nullptr;
+  Json v = Json::parse(text, nullptr, false);
+  if (v.is_discarded()) return nullptr;
+  return v;
+}
+
+ApiProxy::ApiProxy(std::string origin, Credentials& credentials, Transport transport)
+    : origin_(std::move(origin)), credentials_(credentials), transport_(std::move(transport)) {}
+
+std::optional<Json> ApiProxy::call(const ApiRequest& req) {
+  if (!api_method_allowed(req.method)) return std::nullopt;
+  auto url = build_service_url(origin_, req.path);
+  if (!url) return std::nullopt;
+  const std::optional<std::string> token = credentials_.session();
+  const std::string_view part = path_part(req.path);
+  const bool sign_in = req.method == "POST" && part == "/v1/accounts";
+
+  Json body = req.body;
+  if (sign_in && body.is_object()) {
+    body.erase("trustToken");
+    auto email = body.find("email");
+    if (email != body.end() && email->is_string()) {
+      if (auto trust = credentials_.trust_lookup(email->get<std::string>())) body["trustToken"] = *trust;
+    }
+  }
+
+  OutgoingRequest out;
+  out.method = req.method;
+  out.url = std::move(*url);
+  out.headers = api_headers(req.lang, token, !body.is_null());
+  if (!body.is_null()) out.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
+  out.timeout = api_timeout(req.timeout_ms);
+
+  HttpAnswer answer = transport_(out);
+  if (answer.status == 0) return Json{{"status", 0}, {"body", nullptr}};
+  Json value = parse_answer_body(answer);
+
+  if (sign_in && answer.status == 201 && value.is_object()) {
+    auto t = value.find("token");
+    if (t != value.end() && t->is_string()) credentials_.store_session(t->get<std::string>());
+    auto trust = value.find("trustToken");
+    auto account = value.find("account");
+    if (trust != value.end() && trust->is_string() && account != value.end() && account->is_object()) {
+      auto email = account->find("email");
+      if (email != account->end() && email->is_string()) {
+        credentials_.trust_remember(email->get<std::string>(), trust->get<std::string>());
+      }
+    }
+  }
+  if (value.is_object()) {
+    value.erase("token");
+    value.erase("trustToken");
+  }
+  if (answer.status == 401 && token && value.is_object()) {
+    auto code = value.find("code");
+    if (code != value.end() && code->is_string() && *code == "no_session") credentials_.forget_session_if(token);
+  }
+  if (req.method == "DELETE" && part == "/v1/devices/me" && (answer.status == 204 || answer.status == 401)) {
+    credentials_.forget_session_if(token);
+  }
+  return Json{{"status", answer.status}, {"body", std::move(value)}};
+}
+
+}  // namespace orvane

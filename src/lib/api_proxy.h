@@ -1,0 +1,77 @@
+#pragma once
+// The `api` command: checks a request of the page, sends it to the service
+// with the headers and the device session the host holds, and hands back the
+// status and parsed body with the session secrets taken out.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace orvane {
+
+class Credentials;
+class HttpClient;
+
+inline constexpr const char* kInvalidRequest = "Geçersiz istek";
+inline constexpr std::uint64_t kApiTimeoutDefaultMs = 30000;
+inline constexpr std::uint64_t kApiTimeoutMinMs = 1000;
+inline constexpr std::uint64_t kApiTimeoutMaxMs = 180000;
+
+struct ApiRequest {
+  std::string method;
+  std::string path;
+  nlohmann::json body;  // null: no body
+  std::optional<std::uint64_t> timeout_ms;
+  std::optional<std::string> lang;
+};
+
+bool api_method_allowed(std::string_view method);
+std::chrono::milliseconds api_timeout(std::optional<std::uint64_t> timeout_ms);
+// "Name: value" lines in the order they are sent.
+std::vector<std::string> api_headers(const std::optional<std::string>& lang, const std::optional<std::string>& token,
+                                     bool has_body);
+
+// One request as it goes on the wire.
+struct OutgoingRequest {
+  std::string method;
+  std::string url;
+  std::vector<std::string> headers;
+  std::optional<std::string> body;
+  std::chrono::milliseconds timeout{kApiTimeoutDefaultMs};
+};
+
+struct HttpAnswer {
+  long status = 0;        // 0: no answer (not sent, no connection, TLS failure, time-out before headers)
+  std::string content_type;
+  std::string body;
+  bool body_complete = false;  // false: the body could not be read to its end
+};
+
+using Transport = std::function<HttpAnswer(const OutgoingRequest&)>;
+
+// Sends requests on a client with libcurl.
+Transport curl_transport(std::shared_ptr<HttpClient> client);
+
+// The answer text as JSON: decoded by BOM or charset, null when it is empty,
+// not JSON or was not read whole.
+nlohmann::json parse_answer_body(const HttpAnswer& answer);
+
+class ApiProxy {
+ public:
+  ApiProxy(std::string origin, Credentials& credentials, Transport transport);
+  // The result object {status, body}, or nullopt when the request is refused
+  // ("Geçersiz istek"; nothing was sent).
+  std::optional<nlohmann::json> call(const ApiRequest& req);
+
+ private:
+  std::string origin_;
+  Credentials& credentials_;
+  Transport transport_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,223 @@
+// Test harness for end-to-end tests: starts the real orvane-server and the
+// real host (web shell), and opens the host's pages in Debian's chromium.
+import { spawn, execFileSync } from "node:child_process";
+import { mkdtempSync, existsSync, rmSync, mkdirSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve, dirname, delimiter } from "node:path";
+import { fileURLToPath } from "node:url";
+import { createInterface } from "node:readline";
+
+export const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
+export const buildDir = process.env.ORVANE_BUILD_DIR ? resolve(process.env.ORVANE_BUILD_DIR) : join(repoRoot, "build");
+export const hostBinary = join(buildDir, "src/orvane");
+export const serverBinary = join(buildDir, "server/orvane-server");
+
+export function tempDir(prefix = "orvane-e2e-") {
+  return mkdtempSync(join(tmpdir(), prefix));
+}
+
+/** Collects a child's stdout lines and lets a test wait for one. */
+class Lines {
+  constructor(stream) {
+    this.all = [];
+    this.waiters = [];
+    createInterface({ input: stream }).on("line", (l) => {
+      this.all.push(l);
+      for (const w of [...this.waiters]) {
+        const m = l.match(w.re);
+        if (m) {
+          this.waiters.splice(this.waiters.indexOf(w), 1);
+          clearTimeout(w.timer);
+          w.resolve(m);
+        }
+      }
+    });
+  }
+  /** Resolves with the match of the first line (past or future) matching re. */
+  wait(re, timeoutMs = 20000, { after = 0 } = {}) {
+    for (let i = after; i < this.all.length; i++) {
+      const m = this.all[i].match(re);
+      if (m) return Promise.resolve(m);
+    }
+    return new Promise((resolve, reject) => {
+      const w = { re, resolve };
+      w.timer = setTimeout(() => {
+        this.waiters.splice(this.waiters.indexOf(w), 1);
+        reject(new Error(`no line matching ${re} within ${timeoutMs} ms; saw:\n${this.all.join("\n")}`));
+      }, timeoutMs);
+      this.waiters.push(w);
+    });
+  }
+}
+
+function exitPromise(proc) {
+  return new Promise((resolve) => proc.on("exit", (code, signal) => resolve({ code, signal })));
+}
+
+/** Starts orvane-server on free loopback ports with a fresh data folder. */
+export async function startServer({ demo = true, dataDir, env = {}, args = [] } = {}) {
+  if (!existsSync(serverBinary)) throw new Error(`orvane-server not built at ${serverBinary}`);
+  const dir = dataDir ?? tempDir("orvane-server-");
+  const argv = ["--data", dir, "--listen", "127.0.0.1:0", "--admin", "127.0.0.1:0", ...(demo ? ["--demo"] : []), ...args];
+  const proc = spawn(serverBinary, argv, {
+    env: { ORVANE_SERVER_ARGON: "test", ...process.env, ...env },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const exited = exitPromise(proc);
+  const lines = new Lines(proc.stdout);
+  const [, url] = await lines.wait(/^listening (https:\/\/\S+\/v1\/)$/, 60000);
+  const adminMatch = await lines.wait(/^admin (http:\/\/\S+?)\/?$/, 5000).catch(() => null);
+  const adminUrl = adminMatch ? adminMatch[1] : null;
+  const server = {
+    url,
+    adminUrl,
+    dataDir: dir,
+    caFile: join(dir, "tls/ca.pem"),
+    proc,
+    lines,
+    exited,
+    async admin(method, path, body) {
+      if (!adminUrl) throw new Error("the server printed no admin address");
+      const res = await fetch(adminUrl + path, {
+        method,
+        headers: body === undefined ? {} : { "Content-Type": "application/json" },
+        body: body === undefined ? undefined : typeof body === "string" ? body : JSON.stringify(body),
+      });
+      const text = await res.text();
+      let json = null;
+      try {
+        json = text ? JSON.parse(text) : null;
+      } catch {
+        json = text;
+      }
+      return { status: res.status, body: json };
+    },
+    async stop() {
+      if (proc.exitCode === null && proc.signalCode === null) proc.kill("SIGTERM");
+      const r = await exited;
+      if (!dataDir) rmSync(dir, { recursive: true, force: true });
+      return r;
+    },
+  };
+  return server;
+}
+
+/**
+ * Starts the host with its web shell. `serviceUrl`/`caFile` point it at a
+ * server; `home` is a throw-away home folder unless given.
+ */
+export async function startHost({ serviceUrl, caFile, args = [], env = {}, home, configDir } = {}) {
+  if (!existsSync(hostBinary)) throw new Error(`orvane not built at ${hostBinary}`);
+  const h = home ?? tempDir("orvane-home-");
+  const cfg = configDir ?? join(h, "config");
+  mkdirSync(cfg, { recursive: true });
+  const childEnv = {
+    ...process.env,
+    HOME: h,
+    XDG_CONFIG_HOME: join(h, ".config"),
+    XDG_DATA_HOME: join(h, ".local/share"),
+    XDG_CACHE_HOME: join(h, ".cache"),
+    ORVANE_CONFIG_DIR: cfg,
+    NO_AT_BRIDGE: "1",
+    ...(serviceUrl ? { ORVANE_SERVICE_URL: serviceUrl } : {}),
+    ...(caFile ? { ORVANE_CA_FILE: caFile } : {}),
+    ...env,
+  };
+  const proc = spawn(hostBinary, ["--shell=web", "--listen=127.0.0.1:0", ...args], {
+    env: childEnv,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let stderr = "";
+  proc.stderr.on("data", (d) => (stderr += d));
+  const exited = exitPromise(proc);
+  const lines = new Lines(proc.stdout);
+  const windows = new Map();
+  const host = {
+    proc,
+    lines,
+    exited,
+    home: h,
+    configDir: cfg,
+    windows,
+    get stderr() {
+      return stderr;
+    },
+    async waitWindow(label, timeoutMs = 20000) {
+      const esc = label.replace(/[-]/g, "\\-");
+      const [, url] = await lines.wait(new RegExp(`^window ${esc} (\\S+)$`), timeoutMs);
+      windows.set(label, url);
+      return url;
+    },
+    /** Calls a command as that window's page would, without a browser. */
+    async call(label, command, args = {}) {
+      const url = windows.get(label) ?? (await host.waitWindow(label));
+      const base = new URL(".", url);
+      const res = await fetch(new URL(`ipc/${command}`, base), {
+        method: "POST",
+        headers: { "Content-Type": "application/json" },
+        body: typeof args === "string" ? args : JSON.stringify(args),
+      });
+      return { status: res.status, body: await res.json().catch(() => null) };
+    },
+    async stop() {
+      if (proc.exitCode === null && proc.signalCode === null) proc.kill("SIGTERM");
+      const r = await exited;
+      if (!home) rmSync(h, { recursive: true, force: true });
+      return r;
+    },
+  };
+  await lines.wait(/^listening /, 20000).catch((e) => {
+    throw new Error(`${e.message}\nstderr:\n${stderr}`);
+  });
+  return host;
+}
+
+export function findChromium() {
+  if (process.env.ORVANE_CHROMIUM) return process.env.ORVANE_CHROMIUM;
+  for (const dir of (process.env.PATH ?? "").split(delimiter)) {
+    for (const name of ["chromium", "chromium-browser"]) {
+      const p = join(dir, name);
+      if (existsSync(p)) return p;
+    }
+  }
+  throw new Error("chromium not found on PATH (set ORVANE_CHROMIUM)");
+}
+
+/** Launches Debian's chromium through playwright-core. */
+export async function launchBrowser() {
+  const { chromium } = await import("playwright-core");
+  return chromium.launch({
+    executablePath: findChromium(),
+    headless: true,
+    args: [
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+}
+
+/** Opens a page of the host in a fresh browser context. */
+export async function openPage(browser, url, { colorScheme = "light", locale = "tr-TR" } = {}) {
+  const context = await browser.newContext({ colorScheme, locale });
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  page.on("console", (m) => {
+    if (m.type() === "error") errors.push(m.text());
+  });
+  await page.goto(url);
+  return { context, page, errors };
+}
+
+export function haveBinary(name) {
+  try {
+    execFileSync("sh", ["-c", `command -v ${name}`], { stdio: "ignore" });
+    return true;
+  } catch {
+    return false;
+  }
+}
