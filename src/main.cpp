@@ -2,6 +2,7 @@
 // registers the commands, builds the configuration, creates the main window
 // and runs the window shell's event loop.
 #include <pthread.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sodium.h>
@@ -73,6 +75,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orvane: %s\n", start.error.c_str());
     return 2;
   }
+  // Termination signals are taken by one thread of our own (below), so that
+  // the program ends through its event loop and saves its window state.
+  sigset_t term_signals;
+  sigemptyset(&term_signals);
+  sigaddset(&term_signals, SIGTERM);
+  sigaddset(&term_signals, SIGINT);
+  sigaddset(&term_signals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &term_signals, nullptr);
   if (sodium_init() < 0) fatal("http istemcisi");
 
   std::string extra_ca;
@@ -141,6 +151,13 @@ int main(int argc, char** argv) {
   main_spec.visible = false;
   main_spec.remember_state = true;
   if (!start.automation && !shell->create_window(main_spec)) fatal("Orvane başlatılamadı");
+
+  std::thread([&term_signals, h = host.get()] {
+    int sig = 0;
+    sigwait(&term_signals, &sig);
+    h->state().quitting.store(true);
+    if (Shell* sh = h->shell()) sh->post_to_ui([h] { if (h->shell()) h->shell()->quit(0); });
+  }).detach();
 
   // 11. The start-up hook, then the event loop.
   int code = shell->run([&] { host->startup_hook(args); });

@@ -79,8 +79,8 @@ std::optional<std::string> CommandTable::check(const CommandSpec& spec, const Js
     bool missing = it == args.end();
     bool is_null = !missing && it->is_null();
     if (missing || is_null) {
-      if (a.optional) continue;
-      if (is_null && (a.nullable || a.type == ArgType::Any)) continue;
+      if (a.optional || a.type == ArgType::Any) continue;  // "any JSON or null": missing is null
+      if (is_null && a.nullable) continue;
       return std::string(kBadArguments) + ": '" + a.key + "' eksik";
     }
     if (!type_ok(a.type, *it)) return std::string(kBadArguments) + ": '" + a.key + "' türü yanlış";

@@ -89,12 +89,6 @@ void* HttpClient::new_handle() const {
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connect_timeout.count()));
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  if (settings_.read_timeout.count() > 0) {
-    // libcurl's closest form of a read time-out: abort when fewer than one byte
-    // per second arrives for the whole period.
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((settings_.read_timeout.count() + 999) / 1000));
-  }
   if (!share_->ca_blob.empty()) {
     curl_blob blob{share_->ca_blob.data(), share_->ca_blob.size(), CURL_BLOB_NOCOPY};
     curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);

@@ -10,7 +10,8 @@ namespace orvane {
 struct HttpClientSettings {
   std::string user_agent;
   std::chrono::milliseconds connect_timeout{15000};
-  // Longest silence between two received pieces; zero means none.
+  // Longest silence between two received pieces; zero means none. Enforced by
+  // the stream reader (libcurl's low-speed limit averages, so it is not used).
   std::chrono::milliseconds read_timeout{0};
   // Development setting: a CA certificate (PEM) trusted besides the system's
   // store; empty for the system store only. Unreadable: the constructor throws.
@@ -27,7 +28,7 @@ class HttpClient {
 
   const HttpClientSettings& settings() const { return settings_; }
   // A new easy handle with this client's settings applied (HTTPS only, no
-  // redirects, connect time-out, user agent, CA, low-speed read time-out).
+  // redirects, connect time-out, user agent, CA, shared caches).
   // The caller owns it and frees it with curl_easy_cleanup, before the client
   // itself goes (the handle refers to the client's shared state).
   void* new_handle() const;
