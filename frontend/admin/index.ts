@@ -1,1 +1,3 @@
-// Screens of this area are loaded lazily by the boot code in core.
+// The administration area: rules, quarantine, folder tools and the settings
+// screens. Loaded on first use; the mail screen preloads it when idle.
+export { QuarantineScreen, SettingsScreen } from "./screens";

@@ -1,1 +1,3 @@
-// Screens of this area are loaded lazily by the boot code in core.
+// The compose area: the editor, scheduled mail and the send queue. Loaded
+// lazily; the mail screen preloads it when the page is idle.
+export { ScheduledScreen } from "./ScheduledScreen";

@@ -1,1 +1,4 @@
-// Screens of this area are loaded lazily by the boot code in core.
+// The mail area: the mail screen of the main window and the message window.
+// Loaded lazily by the boot code when the page is idle.
+export { MailScreen } from "./MailScreen";
+export { MessageWindowScreen } from "./MessageWindowScreen";

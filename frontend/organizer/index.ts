@@ -1,1 +1,2 @@
-// Screens of this area are loaded lazily by the boot code in core.
+// The organizer area: calendar, contacts, tasks and notes. Loaded on first use.
+export { CalendarScreen, ContactsScreen, TasksScreen } from "./screens";

@@ -10,10 +10,11 @@ namespace orvane {
 
 const char* const kInjectedScript = R"JS((()=>{'use strict';
 if(window.__orvaneHost)return;
-let sink=null;const queue=[];
+const sinks=[];const queue=[];
 Object.defineProperty(window,'__orvaneHost',{value:Object.freeze({
-deliver(n,p){if(sink){try{sink(n,p)}catch(e){console.error(e)}}else if(queue.length<1000)queue.push([n,p])},
-attach(fn){sink=fn;for(const [n,p] of queue.splice(0))fn(n,p)}})});
+deliver(n,p){if(!sinks.length){if(queue.length<1000)queue.push([n,p]);return}
+for(const s of sinks){try{s(n,p)}catch(e){console.error(e)}}},
+attach(fn){sinks.push(fn);for(const [n,p] of queue.splice(0))fn(n,p)}})});
 const base=new URL('.',location.href);
 const allowed=(u)=>u.protocol==='about:'||u.origin===location.origin;
 const post=(cmd,args)=>fetch(new URL('ipc/'+cmd,base),{method:'POST',headers:{'Content-Type':'application/json'},body:JSON.stringify(args)}).catch(()=>{});

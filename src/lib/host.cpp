@@ -84,7 +84,8 @@ PageResponse Host::serve_page(const PageRequest& req) const {
     std::string nonce = new_nonce();
     std::string head = "<meta name=\"orvane-window\" content=\"" + html_attr_escape(req.label) +
                        "\"><meta name=\"orvane-shell\" content=\"" + html_attr_escape(req.shell_kind) +
-                       "\"><script>" + std::string(kInjectedScript) + "</script>";
+                       "\"><meta name=\"orvane-service\" content=\"" +
+                       html_attr_escape(config_.service_url) + "\"><script>" + std::string(kInjectedScript) + "</script>";
     r.body = prepare_page(*content, nonce, head);
     r.headers.emplace_back("Content-Security-Policy",
                            build_csp(config_.csp, nonce, req.connect_sources, {injected_script_hash()}));

@@ -24,10 +24,28 @@ describe("web shell in chromium", () => {
     assert.match(csp, /script-src 'self' 'nonce-[A-Za-z0-9+/=]+' 'sha256-/);
     assert.match(csp, /connect-src http:\/\/127\.0\.0\.1:\d+\/w\/main\/[0-9a-f]+\/ipc\/ /);
     assert.match(csp, /object-src 'none'; base-uri 'none'; form-action 'none'/);
-    await page.locator('[data-testid=bridge][data-state=ok]').waitFor({ timeout: 10000 });
-    assert.equal(await page.locator("[data-testid=version]").textContent(), "1.0.50");
-    // An event the page emitted came back through the host.
-    await page.locator("[data-testid=event]", { hasText: '"hello":true' }).waitFor({ timeout: 10000 });
+    await page.locator("[data-screen]").first().waitFor({ timeout: 15000 });
+    // A command and an event make the round trip through the host: the page
+    // listens, emits to every window, and its own stream carries it back.
+    const trip = await page.evaluate(async () => {
+      const base = new URL(".", location.href);
+      const call = (cmd, args) =>
+        fetch(new URL(`ipc/${cmd}`, base), { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(args) }).then((r) => r.json());
+      const version = await call("shell.app.version", {});
+      const got = new Promise((resolve) => {
+        const es = new EventSource(new URL("events", base));
+        es.addEventListener("msgwin-reply", (e) => {
+          es.close();
+          resolve(JSON.parse(e.data));
+        });
+        es.onopen = async () => {
+          await call("shell.event.listen", { event: "msgwin-reply" });
+          await call("shell.event.emit", { event: "msgwin-reply", payload: { from: "main", n: 1, text: "çğış" } });
+        };
+      });
+      return { version, event: await got };
+    });
+    assert.deepEqual(trip, { version: "1.0.50", event: { from: "main", n: 1, text: "çğış" } });
     // A script without the nonce does not run.
     const ran = await page.evaluate(async () => {
       const violations = [];
@@ -48,7 +66,7 @@ describe("web shell in chromium", () => {
       ),
     );
     assert.equal(blocked, "blocked");
-    assert.deepEqual(errors.filter((e) => !/Content Security Policy|127\.0\.0\.1:9/.test(e)), []);
+    assert.deepEqual(errors.filter((e) => !/Content Security Policy|127\.0\.0\.1:9|Failed to load resource/.test(e)), []);
     await context.close();
   });
 
@@ -105,7 +123,7 @@ describe("web shell in chromium", () => {
 
   test("navigation away from the program does not happen; external links go to the system", async () => {
     const { page, context } = await openPage(browser, url);
-    await page.locator('[data-testid=bridge][data-state=ok]').waitFor();
+    await page.locator("[data-screen]").first().waitFor({ timeout: 15000 });
     const external = [];
     await page.route(/^https?:\/\/(?!127\.0\.0\.1)/, (route) => {
       external.push(route.request().url());

@@ -133,13 +133,17 @@ describe("GTK window driven by WebKitWebDriver", { skip: skip || (!existsSync("/
     const state = await run(`const done = arguments[arguments.length - 1];
       const t0 = Date.now();
       (function poll() {
-        const b = document.querySelector("[data-testid=bridge]");
-        const e = document.querySelector("[data-testid=event]");
-        if ((b && b.dataset.state !== "wait" && e && e.textContent !== "—") || Date.now() - t0 > 10000)
-          done([b && b.dataset.state, e && e.textContent, document.querySelector("[data-testid=version]").textContent]);
-        else setTimeout(poll, 50);
+        if (document.querySelector("[data-screen]") || Date.now() - t0 > 15000) {
+          const base = new URL(".", location.href);
+          const call = (cmd, args) => fetch(new URL("ipc/" + cmd, base), {method: "POST", headers: {"Content-Type": "application/json"}, body: JSON.stringify(args)}).then((r) => r.json());
+          const got = new Promise((resolve) => window.__orvaneHost.attach((name, payload) => { if (name === "msgwin-reply") resolve(payload); }));
+          call("shell.event.listen", {event: "msgwin-reply"})
+            .then(() => call("shell.event.emit", {event: "msgwin-reply", payload: {from: "main", text: "çğış"}}))
+            .then(() => Promise.all([call("shell.app.version", {}), got]))
+            .then(([v, e]) => done([!!document.querySelector("[data-screen]"), v, e]));
+        } else setTimeout(poll, 50);
       })();`);
-    assert.deepEqual(state, ["ok", '{"from":"main","hello":true}', "1.0.50"]);
+    assert.deepEqual(state, [true, "1.0.50", { from: "main", text: "çğış" }]);
     const r = await run(`const done = arguments[arguments.length - 1];
       const call = (cmd, body) => fetch(new URL("ipc/" + cmd, location.href), {method: "POST", headers: {"Content-Type": "application/json"}, body})
         .then(async (r) => [r.status, await r.json()]);

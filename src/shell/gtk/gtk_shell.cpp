@@ -188,6 +188,9 @@ class GtkShell final : public Shell {
     g_signal_connect(view, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
     g_signal_connect(view, "script-dialog", G_CALLBACK(&GtkShell::on_script_dialog), this);
     g_signal_connect(view, "create", G_CALLBACK(&GtkShell::on_create), this);
+    if (host_.config().development && g_getenv("ORVANE_TRACE")) {
+      g_signal_connect(view, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), this);
+    }
     g_signal_connect(w->window, "delete-event", G_CALLBACK(&GtkShell::on_delete), this);
     g_signal_connect(w->window, "destroy", G_CALLBACK(&GtkShell::on_destroy), this);
     g_signal_connect(w->window, "configure-event", G_CALLBACK(&GtkShell::on_configure), this);
@@ -312,6 +315,17 @@ class GtkShell final : public Shell {
       return TRUE;
     }
     return FALSE;
+  }
+
+  // Development trace for start-up measurements: milliseconds since the
+  // process started when a page has finished loading.
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent ev, gpointer self_ptr) {
+    if (ev != WEBKIT_LOAD_FINISHED) return;
+    auto* self = static_cast<GtkShell*>(self_ptr);
+    Window* w = self->find_by_view(view);
+    std::fprintf(stderr, "trace %lld page-loaded %s\n", static_cast<long long>(g_get_monotonic_time() / 1000),
+                 w ? w->label.c_str() : "?");
+    std::fflush(stderr);
   }
 
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }

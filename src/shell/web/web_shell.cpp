@@ -82,6 +82,7 @@ class WebShell final : public Shell {
     }
     server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
     server_.set_keep_alive_max_count(1000);
+    server_.set_tcp_nodelay(true);  // small bridge answers must not wait for the peer's delayed ACK
     server_.set_payload_max_length(64u * 1024 * 1024);
     routes();
     if (port == 0) {

@@ -1,0 +1,46 @@
+// The language picker of the sign-in screens ("Dil / Language").
+
+import { deviceLanguage, t, useLanguage } from "./i18n";
+import { updateSettings, useSettings } from "./settings";
+
+const NAMES = { tr: "Türkçe", en: "English" } as const;
+
+function Flag({ lang }: { lang: "tr" | "en" }) {
+  // Small drawn flags: a crescent and star on red, or stripes with a blue canton.
+  return lang === "tr" ? (
+    <svg className="flag" viewBox="0 0 30 20" aria-hidden="true">
+      <rect width="30" height="20" fill="#e30a17" />
+      <circle cx="11" cy="10" r="5" fill="#fff" />
+      <circle cx="12.3" cy="10" r="4" fill="#e30a17" />
+      <polygon points="17,10 20.8,8.8 18.4,12 18.4,8 20.8,11.2" fill="#fff" />
+    </svg>
+  ) : (
+    <svg className="flag" viewBox="0 0 30 20" aria-hidden="true">
+      <rect width="30" height="20" fill="#fff" />
+      {[0, 2, 4, 6, 8, 10, 12].map((i) => (
+        <rect key={i} y={(i * 20) / 13} width="30" height={20 / 13} fill="#b22234" />
+      ))}
+      <rect width="13" height={(7 * 20) / 13} fill="#3c3b6e" />
+    </svg>
+  );
+}
+
+export function LanguagePicker() {
+  const lang = useLanguage();
+  const { language } = useSettings();
+  return (
+    <label className="lang-picker">
+      <Flag lang={lang} />
+      <span className="lang-label">Dil / Language</span>
+      <select
+        value={language}
+        aria-label="Dil / Language"
+        onChange={(e) => updateSettings({ language: e.target.value as "auto" | "tr" | "en" })}
+      >
+        <option value="auto">{`${t("Otomatik (cihaz dili)")} — ${NAMES[deviceLanguage()]}`}</option>
+        <option value="tr">{NAMES.tr}</option>
+        <option value="en">{NAMES.en}</option>
+      </select>
+    </label>
+  );
+}

@@ -1,0 +1,202 @@
+// The page's boot: providers, appearance, session state, accounts, and the
+// choice of screen for this window's role.
+
+import { lazy, StrictMode, Suspense, useEffect, useRef, useState } from "react";
+import { QueryClientProvider, useQuery } from "@tanstack/react-query";
+import { invoke } from "./bridge";
+import { ApiError, errorText, get, setSessionExpiredHook } from "./api";
+import { loadMail, whenIdle } from "./areas";
+import { applyAppearance, systemPrefersDark, watchSystemDark } from "./appearance";
+import { t, useLanguage } from "./i18n";
+import { qk, queryClient } from "./query";
+import { windowRole, type Role } from "./role";
+import { clearCaches, signOutCleanup } from "./session";
+import { getSettings, updateSettings, useSettings } from "./settings";
+import type { Account } from "./shell";
+import { SignInPlace } from "./SignInPlace";
+import { KEYS, removePrefix } from "./storage";
+import { ErrorBoundary, Spinner, UiProvider, useFirstScreenMark } from "./ui";
+import { VersionGate } from "./VersionGate";
+
+export type SessionState = "unknown" | "in" | "out";
+
+const MailScreen = lazy(() => loadMail().then((m) => ({ default: m.MailScreen })));
+const MessageWindowScreen = lazy(() => loadMail().then((m) => ({ default: m.MessageWindowScreen })));
+
+
+/** Theme, density, design… on the document element, following the system's dark mode live. */
+function useAppearance() {
+  const s = useSettings();
+  const [dark, setDark] = useState(systemPrefersDark);
+  useEffect(() => watchSystemDark(setDark), []);
+  useEffect(() => applyAppearance(document.documentElement, s, dark), [s, dark]);
+  useEffect(() => {
+    invoke("set_close_to_tray", { enabled: s.closeToTray }).catch(() => {});
+  }, [s.closeToTray]);
+}
+
+/** The service's default design, fetched once an hour at most and never retried. */
+function useDesignDefault() {
+  const { data } = useQuery({
+    queryKey: qk.designDefault(),
+    queryFn: () => get<{ genel?: { varsayilan_tasarim?: unknown } }>("/v1/webmail/config"),
+  });
+  useEffect(() => {
+    if (!data) return;
+    const next = data.genel?.varsayilan_tasarim === "cam" ? "glass" : "classic";
+    if (getSettings().designDefault !== next) updateSettings({ designDefault: next }, { fromServer: true });
+  }, [data]);
+}
+
+async function hasSession(): Promise<boolean> {
+  try {
+    return (await invoke<boolean>("has_session")) === true;
+  } catch {
+    return false;
+  }
+}
+
+/** The session state of the page, with the service client's session-expired hook. */
+function useSession(): [SessionState, (s: SessionState) => void] {
+  const [state, setState] = useState<SessionState>("unknown");
+  useEffect(() => {
+    let live = true;
+    removePrefix(KEYS.trustPrefix);
+    void hasSession().then((yes) => live && setState(yes ? "in" : "out"));
+
+    let running = false;
+    setSessionExpiredHook(() => {
+      if (running) return;
+      running = true;
+      void hasSession()
+        .then((yes) => {
+          if (!live) return;
+          if (yes) void queryClient.invalidateQueries({ queryKey: qk.accounts() });
+          else {
+            clearCaches();
+            setState("out");
+          }
+        })
+        .finally(() => (running = false));
+    });
+    return () => {
+      live = false;
+      setSessionExpiredHook(null);
+    };
+  }, []);
+  return [state, setState];
+}
+
+function AccountsError({ error, retry }: { error: unknown; retry: () => void }) {
+  return (
+    <main className="plain-page" role="alert">
+      <p>{t("Hesaplar yüklenemedi.")}</p>
+      <p className="muted">{errorText(error)}</p>
+      <button type="button" onClick={retry}>
+        {t("Yeniden dene")}
+      </button>
+    </main>
+  );
+}
+
+function SignedOutPage() {
+  useFirstScreenMark();
+  return (
+    <main className="plain-page">
+      <p>{t("Oturum kapalı. Ana Orvane penceresinden giriş yapın.")}</p>
+    </main>
+  );
+}
+
+export function Root({ role = windowRole() }: { role?: Role }) {
+  useLanguage();
+  useAppearance();
+  useDesignDefault();
+  const [session, setSession] = useSession();
+
+  const accounts = useQuery({
+    queryKey: qk.accounts(),
+    queryFn: () => get<Account[]>("/v1/accounts"),
+    enabled: session === "in",
+  });
+
+  // An empty list or a refused session at boot ends the device session.
+  const handled = useRef<unknown>(null);
+  useEffect(() => {
+    if (session !== "in") return;
+    const list = accounts.data;
+    const err = accounts.error;
+    if (Array.isArray(list) && list.length === 0 && handled.current !== list) {
+      handled.current = list;
+      void invoke("forget_session").catch(() => {});
+      clearCaches();
+      signOutCleanup(false);
+      setSession("out");
+    } else if (err instanceof ApiError && err.code === "no_session" && handled.current !== err) {
+      handled.current = err;
+      void invoke("forget_session").catch(() => {});
+      clearCaches();
+      setSession("out");
+    }
+  }, [session, accounts.data, accounts.error, setSession]);
+
+  // The mail screen loads while the page is idle, so it is usually ready when sign-in completes.
+  useEffect(() => {
+    if (role.kind === "main") return whenIdle(() => void loadMail().catch(() => {}), 4000, 1500);
+  }, [role.kind]);
+
+  const list = Array.isArray(accounts.data) ? accounts.data : null;
+  if (session === "unknown" || (session === "in" && accounts.isPending)) return <Spinner full />;
+
+  const signedIn = session === "in" && !!list && list.length > 0;
+  if (session === "in" && !list && accounts.error && !(accounts.error instanceof ApiError && accounts.error.code === "no_session"))
+    return <AccountsError error={accounts.error} retry={() => void accounts.refetch()} />;
+
+  if (role.kind !== "main") {
+    if (!signedIn) return <SignedOutPage />;
+    return (
+      <Suspense fallback={<Spinner full />}>
+        <MessageWindowScreen
+          accounts={list!}
+          msg={role.kind === "msg" ? role.msg : null}
+          composeToken={role.kind === "compose" ? role.token : null}
+        />
+      </Suspense>
+    );
+  }
+
+  if (!signedIn) {
+    return (
+      <>
+        <VersionGate requiredOnly />
+        <SignInPlace onSignedIn={(id) => completeSignIn(id, setSession)} />
+      </>
+    );
+  }
+  return (
+    <Suspense fallback={<Spinner full />}>
+      <MailScreen accounts={list!} signOut={() => setSession("out")} />
+    </Suspense>
+  );
+}
+
+/** Sign-in completion (the sign-in screen calls this with the new account id). */
+export function completeSignIn(accountId: string, setSession: (s: SessionState) => void): void {
+  updateSettings({ activeAccount: accountId });
+  setSession("in");
+  void queryClient.invalidateQueries({ queryKey: qk.accounts() });
+}
+
+export function App() {
+  return (
+    <StrictMode>
+      <QueryClientProvider client={queryClient}>
+        <UiProvider>
+          <ErrorBoundary name="Orvane">
+            <Root />
+          </ErrorBoundary>
+        </UiProvider>
+      </QueryClientProvider>
+    </StrictMode>
+  );
+}

@@ -1,0 +1,19 @@
+// The English dictionary: one table from Turkish to English, assembled from
+// one part per area of the program in a fixed order. Where two parts
+// translate the same text, the later part wins. This module is a chunk of its
+// own, loaded only when the interface is English.
+
+import type { Dictionary } from "../i18n";
+import core from "./core";
+import prefs from "./prefs";
+import mail from "./mail";
+import areas from "./areas";
+
+// Order: core (boot, shared UI, service client), prefs (preferences and their
+// choices), sign-in, mail, reading, compose, organizer, administration,
+// settings. Each area adds its part here in that place.
+const PARTS: Dictionary[] = [core, prefs, mail, areas];
+
+export function buildDictionary(): Dictionary {
+  return Object.assign({}, ...PARTS) as Dictionary;
+}

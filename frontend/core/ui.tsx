@@ -1,0 +1,356 @@
+// Shared UI: toasts, confirm dialogs, menus, error boundaries and the spinner.
+// Toasts and confirms are reachable from plain code too (`toast.error(...)`,
+// `await confirmDialog({...})`); the provider renders them.
+
+import {
+  Component,
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  useSyncExternalStore,
+  type ErrorInfo,
+  type ReactNode,
+} from "react";
+import { t, useLanguage } from "./i18n";
+
+// --- a tiny store --------------------------------------------------------------
+
+function createStore<T>(initial: T) {
+  let value = initial;
+  const subs = new Set<() => void>();
+  return {
+    get: () => value,
+    set(next: T) {
+      value = next;
+      for (const fn of [...subs]) fn();
+    },
+    subscribe(fn: () => void) {
+      subs.add(fn);
+      return () => subs.delete(fn);
+    },
+  };
+}
+
+// --- toasts ----------------------------------------------------------------------
+
+export type ToastKind = "ok" | "error" | "info";
+interface ToastItem {
+  id: number;
+  kind: ToastKind;
+  text: string;
+  action?: { label: string; run: () => void };
+  ms: number;
+}
+
+const toasts = createStore<ToastItem[]>([]);
+let toastSeq = 0;
+
+function pushToast(kind: ToastKind, text: string, opts: { action?: ToastItem["action"]; ms?: number } = {}): number {
+  const id = ++toastSeq;
+  const ms = opts.ms ?? (kind === "error" ? 8000 : 5000);
+  toasts.set([...toasts.get().slice(-4), { id, kind, text, action: opts.action, ms }]);
+  return id;
+}
+
+/** The page's one way of showing results. Texts are shown as given (translate before). */
+export const toast = {
+  ok: (text: string, opts?: { action?: ToastItem["action"]; ms?: number }) => pushToast("ok", text, opts),
+  info: (text: string, opts?: { action?: ToastItem["action"]; ms?: number }) => pushToast("info", text, opts),
+  error: (text: string, opts?: { action?: ToastItem["action"]; ms?: number }) => pushToast("error", text, opts),
+  dismiss: (id: number) => toasts.set(toasts.get().filter((x) => x.id !== id)),
+};
+
+function ToastView({ item }: { item: ToastItem }) {
+  useEffect(() => {
+    const h = setTimeout(() => toast.dismiss(item.id), item.ms);
+    return () => clearTimeout(h);
+  }, [item.id, item.ms]);
+  return (
+    <div className={`toast toast-${item.kind}`} role={item.kind === "error" ? "alert" : "status"}>
+      <span>{item.text}</span>
+      {item.action && (
+        <button
+          type="button"
+          onClick={() => {
+            toast.dismiss(item.id);
+            item.action!.run();
+          }}
+        >
+          {item.action.label}
+        </button>
+      )}
+      <button type="button" className="toast-close" aria-label={t("Kapat")} onClick={() => toast.dismiss(item.id)}>
+        ×
+      </button>
+    </div>
+  );
+}
+
+function Toasts() {
+  const list = useSyncExternalStore(toasts.subscribe, toasts.get);
+  return (
+    <div className="toasts" aria-live="polite">
+      {list.map((x) => (
+        <ToastView key={x.id} item={x} />
+      ))}
+    </div>
+  );
+}
+
+// --- confirm dialogs -----------------------------------------------------------------
+
+export interface ConfirmOptions {
+  title: string;
+  text?: ReactNode;
+  confirmLabel?: string;
+  cancelLabel?: string;
+  danger?: boolean;
+  /** A third button; choosing it resolves with its value. */
+  extra?: { label: string; value: string; danger?: boolean };
+}
+type ConfirmResult = boolean | string;
+interface PendingConfirm extends ConfirmOptions {
+  resolve: (r: ConfirmResult) => void;
+}
+
+const confirms = createStore<PendingConfirm[]>([]);
+
+/** Asks a question; resolves true (confirmed), false (cancelled) or the extra button's value. */
+export function confirmDialog(opts: ConfirmOptions): Promise<ConfirmResult> {
+  return new Promise((resolve) => confirms.set([...confirms.get(), { ...opts, resolve }]));
+}
+
+function ConfirmHost() {
+  const list = useSyncExternalStore(confirms.subscribe, confirms.get);
+  const top = list[0];
+  const okRef = useRef<HTMLButtonElement>(null);
+  useEffect(() => okRef.current?.focus(), [top]);
+  if (!top) return null;
+  const close = (r: ConfirmResult) => {
+    confirms.set(confirms.get().filter((x) => x !== top));
+    top.resolve(r);
+  };
+  return (
+    <div className="overlay" onKeyDown={(e) => e.key === "Escape" && close(false)}>
+      <div className="dialog" role="alertdialog" aria-modal="true" aria-label={top.title}>
+        <h2>{top.title}</h2>
+        {top.text && <div className="dialog-text">{top.text}</div>}
+        <div className="dialog-buttons">
+          <button type="button" onClick={() => close(false)}>
+            {top.cancelLabel ?? t("Vazgeç")}
+          </button>
+          {top.extra && (
+            <button type="button" className={top.extra.danger ? "danger" : ""} onClick={() => close(top.extra!.value)}>
+              {top.extra.label}
+            </button>
+          )}
+          <button ref={okRef} type="button" className={top.danger ? "danger primary" : "primary"} onClick={() => close(true)}>
+            {top.confirmLabel ?? t("Tamam")}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
+
+// --- menus -------------------------------------------------------------------------------
+
+export interface MenuItem {
+  label: string;
+  onSelect?: () => void;
+  danger?: boolean;
+  checked?: boolean;
+  hint?: string;
+  disabled?: boolean;
+  /** A header line instead of an item. */
+  header?: boolean;
+}
+
+interface OpenMenu {
+  x: number;
+  y: number;
+  items: MenuItem[];
+  label?: string;
+}
+const menus = createStore<OpenMenu | null>(null);
+
+/** Opens a menu at a point (a click's coordinates, or an anchor's corner). */
+export function openMenu(at: { x: number; y: number } | HTMLElement, items: MenuItem[], label?: string): void {
+  let x: number, y: number;
+  if ("getBoundingClientRect" in at) {
+    const r = at.getBoundingClientRect();
+    x = r.left;
+    y = r.bottom;
+  } else ({ x, y } = at);
+  menus.set({ x, y, items, label });
+}
+
+export function closeMenu(): void {
+  menus.set(null);
+}
+
+function MenuHost() {
+  const m = useSyncExternalStore(menus.subscribe, menus.get);
+  const ref = useRef<HTMLDivElement>(null);
+  const [pos, setPos] = useState<{ left: number; top: number } | null>(null);
+  useLayoutEffect(() => {
+    if (!m || !ref.current) return setPos(null);
+    const r = ref.current.getBoundingClientRect();
+    setPos({
+      left: Math.max(4, Math.min(m.x, innerWidth - r.width - 4)),
+      top: Math.max(4, Math.min(m.y, innerHeight - r.height - 4)),
+    });
+    ref.current.querySelector<HTMLElement>("[role=menuitem]:not([aria-disabled=true])")?.focus();
+  }, [m]);
+  useEffect(() => {
+    if (!m) return;
+    const down = (e: MouseEvent) => {
+      if (ref.current && !ref.current.contains(e.target as Node)) closeMenu();
+    };
+    addEventListener("mousedown", down, true);
+    return () => removeEventListener("mousedown", down, true);
+  }, [m]);
+  if (!m) return null;
+  const items = () => [...(ref.current?.querySelectorAll<HTMLElement>("[role=menuitem]") ?? [])];
+  return (
+    <div
+      ref={ref}
+      className="menu"
+      role="menu"
+      aria-label={m.label}
+      style={{ left: pos?.left ?? m.x, top: pos?.top ?? m.y, visibility: pos ? "visible" : "hidden" }}
+      onKeyDown={(e) => {
+        if (e.key === "Escape") {
+          e.stopPropagation();
+          closeMenu();
+        } else if (e.key === "ArrowDown" || e.key === "ArrowUp") {
+          e.preventDefault();
+          const all = items();
+          const i = all.indexOf(document.activeElement as HTMLElement);
+          const next = all[(i + (e.key === "ArrowDown" ? 1 : all.length - 1)) % all.length];
+          next?.focus();
+        }
+      }}
+    >
+      {m.items.map((it, i) =>
+        it.header ? (
+          <div key={i} className="menu-header">
+            {it.label}
+          </div>
+        ) : (
+          <div
+            key={i}
+            role="menuitem"
+            tabIndex={-1}
+            aria-disabled={it.disabled || undefined}
+            className={`menu-item${it.danger ? " danger" : ""}`}
+            onClick={() => {
+              if (it.disabled) return;
+              closeMenu();
+              it.onSelect?.();
+            }}
+            onKeyDown={(e) => {
+              if ((e.key === "Enter" || e.key === " ") && !it.disabled) {
+                e.preventDefault();
+                closeMenu();
+                it.onSelect?.();
+              }
+            }}
+          >
+            <span className="menu-check">{it.checked ? "✓" : ""}</span>
+            <span>{it.label}</span>
+            {it.hint && <span className="menu-hint">{it.hint}</span>}
+          </div>
+        ),
+      )}
+    </div>
+  );
+}
+
+/** Renders the toasts, confirm dialogs and menus of the page around its content. */
+export function UiProvider({ children }: { children: ReactNode }) {
+  useLanguage();
+  return (
+    <>
+      {children}
+      <MenuHost />
+      <ConfirmHost />
+      <Toasts />
+    </>
+  );
+}
+
+// --- error boundary ------------------------------------------------------------------------
+
+interface BoundaryProps {
+  /** The region's name, shown in "{name} yüklenemedi." (already translated). */
+  name: string;
+  children: ReactNode;
+  /** A change of this value renders the region again. */
+  resetKey?: unknown;
+  /** Shows nothing on error (the clock, small top-bar items). */
+  quiet?: boolean;
+}
+
+/** Keeps a failing region from taking the rest of the page down. */
+export class ErrorBoundary extends Component<BoundaryProps, { error: unknown; key: unknown }> {
+  state = { error: null as unknown, key: this.props.resetKey };
+
+  static getDerivedStateFromError(error: unknown) {
+    return { error: error ?? new Error("unknown") };
+  }
+
+  static getDerivedStateFromProps(props: BoundaryProps, state: { error: unknown; key: unknown }) {
+    if (props.resetKey !== state.key) return { error: null, key: props.resetKey };
+    return null;
+  }
+
+  componentDidCatch(error: unknown, info: ErrorInfo) {
+    console.error(`[${this.props.name}]`, error, info.componentStack);
+  }
+
+  render() {
+    if (!this.state.error) return this.props.children;
+    if (this.props.quiet) return null;
+    return (
+      <div className="region-error" role="alert">
+        <strong>{t("{name} yüklenemedi.", { name: this.props.name })}</strong>
+        <p>{t("Beklenmeyen bir hata oluştu; uygulamanın diğer bölümleri çalışıyor.")}</p>
+        <button type="button" onClick={() => this.setState({ error: null })}>
+          {t("Yeniden dene")}
+        </button>
+      </div>
+    );
+  }
+}
+
+// --- spinner ----------------------------------------------------------------------------------
+
+export function Spinner({ full }: { full?: boolean }) {
+  return (
+    <div className={full ? "spinner-page" : "spinner-box"} role="status" aria-label={t("Yükleniyor")}>
+      <span className="spinner" />
+    </div>
+  );
+}
+
+/** The empty busy placeholder of a main-area screen that is still loading. */
+export function BusyArea() {
+  return <div className="busy-area" aria-busy="true" />;
+}
+
+let screenMarked = false;
+
+/** Marks the moment the window's first screen stands (read by the start-up benchmark). */
+export function useFirstScreenMark(): void {
+  useEffect(() => {
+    if (screenMarked) return;
+    screenMarked = true;
+    try {
+      performance.mark("orvane-screen");
+    } catch {
+      /* no performance timeline */
+    }
+  }, []);
+}

@@ -1,0 +1,310 @@
+// The main window's mail screen: the frame every mail, organizer and
+// administration screen stands in. It owns the shell context (accounts,
+// active account, view, selection, search) and the main window's duties.
+
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useQuery } from "@tanstack/react-query";
+import { get } from "../core/api";
+import { loadAdmin, loadCompose, loadOrganizer, whenIdle } from "../core/areas";
+import { syncClock } from "../core/clock";
+import { t, useLanguage } from "../core/i18n";
+import type { FolderRecord } from "../core/listCache";
+import { composeOpener, sendMail, type ComposeInit } from "../core/openers";
+import { usePrefsSync } from "../core/prefsSync";
+import { qk, queryClient } from "../core/query";
+import type { MessageRef } from "../core/role";
+import { effectiveLayout, updateSettings, useSettings } from "../core/settings";
+import {
+  activeAccount,
+  folderPath,
+  INBOX_VIEW,
+  sameView,
+  ShellContext,
+  viewAfterAccountChange,
+  viewChange,
+  viewInLite,
+  type Account,
+  type Shell,
+  useShell,
+  type View,
+} from "../core/shell";
+import { BusyArea, ErrorBoundary, useFirstScreenMark } from "../core/ui";
+import { VersionGate } from "../core/VersionGate";
+import { emlDropHandlers, shortcutAction, useMainWindowEvents } from "./mainWindow";
+import { TopBar } from "./TopBar";
+
+const QuarantineScreen = lazy(() => loadAdmin().then((m) => ({ default: m.QuarantineScreen })));
+const SettingsScreen = lazy(() => loadAdmin().then((m) => ({ default: m.SettingsScreen })));
+const ScheduledScreen = lazy(() => loadCompose().then((m) => ({ default: m.ScheduledScreen })));
+const CalendarScreen = lazy(() => loadOrganizer().then((m) => ({ default: m.CalendarScreen })));
+const ContactsScreen = lazy(() => loadOrganizer().then((m) => ({ default: m.ContactsScreen })));
+const TasksScreen = lazy(() => loadOrganizer().then((m) => ({ default: m.TasksScreen })));
+
+const CLOCK_SYNC_MS = 30 * 60 * 1000;
+const WIDE_WINDOW = 1400;
+
+function useWindowWidth(): number {
+  const [w, setW] = useState(() => innerWidth);
+  useEffect(() => {
+    const h = () => setW(innerWidth);
+    addEventListener("resize", h);
+    return () => removeEventListener("resize", h);
+  }, []);
+  return w;
+}
+
+/** Whether the side bar is open: only for mail views, by the user's choice or, unchosen, on wide windows. */
+export function sideBarOpen(available: boolean, view: View, chosen: boolean | null, width: number): boolean {
+  if (!available || view.kind !== "mail") return false;
+  return chosen ?? width >= WIDE_WINDOW;
+}
+
+function Area({ name, children, resetKey }: { name: string; children: ReactNode; resetKey?: unknown }) {
+  return (
+    <ErrorBoundary name={name} resetKey={resetKey}>
+      <Suspense fallback={<BusyArea />}>{children}</Suspense>
+    </ErrorBoundary>
+  );
+}
+
+function ReauthBar({ acc, onOpen }: { acc: Account; onOpen: () => void }) {
+  return (
+    <div className="reauth-bar" role="alert">
+      <strong>{t("Şifreniz değişmiş")}</strong>
+      <span>{t("{email} için yeniden giriş yapmadan postalar yüklenemez.", { email: acc.email })}</span>
+      <button type="button" className="primary" onClick={onOpen}>
+        {t("Yeniden giriş yap")}
+      </button>
+    </div>
+  );
+}
+
+function SectionSwitcher({ compact }: { compact: boolean }) {
+  const { view, setView } = useShell();
+  const s = useSettings();
+  const entries: Array<{ label: string; title?: string; icon: string; active: boolean; go: View }> = [
+    {
+      label: t("Posta"),
+      icon: "✉",
+      active: view.kind === "mail" || view.kind === "scheduled" || view.kind === "quarantine",
+      go: INBOX_VIEW,
+    },
+    { label: t("Takvim"), title: `${t("Takvim")} (Ctrl+3)`, icon: "▦", active: view.kind === "calendar", go: { kind: "calendar" } },
+    ...(s.uiMode === "lite"
+      ? []
+      : [{ label: t("Görevler"), icon: "☑", active: view.kind === "tasks", go: { kind: "tasks" } as View }]),
+    { label: t("Kişiler"), icon: "☺", active: view.kind === "contacts", go: { kind: "contacts" } },
+  ];
+  if (entries.length < 2) return null;
+  return (
+    <nav className={`sections${compact ? " compact" : ""}`} aria-label={t("Uygulama bölümleri")}>
+      {entries.map((e) => (
+        <button
+          key={e.label}
+          type="button"
+          className={e.active ? "active" : ""}
+          aria-current={e.active || undefined}
+          title={e.title ?? (compact ? e.label : undefined)}
+          onClick={() => setView(e.go)}
+        >
+          <span aria-hidden="true">{e.icon}</span>
+          {!compact && <span>{e.label}</span>}
+        </button>
+      ))}
+    </nav>
+  );
+}
+
+function MainArea({ view, sel, readingPane, lite }: { view: View; sel: MessageRef | null; readingPane: "right" | "bottom"; lite: boolean }) {
+  switch (view.kind) {
+    case "mail": {
+      const showPane = !(lite && !sel);
+      return (
+        <div className={`mail-view pane-${readingPane}`} data-view="mail">
+          <Area name={t("Posta listesi")}>
+            <section className="message-list" data-slot="message-list" aria-label={t("Posta listesi")} />
+          </Area>
+          {showPane && (
+            <Area name={t("Okuma ekranı")} resetKey={sel ? `${sel.account}|${sel.folder}|${sel.uid}` : null}>
+              <section className="reading-pane" data-slot="reading-pane" aria-label={t("Okuma ekranı")} />
+            </Area>
+          )}
+        </div>
+      );
+    }
+    case "quarantine":
+      return (
+        <Area name={t("Karantina")}>
+          <QuarantineScreen dir={view.dir} />
+        </Area>
+      );
+    case "settings":
+      return (
+        <Area name={t("Ayarlar")} resetKey={view.section}>
+          <SettingsScreen section={view.section} />
+        </Area>
+      );
+    case "scheduled":
+      return (
+        <Area name={t("Zamanlanmış")}>
+          <ScheduledScreen />
+        </Area>
+      );
+    case "contacts":
+      return (
+        <Area name={t("Kişiler")}>
+          <ContactsScreen />
+        </Area>
+      );
+    case "calendar":
+      return (
+        <Area name={t("Takvim")}>
+          <CalendarScreen />
+        </Area>
+      );
+    case "tasks":
+      return (
+        <Area name={t("Görevler")}>
+          <TasksScreen />
+        </Area>
+      );
+  }
+}
+
+export function MailScreen({ accounts, signOut }: { accounts: Account[]; signOut: () => void }) {
+  useLanguage();
+  useFirstScreenMark();
+  const s = useSettings();
+  const acc = activeAccount(accounts, s.activeAccount);
+  const [view, setViewState] = useState<View>(INBOX_VIEW);
+  const [sel, setSel] = useState<MessageRef | null>(null);
+  const [search, setSearch] = useState("");
+  const [, setReauthOpen] = useState(false);
+  const searchRef = useRef<HTMLInputElement>(null);
+  const width = useWindowWidth();
+
+  queryClient.activeAccount = acc?.id ?? null;
+  usePrefsSync(queryClient, acc?.id ?? null);
+
+  const folders = useQuery({
+    queryKey: qk.folders(acc?.id ?? ""),
+    queryFn: () => get<FolderRecord[]>(`/v1/accounts/${encodeURIComponent(acc!.id)}/folders`, { timeoutMs: 60000 }),
+    enabled: !!acc,
+  });
+  const folderList = useMemo(() => (Array.isArray(folders.data) ? folders.data : []), [folders.data]);
+
+  const setView = useCallback(
+    (v: View) => {
+      const next = viewChange(v, search);
+      setViewState(next.view);
+      setSel(null);
+      setSearch(next.search);
+    },
+    [search],
+  );
+
+  const setAccount = useCallback((id: string) => {
+    updateSettings({ activeAccount: id });
+    setSel(null);
+    setSearch("");
+    setViewState((v) => viewAfterAccountChange(v));
+  }, []);
+
+  const openCompose = useCallback(
+    (init: ComposeInit = {}) => composeOpener.open({ ...init, account: init.account ?? acc?.id }),
+    [acc?.id],
+  );
+
+  // Lite mode has no tasks, VIP, label or snooze views.
+  useEffect(() => {
+    if (s.uiMode !== "lite") return;
+    setViewState((v) => {
+      const next = viewInLite(v);
+      return sameView(next, v) ? v : next;
+    });
+  }, [s.uiMode]);
+
+  // The clock offset: at once, then every 30 minutes.
+  useEffect(() => {
+    void syncClock(true);
+    const h = setInterval(() => void syncClock(), CLOCK_SYNC_MS);
+    return () => clearInterval(h);
+  }, []);
+
+  // The compose module, then the settings module, load while the page is idle.
+  useEffect(
+    () =>
+      whenIdle(
+        () =>
+          void loadCompose()
+            .then(() => loadAdmin())
+            .catch(() => {}),
+        6000,
+        3000,
+      ),
+    [],
+  );
+
+  useMainWindowEvents(openCompose);
+
+  useEffect(() => {
+    const h = (e: KeyboardEvent) => {
+      if (shortcutAction(e, { view, setView, setSel, openCompose: () => openCompose(), searchRef }) && e.key !== "Escape")
+        e.preventDefault();
+    };
+    addEventListener("keydown", h);
+    return () => removeEventListener("keydown", h);
+  }, [view, setView, openCompose]);
+
+  const shell: Shell = useMemo(
+    () => ({
+      accounts,
+      acc,
+      folders: folderList,
+      view,
+      setView,
+      setAccount,
+      sel,
+      setSel,
+      openCompose,
+      send: sendMail,
+      search,
+      setSearch,
+      folderPath: (role: string) => folderPath(folderList, role),
+      signOut,
+    }),
+    [accounts, acc, folderList, view, setView, setAccount, sel, openCompose, search, signOut],
+  );
+
+  // The side bar's boxes come with their own screens; until one is enabled it stays closed.
+  const sidebarAvailable = false;
+  const sidebar = {
+    available: sidebarAvailable,
+    open: sideBarOpen(sidebarAvailable, view, s.sidebarOpen, width),
+    toggle: () => updateSettings({ sidebarOpen: !sideBarOpen(sidebarAvailable, view, s.sidebarOpen, width) }),
+  };
+  const layout = effectiveLayout(s);
+  const navCompact = s.navCollapsed || s.navWidth < 240;
+
+  return (
+    <ShellContext.Provider value={shell}>
+      <div className="mail-screen" data-screen="mail" {...emlDropHandlers()}>
+        <TopBar searchRef={searchRef} sidebar={sidebar} />
+        <VersionGate />
+        {acc?.needsReauth && <ReauthBar acc={acc} onOpen={() => setReauthOpen(true)} />}
+        <div className="main-row">
+          <aside className={`folder-menu${s.navCollapsed ? " collapsed" : ""}`} style={s.navCollapsed ? undefined : { width: s.navWidth }}>
+            <SectionSwitcher compact={navCompact} />
+            <Area name={t("Klasör menüsü")}>
+              <nav className="folders" data-slot="folder-menu" aria-label={t("Klasör menüsü")} />
+            </Area>
+          </aside>
+          <main className="main-area">
+            <MainArea view={view} sel={sel} readingPane={layout.readingPane} lite={s.uiMode === "lite"} />
+          </main>
+          {sidebar.open && <aside className="side-bar" data-slot="side-bar" />}
+        </div>
+      </div>
+    </ShellContext.Provider>
+  );
+}

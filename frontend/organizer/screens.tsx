@@ -1,0 +1,14 @@
+import { t } from "../core/i18n";
+import { ScreenPlace } from "../core/ScreenPlace";
+
+export function CalendarScreen() {
+  return <ScreenPlace name="calendar" title={t("Takvim")} />;
+}
+
+export function ContactsScreen() {
+  return <ScreenPlace name="contacts" title={t("Kişiler")} />;
+}
+
+export function TasksScreen() {
+  return <ScreenPlace name="tasks" title={t("Görevler")} />;
+}
