@@ -3,7 +3,7 @@
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
-import { mkdirSync, existsSync, readFileSync } from "node:fs";
+import { mkdirSync, existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { hostBinary, tempDir } from "../e2e/lib/harness.mjs";
 
@@ -70,6 +70,32 @@ describe("GTK window", { skip }, () => {
         n = colours(shot);
       }
       assert.ok(n >= 20, `screenshot looks blank (${n} colours)`);
+    } finally {
+      proc.kill("SIGTERM");
+      await new Promise((r) => proc.on("exit", r));
+    }
+  });
+
+  test("the main window's size is remembered in .window-state.json", async () => {
+    const home = tempDir();
+    const env = hostEnv(home);
+    const file = join(env.ORVANE_CONFIG_DIR, ".window-state.json");
+    let proc = spawn(hostBinary, [], { env, stdio: "ignore" });
+    await waitFor(() => xWindows("Orvane").length, 20000, "the main window");
+    await sleep(800);
+    proc.kill("SIGTERM");
+    await new Promise((r) => proc.on("exit", r));
+    const saved = JSON.parse(readFileSync(file, "utf8"));
+    assert.equal(saved.main.width, 1320);
+    assert.equal(saved.main.height, 840);
+    for (const k of ["x", "y", "prev_x", "prev_y", "maximized", "visible", "decorated", "fullscreen"]) assert.ok(k in saved.main, k);
+    // A remembered size is restored; the remembered visibility is not.
+    saved.main = { ...saved.main, width: 1100, height: 700, visible: false };
+    writeFileSync(file, JSON.stringify(saved));
+    proc = spawn(hostBinary, [], { env, stdio: "ignore" });
+    try {
+      const wins = await waitFor(() => xWindows("Orvane").filter((w) => w.width === 1100).length && xWindows("Orvane"), 20000, "the restored window");
+      assert.ok(wins.some((w) => w.width === 1100 && w.height === 700), JSON.stringify(wins));
     } finally {
       proc.kill("SIGTERM");
       await new Promise((r) => proc.on("exit", r));
