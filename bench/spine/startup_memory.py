@@ -130,12 +130,14 @@ def webdriver_latency(calls=2000):
         script = """const done = arguments[arguments.length - 1]; const n = arguments[0];
         (async () => { const u = new URL('ipc/has_busy_windows', location.href); const t = [];
           for (let i = 0; i < 50; i++) await fetch(u, {method: 'POST', body: '{}'});
+          const all0 = performance.now();
           for (let i = 0; i < n; i++) { const a = performance.now();
             await fetch(u, {method: 'POST', headers: {'Content-Type': 'application/json'}, body: '{}'}).then(r => r.json());
             t.push(performance.now() - a); }
-          t.sort((x, y) => x - y); done([t[Math.floor(n * 0.5)], t[Math.floor(n * 0.99)], t[n - 1]]); })();"""
-        p50, p99, worst = wd("POST", f"/session/{sid}/execute/async", {"script": script, "args": [calls]})
-        print(f"bridge round trip (GTK window, {calls} calls of has_busy_windows): p50 {p50:.3f} ms, p99 {p99:.3f} ms, max {worst:.3f} ms")
+          const mean = (performance.now() - all0) / n;
+          t.sort((x, y) => x - y); done([t[Math.floor(n * 0.5)], t[Math.floor(n * 0.99)], t[n - 1], mean]); })();"""
+        p50, p99, worst, mean = wd("POST", f"/session/{sid}/execute/async", {"script": script, "args": [calls]})
+        print(f"bridge round trip (GTK window, {calls} calls of has_busy_windows): mean {mean:.3f} ms, p50 {p50:.3f} ms, p99 {p99:.3f} ms, max {worst:.3f} ms (the page's clock ticks in whole ms)")
         try:
             wd("DELETE", f"/session/{sid}")
         except OSError:
