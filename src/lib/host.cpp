@@ -8,8 +8,14 @@
 
 namespace orvane {
 
+namespace {
+// Async commands block a worker for their whole network wait, so the pool is
+// sized for many service calls in flight at once.
+constexpr unsigned kAsyncThreads = 48;
+}  // namespace
+
 Host::Host(AppConfig config, AssetTable assets)
-    : config_(std::move(config)), assets_(assets), pool_(std::make_unique<WorkerPool>(6)) {}
+    : config_(std::move(config)), assets_(assets), pool_(std::make_unique<WorkerPool>(kAsyncThreads)) {}
 
 Host::~Host() = default;
 

@@ -84,6 +84,8 @@ class Host {
   std::atomic<std::uint64_t> window_counter{0};
 
  private:
+  // Destroyed last: queued store work may still run while the pool winds down.
+  std::unique_ptr<CredentialStore> credentials_;
   AppConfig config_;
   AssetTable assets_;
   AppState state_;
@@ -91,7 +93,6 @@ class Host {
   Launches launches_;
   CommandTable commands_;
   std::unique_ptr<WorkerPool> pool_;
-  std::unique_ptr<CredentialStore> credentials_;
   Shell* shell_ = nullptr;
   Guarded<std::map<std::string, std::set<std::string>>> listeners_;
 };

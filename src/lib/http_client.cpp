@@ -89,6 +89,10 @@ void* HttpClient::new_handle() const {
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connect_timeout.count()));
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  // The connection cache is shared by every handle of this client; libcurl's
+  // default of five kept connections would close (and later reopen, with a
+  // new TLS handshake) the connections of concurrent requests.
+  curl_easy_setopt(h, CURLOPT_MAXCONNECTS, 128L);
   if (!share_->ca_blob.empty()) {
     curl_blob blob{share_->ca_blob.data(), share_->ca_blob.size(), CURL_BLOB_NOCOPY};
     curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);

@@ -1,5 +1,7 @@
 #include "lib/service_commands.h"
 
+#include <mutex>
+
 #include "lib/api_proxy.h"
 #include "lib/credential_store.h"
 #include "lib/credentials.h"
@@ -19,32 +21,37 @@ std::optional<std::string> read_stored_session(CredentialStore& store) {
 namespace {
 
 // What the service commands share; kept alive by the command table and by
-// running live tasks.
+// running live tasks. The service address is taken from the configuration at
+// the first use: commands are registered before the configuration is built.
 struct ServiceBridge {
-  ServiceBridge(Host& h, CredentialStore& store, std::string origin)
-      : host(h), credentials(h.state(), store), proxy(origin, credentials, transport(h)) {
-    live.origin = origin;
-    AppState& st = h.state();
-    live.generation = [&st] { return st.live_generation.load(); };
-    live.session = [this] { return credentials.session(); };
-    live.emit = [&h](const std::string& ev, const Json& payload) { h.emit_all(ev, payload); };
-    if (st.live_client) {
-      live.transport = curl_live_transport(st.live_client);
-    } else {
-      live.transport = [](const std::string&, const std::string&, const std::function<void()>&,
-                          const std::function<bool(std::string_view)>&) { return 0L; };
-    }
-    use_real_clock(live);
-  }
+  ServiceBridge(Host& h, CredentialStore& store) : host(h), credentials(h.state(), store) {}
 
-  static Transport transport(Host& h) {
-    if (h.state().api_client) return curl_transport(h.state().api_client);
-    return [](const OutgoingRequest&) { return HttpAnswer{}; };
+  void ensure_ready() {
+    std::call_once(ready, [this] {
+      // An origin that cannot be formed leaves every path refused.
+      std::string origin = service_origin(host.config().service_url).value_or("");
+      AppState& st = host.state();
+      Transport transport = st.api_client ? curl_transport(st.api_client)
+                                          : Transport([](const OutgoingRequest&) { return HttpAnswer{}; });
+      proxy = std::make_unique<ApiProxy>(origin, credentials, std::move(transport));
+      live.origin = origin;
+      live.generation = [&st] { return st.live_generation.load(); };
+      live.session = [this] { return credentials.session(); };
+      live.emit = [this](const std::string& ev, const Json& payload) { host.emit_all(ev, payload); };
+      if (st.live_client) {
+        live.transport = curl_live_transport(st.live_client);
+      } else {
+        live.transport = [](const std::string&, const std::string&, const std::function<void()>&,
+                            const std::function<bool(std::string_view)>&) { return 0L; };
+      }
+      use_real_clock(live);
+    });
   }
 
   Host& host;
   Credentials credentials;
-  ApiProxy proxy;
+  std::once_flag ready;
+  std::unique_ptr<ApiProxy> proxy;
   LiveDeps live;
 };
 
@@ -52,9 +59,7 @@ struct ServiceBridge {
 
 void register_service_commands(Host& host) {
   if (!host.credentials()) host.set_credentials(std::make_unique<MemoryCredentialStore>());
-  // An origin that cannot be formed leaves every path refused.
-  std::string origin = service_origin(host.config().service_url).value_or("");
-  auto bridge = std::make_shared<ServiceBridge>(host, *host.credentials(), origin);
+  auto bridge = std::make_shared<ServiceBridge>(host, *host.credentials());
   using T = ArgType;
   auto null_result = [] { return Outcome::result(nullptr); };
 
@@ -69,7 +74,8 @@ void register_service_commands(Host& host) {
         req.body = a.raw("body");
         if (a.has("timeoutMs")) req.timeout_ms = a.u64("timeoutMs");
         req.lang = a.opt_text("lang");
-        auto result = bridge->proxy.call(req);
+        bridge->ensure_ready();
+        auto result = bridge->proxy->call(req);
         return result ? Outcome::result(std::move(*result)) : Outcome::reject(kInvalidRequest);
       },
       {}});
@@ -96,6 +102,7 @@ void register_service_commands(Host& host) {
 
   host.commands().add(CommandSpec{"live_start", {}, Thread::UI,
                                   [bridge, null_result](const Caller&, const Args&) {
+                                    bridge->ensure_ready();
                                     std::uint64_t gen = bridge->host.state().live_generation.fetch_add(1) + 1;
                                     bridge->host.pool().spawn_long([bridge, gen] { run_live_channel(bridge->live, gen); });
                                     return null_result();

@@ -1,0 +1,42 @@
+#!/bin/sh
+# Builds the host's libFuzzer targets with clang (address and undefined
+# behaviour sanitizers) and runs each for SECONDS (default 60).
+#   scripts/fuzz.sh [SECONDS] [TARGET...]     targets: path_rules sse_parser trust_list
+# Corpora are kept in build-fuzz/corpus/TARGET; the run count of each target is printed.
+set -eu
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+[ "$#" -gt 0 ] && shift
+targets=${*:-"path_rules sse_parser trust_list"}
+out=build-fuzz
+mkdir -p "$out"
+CXX=${CXX:-clang++}
+flags="-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Isrc"
+
+deps() {
+  case "$1" in
+    path_rules) echo "src/lib/path_rules.cpp" ;;
+    sse_parser) echo "src/lib/sse_parser.cpp src/lib/charset.cpp" ;;
+    trust_list) echo "src/lib/trust_list.cpp src/lib/charset.cpp" ;;
+    *) echo "unknown target $1" >&2; exit 2 ;;
+  esac
+}
+
+for t in $targets; do
+  # shellcheck disable=SC2046
+  $CXX $flags "src/lib/${t}_fuzz.cpp" $(deps "$t") -lcurl -o "$out/${t}_fuzz"
+done
+
+for t in $targets; do
+  mkdir -p "$out/corpus/$t"
+  log="$out/$t.log"
+  status=0
+  (cd "$out" && "./${t}_fuzz" -max_total_time="$seconds" -print_final_stats=1 -max_len=8192 \
+    -rss_limit_mb=2048 "corpus/$t") >"$log" 2>&1 || status=$?
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  echo "$t: ${runs:-?} runs in ${seconds}s, exit $status"
+  if [ "$status" -ne 0 ]; then
+    tail -40 "$log"
+    exit "$status"
+  fi
+done
