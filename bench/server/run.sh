@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Runs the orvane-server benchmarks against an already built server and prints the figures.
+# It builds nothing. usage: bench/server/run.sh [BUILD_DIR]
+#   BUILD_DIR defaults to build-server (then build) under the repository root.
+#   ORVANE_SERVER_BIN / ORVANE_SERVER_BENCH override the two programs' paths.
+#   BENCH_SECONDS (default 10) is the length of each wrk run; ORVANE_SERVER_ARGON the cost.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-}
+if [[ -z $build ]]; then
+  for b in "$root/build-server" "$root/build"; do [[ -x $b/server/orvane-server ]] && { build=$b; break; }; done
+fi
+server=${ORVANE_SERVER_BIN:-$build/server/orvane-server}
+bench=${ORVANE_SERVER_BENCH:-$build/bench/server/orvane-server-bench}
+secs=${BENCH_SECONDS:-10}
+for p in "$server" "$bench"; do
+  [[ -x $p ]] || { echo "not built: $p (build the orvane-server and orvane-server-bench targets first)" >&2; exit 2; }
+done
+command -v wrk > /dev/null || { echo "wrk is not installed" >&2; exit 2; }
+
+dir=$(mktemp -d /tmp/orvane-bench.XXXXXX)
+pid=
+cleanup() {
+  if [[ -n $pid ]]; then kill -TERM "$pid" 2> /dev/null || true; wait "$pid" 2> /dev/null || true; fi
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+
+"$server" --data "$dir/data" --listen 127.0.0.1:0 --admin 127.0.0.1:0 > "$dir/out.log" 2> "$dir/err.log" &
+pid=$!
+for _ in $(seq 300); do
+  grep -q '^admin ' "$dir/out.log" 2> /dev/null && break
+  sleep 0.1
+done
+port=$(sed -n 's#^listening https://127.0.0.1:\([0-9]*\)/v1/$#\1#p' "$dir/out.log")
+admin=$(sed -n 's#^admin http://127.0.0.1:\([0-9]*\)/$#\1#p' "$dir/out.log")
+[[ -n $port && -n $admin ]] || { echo "the server did not start:" >&2; cat "$dir/err.log" >&2; exit 1; }
+ca=$dir/data/tls/ca.pem
+api=https://127.0.0.1:$port/v1
+
+echo "== orvane-server benchmarks ($(nproc) CPUs, Argon2id profile ${ORVANE_SERVER_ARGON:-interactive})"
+curl -sf -X POST "http://127.0.0.1:$admin/accounts" \
+  -d '{"email":"bench@orvane.test","password":"Bench-Parola-2026","displayName":"Bench"}' > /dev/null
+
+# Sign-in: whole requests over TLS, one after another.
+times=()
+for _ in $(seq 20); do
+  times+=("$(curl -s --cacert "$ca" -o "$dir/signin.json" -w '%{time_total}' -X POST "https://localhost:$port/v1/accounts" \
+    -H 'Content-Type: application/json' -d '{"email":"bench@orvane.test","password":"Bench-Parola-2026"}')")
+done
+printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {printf "sign-in POST /v1/accounts (20 sequential): median %.1f ms, max %.1f ms\n", a[int((NR+1)/2)]*1000, a[NR]*1000}'
+token=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["token"])' "$dir/signin.json")
+
+report() {  # name, wrk output
+  local rps lat
+  rps=$(awk '/^Requests\/sec/ {print $2}' <<< "$2")
+  lat=$(awk '/^ +50%/ {p50=$2} /^ +99%/ {p99=$2} END {print "p50 " p50 ", p99 " p99}' <<< "$2")
+  echo "$1: $rps requests/s, latency $lat"
+}
+out=$(wrk -t4 -c50 -d"${secs}s" --latency "$api/health")
+report "GET /v1/health (wrk, 50 connections, ${secs}s)" "$out"
+out=$(wrk -t4 -c50 -d"${secs}s" --latency -H "Authorization: Bearer $token" "$api/accounts")
+report "GET /v1/accounts (wrk, 50 connections, ${secs}s)" "$out"
+
+"$bench" deliver --admin "$admin" --to bench@orvane.test -n 2000
+"$bench" store -n 2000
+"$bench" streams --port "$port" --admin "$admin" --ca "$ca" --email bench@orvane.test \
+  --password Bench-Parola-2026 -n 200 --pid "$pid"
+"$bench" argon

@@ -1,0 +1,262 @@
+// orvane-server-bench: figures for the server, printed as "name: value" lines.
+//   argon                                   Argon2id cost of each profile (hash and verify)
+//   store -n N                              in-process deliveries per second, index kept in step
+//   deliver --admin PORT --to ADDR -n N     deliveries per second through the admin interface
+//   streams --port P --ca FILE --admin PORT --email E --password W -n N [--pid PID]
+//                                           N open event streams: fan-out latency, requests meanwhile
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "auth/accounts.h"
+#include "mail/store.h"
+#include "storage/db.h"
+#include "util/crypto.h"
+
+using Clock = std::chrono::steady_clock;
+using json = nlohmann::json;
+
+namespace {
+
+double ms_since(Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+double pct(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+std::string arg(int argc, char** argv, const char* name, const char* def = "") {
+  for (int i = 2; i + 1 < argc; ++i)
+    if (std::string(argv[i]) == name) return argv[i + 1];
+  return def;
+}
+
+std::string sample_message(int i) {
+  std::string body;
+  for (int k = 0; k < 30; ++k)
+    body += "Merhaba, haftalık raporun " + std::to_string(k) + ". satırı: sevkiyat, bütçe ve şantiye planı. ";
+  return "From: Ayşe Yılmaz <ayse@kuzey.example>\r\nTo: bench@orvane.test\r\nSubject: Rapor " + std::to_string(i) +
+         "\r\nMessage-ID: <bench-" + std::to_string(i) + "@kuzey.example>\r\nDate: Tue, 03 Mar 2026 10:00:00 +0300\r\n"
+         "MIME-Version: 1.0\r\nContent-Type: multipart/alternative; boundary=\"B\"\r\n\r\n--B\r\n"
+         "Content-Type: text/plain; charset=utf-8\r\n\r\n" + body + "\r\n--B\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>" +
+         body + "</p>\r\n--B--\r\n";
+}
+
+int bench_argon() {
+  ov::crypto_init();
+  for (auto* name : {"test", "interactive", "moderate"}) {
+    ov::set_argon_cost(name);
+    auto c = ov::argon_cost();
+    std::vector<double> hash, verify;
+    int rounds = std::string(name) == "moderate" ? 3 : 7;
+    for (int i = 0; i < rounds; ++i) {
+      auto t = Clock::now();
+      auto h = ov::password_hash("Deniz-Demo-2026");
+      hash.push_back(ms_since(t));
+      t = Clock::now();
+      ov::password_verify(h, "Deniz-Demo-2026");
+      verify.push_back(ms_since(t));
+    }
+    std::printf("argon2id %s (ops %llu, mem %zu MiB): hash %.1f ms, verify %.1f ms (median)\n", name, c.ops,
+                c.mem >> 20, pct(hash, 0.5), pct(verify, 0.5));
+  }
+  return 0;
+}
+
+int bench_store(int n) {
+  namespace fs = std::filesystem;
+  ov::crypto_init();
+  ov::set_argon_cost("test");
+  ov::set_secret_key(std::string(32, 'b'));
+  fs::path dir = fs::temp_directory_path() / ("orvane-bench-" + ov::random_alnum(8));
+  fs::create_directories(dir);
+  {
+    ov::Db db((dir / "b.db").string());
+    ov::migrate(db);
+    ov::NewAccount a;
+    a.email = "bench@orvane.test";
+    a.password = "Bench-Parola-1";
+    db.write([&](ov::Conn& c) { ov::create_account(c, a); });
+    ov::MailStore store(db, nullptr);
+    auto t = Clock::now();
+    for (int i = 0; i < n; ++i) store.deliver("bench@orvane.test", sample_message(i));
+    double ms = ms_since(t);
+    auto indexed = db.read([](ov::Conn& c) {
+      auto s = c.prepare("SELECT COUNT(*) FROM messages_fts WHERE messages_fts MATCH 'santiye'");
+      s.step();
+      return s.i64(0);
+    });
+    std::printf("in-process deliveries: %d in %.0f ms = %.0f/s (index rows matching: %lld)\n", n, ms,
+                n / (ms / 1000.0), static_cast<long long>(indexed));
+  }
+  fs::remove_all(dir);
+  return 0;
+}
+
+int bench_deliver(int port, const std::string& to, int n) {
+  httplib::Client cli("127.0.0.1", port);
+  cli.set_keep_alive(true);
+  cli.set_tcp_nodelay(true);
+  std::vector<double> lat;
+  auto t = Clock::now();
+  for (int i = 0; i < n; ++i) {
+    auto t1 = Clock::now();
+    auto r = cli.Post(("/deliver?to=" + to).c_str(), sample_message(i), "message/rfc822");
+    if (!r || r->status != 200) {
+      std::fprintf(stderr, "delivery %d failed\n", i);
+      return 1;
+    }
+    lat.push_back(ms_since(t1));
+  }
+  double ms = ms_since(t);
+  std::printf("admin deliveries: %d in %.0f ms = %.0f/s (p50 %.2f ms, p99 %.2f ms)\n", n, ms, n / (ms / 1000.0),
+              pct(lat, 0.5), pct(lat, 0.99));
+  return 0;
+}
+
+long rss_kib(const std::string& pid) {
+  std::ifstream in("/proc/" + pid + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+int bench_streams(int argc, char** argv) {
+  int port = std::stoi(arg(argc, argv, "--port")), admin = std::stoi(arg(argc, argv, "--admin"));
+  std::string ca = arg(argc, argv, "--ca"), email = arg(argc, argv, "--email"), pw = arg(argc, argv, "--password");
+  int n = std::stoi(arg(argc, argv, "-n", "200"));
+  std::string pid = arg(argc, argv, "--pid");
+  auto client = [&] {
+    auto c = std::make_unique<httplib::SSLClient>("localhost", port);
+    c->set_ca_cert_path(ca.c_str());
+    c->enable_server_certificate_verification(true);
+    c->set_read_timeout(120);
+    c->set_tcp_nodelay(true);
+    return c;
+  };
+  long rss_before = pid.empty() ? -1 : rss_kib(pid);
+  // One device session per stream (a session keeps only a few streams).
+  std::vector<std::string> tokens(static_cast<size_t>(n));
+  {
+    std::atomic<int> next{0};
+    std::vector<std::thread> ths;
+    auto t = Clock::now();
+    for (int k = 0; k < 8; ++k)
+      ths.emplace_back([&] {
+        auto c = client();
+        for (int i; (i = next++) < n;) {
+          auto r = c->Post("/v1/accounts", json{{"email", email}, {"password", pw}}.dump(), "application/json");
+          if (r && r->status == 201) tokens[static_cast<size_t>(i)] = json::parse(r->body)["token"];
+        }
+      });
+    for (auto& th : ths) th.join();
+    std::printf("sign-ins for %d sessions (8 in parallel): %.0f ms\n", n, ms_since(t));
+  }
+  std::mutex mu;
+  std::condition_variable cv;
+  int open = 0, got = 0;
+  std::vector<Clock::time_point> arrival(static_cast<size_t>(n));
+  std::atomic<bool> stop{false};
+  std::vector<std::unique_ptr<httplib::SSLClient>> clients;
+  for (int i = 0; i < n; ++i) clients.push_back(client());
+  std::vector<std::thread> streams;
+  auto t_open = Clock::now();
+  for (int i = 0; i < n; ++i)
+    streams.emplace_back([&, i] {
+      bool seen = false;
+      clients[static_cast<size_t>(i)]->Get(
+          "/v1/live", {{"Authorization", "Bearer " + tokens[static_cast<size_t>(i)]}},
+          [&](const httplib::Response& res) {
+            std::lock_guard lk(mu);
+            if (res.status == 200) ++open;
+            cv.notify_all();
+            return res.status == 200;
+          },
+          [&, i](const char* d, size_t len) {
+            if (!seen && std::string(d, len).find("event: mail") != std::string::npos) {
+              seen = true;
+              std::lock_guard lk(mu);
+              arrival[static_cast<size_t>(i)] = Clock::now();
+              ++got;
+              cv.notify_all();
+            }
+            return !stop.load();
+          });
+    });
+  {
+    std::unique_lock lk(mu);
+    cv.wait_for(lk, std::chrono::seconds(60), [&] { return open == n; });
+    std::printf("event streams open: %d of %d after %.0f ms\n", open, n, ms_since(t_open));
+  }
+  // Ordinary requests while every stream is held.
+  {
+    auto c = client();
+    c->set_keep_alive(true);
+    std::vector<double> lat;
+    for (int i = 0; i < 300; ++i) {
+      auto t = Clock::now();
+      auto r = c->Get("/v1/health");
+      if (r && r->status == 200) lat.push_back(ms_since(t));
+    }
+    std::printf("GET /v1/health with %d streams open: %zu/300 ok, p50 %.2f ms, p99 %.2f ms\n", n, lat.size(),
+                pct(lat, 0.5), pct(lat, 0.99));
+  }
+  httplib::Client adm("127.0.0.1", admin);
+  auto t_deliver = Clock::now();
+  adm.Post(("/deliver?to=" + email).c_str(), sample_message(0), "message/rfc822");
+  {
+    std::unique_lock lk(mu);
+    cv.wait_for(lk, std::chrono::seconds(30), [&] { return got == n; });
+    std::vector<double> lat;
+    for (int i = 0; i < n; ++i)
+      if (arrival[static_cast<size_t>(i)] != Clock::time_point{})
+        lat.push_back(std::chrono::duration<double, std::milli>(arrival[static_cast<size_t>(i)] - t_deliver).count());
+    std::printf("mail event reached %d of %d streams: p50 %.1f ms, max %.1f ms after the delivery was sent\n", got, n,
+                pct(lat, 0.5), pct(lat, 1.0));
+  }
+  if (!pid.empty()) {
+    long rss = rss_kib(pid);
+    std::printf("server RSS: %.1f MiB before, %.1f MiB with %d streams\n", rss_before / 1024.0, rss / 1024.0, n);
+  }
+  stop = true;
+  for (auto& c : clients) c->stop();
+  // Streams notice the stop at their next keep-alive; leave without waiting for it.
+  for (auto& th : streams) th.detach();
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  signal(SIGPIPE, SIG_IGN);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: orvane-server-bench argon | store -n N | deliver --admin PORT --to ADDR -n N | streams ...\n");
+    return 2;
+  }
+  std::string cmd = argv[1];
+  if (cmd == "argon") return bench_argon();
+  if (cmd == "store") return bench_store(std::stoi(arg(argc, argv, "-n", "2000")));
+  if (cmd == "deliver")
+    return bench_deliver(std::stoi(arg(argc, argv, "--admin")), arg(argc, argv, "--to"), std::stoi(arg(argc, argv, "-n", "1000")));
+  if (cmd == "streams") return bench_streams(argc, argv);
+  std::fprintf(stderr, "unknown benchmark %s\n", cmd.c_str());
+  return 2;
+}

@@ -1,0 +1,208 @@
+#include "http/admin.h"
+
+#include "storage/settings.h"
+#include "util/clock.h"
+#include "util/crypto.h"
+#include "util/text.h"
+
+namespace ov {
+
+bool is_loopback_host(const std::string& host) {
+  return host == "127.0.0.1" || host == "localhost" || host == "::1" || host == "[::1]" ||
+         host.rfind("127.", 0) == 0 || host == "::ffff:127.0.0.1";
+}
+
+namespace {
+
+// The host name of a Host header value ("127.0.0.1:8080", "[::1]:80").
+std::string host_part(const std::string& h) {
+  if (!h.empty() && h[0] == '[') return h.substr(0, h.find(']') + 1);
+  return h.substr(0, h.find(':'));
+}
+
+int64_t int_field(const json& body, const char* key) {
+  auto it = body.find(key);
+  if (it == body.end() || !it->is_number_integer())
+    throw bad_input(std::string("'") + key + "' tam sayı olmalı.", std::string("'") + key + "' must be an integer.");
+  return it->get<int64_t>();
+}
+
+}  // namespace
+
+void Admin::install(httplib::Server& svr) {
+  // Only local programs may talk to the admin interface. Requests that a web page could make
+  // (they carry an Origin) and foreign Host names (DNS rebinding) are refused.
+  svr.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    bool ok = is_loopback_host(req.remote_addr) && is_loopback_host(host_part(req.get_header_value("Host"))) &&
+              !req.has_header("Origin") && req.path.rfind("/v1/", 0) != 0;
+    if (ok) return httplib::Server::HandlerResponse::Unhandled;
+    send_json(res, 403, {{"error", "forbidden"}, {"code", "forbidden"}});
+    return httplib::Server::HandlerResponse::Handled;
+  });
+
+  auto G = [](auto fn) {
+    return [fn](const httplib::Request& req, httplib::Response& res) {
+      try {
+        fn(req, res);
+      } catch (const ApiError& e) {
+        send_error(res, Lang::en, e);
+      } catch (const std::exception& e) {
+        send_json(res, 500, {{"error", e.what()}, {"code", "server_error"}});
+      }
+    };
+  };
+
+  svr.Get("/health", G([](auto&, auto& res) { send_json(res, 200, {{"ok", true}}); }));
+
+  svr.Get("/clock", G([](auto&, auto& res) {
+    send_json(res, 200, {{"now", server_clock().now_ms()}, {"offsetMs", server_clock().offset_ms()}});
+  }));
+  svr.Post("/clock/advance", G([this](const httplib::Request& req, httplib::Response& res) {
+    json body = parse_object_body(req);
+    int64_t ms = int_field(body, "ms");
+    if (ms < 0) throw bad_input("Saat yalnız ileri alınabilir.", "The clock only moves forward.");
+    server_clock().advance_ms(ms);
+    setting_put(ctx_.db, "clock_offset_ms", server_clock().offset_ms());
+    send_json(res, 200, {{"now", server_clock().now_ms()}, {"offsetMs", server_clock().offset_ms()}});
+  }));
+
+  // Raw message in the body; ?to=ADDRESS, optional &folder=, &seen=1, &flagged=1.
+  svr.Post("/deliver", G([this](const httplib::Request& req, httplib::Response& res) {
+    std::string to = req.get_param_value("to");
+    if (to.empty()) throw bad_input("'to' gerekli.", "'to' is required.");
+    StoreOptions opt;
+    if (req.has_param("folder")) opt.folder = req.get_param_value("folder");
+    opt.seen = req.get_param_value("seen") == "1";
+    opt.flagged = req.get_param_value("flagged") == "1";
+    auto st = ctx_.store.deliver(to, req.body, opt);
+    send_json(res, 200, {{"account", st.account_id}, {"folder", st.folder}, {"uid", st.uid},
+                         {"uidValidity", st.uid_validity}, {"threadId", st.thread_id}});
+  }));
+
+  // A message a local account sends: ?from=ADDRESS&to=A&to=B. Local recipients receive it,
+  // the rest lands in the outbound list.
+  svr.Post("/submit", G([this](const httplib::Request& req, httplib::Response& res) {
+    std::string from = lower_ascii(trim(req.get_param_value("from")));
+    auto acc = ctx_.db.read([&](Conn& c) { return account_by_email(c, from); });
+    if (!acc) throw api_error(404, "no_account");
+    std::vector<std::string> to;
+    for (size_t i = 0; i < req.get_param_value_count("to"); ++i) to.push_back(req.get_param_value("to", i));
+    if (to.empty()) throw bad_input("'to' gerekli.", "'to' is required.");
+    auto results = ctx_.store.route(acc->id, req.body, to);
+    json out = json::array();
+    for (auto& r : results) out.push_back({{"address", r.address}, {"status", r.status}});
+    send_json(res, 200, {{"results", out}});
+  }));
+
+  svr.Get("/outbound", G([this](auto&, httplib::Response& res) {
+    json out = ctx_.db.read([](Conn& c) {
+      json l = json::array();
+      auto s = c.prepare("SELECT id, mail_from, recipients, subject, length(raw), created_at FROM outbound ORDER BY id");
+      while (s.step())
+        l.push_back({{"id", s.i64(0)}, {"from", s.text(1)}, {"to", json::parse(s.text(2))},
+                     {"subject", s.text(3)}, {"size", s.i64(4)}, {"createdAt", s.i64(5)}});
+      return l;
+    });
+    send_json(res, 200, out);
+  }));
+  svr.Get(R"(/outbound/(\d+)/raw)", G([this](const httplib::Request& req, httplib::Response& res) {
+    int64_t id = std::stoll(req.matches[1]);
+    auto raw = ctx_.db.read([&](Conn& c) -> std::optional<std::string> {
+      auto s = c.prepare("SELECT raw FROM outbound WHERE id = ?");
+      s.args(id);
+      if (!s.step()) return std::nullopt;
+      return s.text(0);
+    });
+    if (!raw) throw api_error(404, "not_found");
+    res.set_content(*raw, "message/rfc822");
+  }));
+  svr.Delete("/outbound", G([this](auto&, httplib::Response& res) {
+    ctx_.db.write([](Conn& c) { c.exec("DELETE FROM outbound"); });
+    send_no_content(res);
+  }));
+
+  // {email, password, displayName?, twoStep?, quotaBytes?}
+  svr.Post("/accounts", G([this](const httplib::Request& req, httplib::Response& res) {
+    json body = parse_object_body(req);
+    NewAccount n;
+    n.email = req_string(body, "email", 254);
+    n.password = req_string(body, "password", 1024);
+    if (n.password.size() < 8) throw bad_input("Şifre en az 8 karakter olmalı.", "The password must have at least 8 characters.");
+    n.display_name = opt_string(body, "displayName", 100).value_or("");
+    if (opt_bool(body, "twoStep").value_or(false)) {
+      n.totp_secret_b32 = new_totp_secret_b32();
+      n.backup_codes = new_backup_codes();
+    }
+    if (body.contains("quotaBytes")) n.quota_bytes = int_field(body, "quotaBytes");
+    Account a = ctx_.db.write([&](Conn& c) { return create_account(c, n); });
+    json out = account_record(a);
+    if (n.totp_secret_b32) {
+      out["totpSecret"] = *n.totp_secret_b32;
+      out["backupCodes"] = n.backup_codes;
+    }
+    send_json(res, 201, out);
+  }));
+
+  // {email, on?}: marks (or clears) that the account's stored credentials stopped working.
+  svr.Post("/accounts/needs-reauth", G([this](const httplib::Request& req, httplib::Response& res) {
+    json body = parse_object_body(req);
+    std::string email = lower_ascii(trim(req_string(body, "email", 254)));
+    bool on = opt_bool(body, "on").value_or(true);
+    bool found = ctx_.db.write([&](Conn& c) {
+      c.prepare("UPDATE accounts SET needs_reauth = ? WHERE email = ?").args(on, email).run();
+      return c.changes() > 0;
+    });
+    if (!found) throw api_error(404, "no_account");
+    send_no_content(res);
+  }));
+
+  // {update?, required?, minimum?, latest, notes, url, autoInstall}: the /v1/app/version answer.
+  svr.Put("/app-version", G([this](const httplib::Request& req, httplib::Response& res) {
+    json body = parse_object_body(req);
+    only_keys(body, {"update", "required", "minimum", "latest", "notes", "url", "autoInstall"});
+    opt_bool(body, "update");
+    opt_bool(body, "required");
+    opt_bool(body, "autoInstall");
+    opt_string(body, "latest", 40);
+    opt_string(body, "minimum", 40);
+    opt_string(body, "notes", 4000);
+    opt_string(body, "url", 2000);
+    setting_put(ctx_.db, "app_version", body);
+    send_no_content(res);
+  }));
+  svr.Get("/app-version", G([this](auto&, httplib::Response& res) {
+    send_json(res, 200, setting_get(ctx_.db, "app_version", json::object()));
+  }));
+  svr.Delete("/app-version", G([this](auto&, httplib::Response& res) {
+    setting_put(ctx_.db, "app_version", json::object());
+    send_no_content(res);
+  }));
+
+  svr.Put("/webmail-config", G([this](const httplib::Request& req, httplib::Response& res) {
+    json body = parse_object_body(req);
+    setting_put(ctx_.db, "webmail_config", body);
+    send_no_content(res);
+  }));
+
+  // {domain, state}: state is hosted, mail_record, no_dns or elsewhere.
+  svr.Put("/domains", G([this](const httplib::Request& req, httplib::Response& res) {
+    json body = parse_object_body(req);
+    std::string d = lower_ascii(trim(req_string(body, "domain", 253)));
+    std::string st = req_string(body, "state", 20);
+    if (st != "hosted" && st != "mail_record" && st != "no_dns" && st != "elsewhere")
+      throw bad_input("Geçersiz durum.", "Invalid state.");
+    ctx_.db.write([&](Conn& c) { set_domain_state(c, d, st); });
+    send_no_content(res);
+  }));
+
+  svr.Get("/live", G([this](auto&, httplib::Response& res) {
+    send_json(res, 200, {{"streams", ctx_.hub.stream_count()}});
+  }));
+
+  svr.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (res.body.empty() && res.status != 204)
+      send_json(res, res.status, {{"error", "not found"}, {"code", res.status == 404 ? "not_found" : "bad_request"}});
+  });
+}
+
+}  // namespace ov

@@ -1,0 +1,90 @@
+#pragma once
+// The /v1/ API: request plumbing shared by every resource area, and the routes.
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "auth/accounts.h"
+#include "auth/rate_limit.h"
+#include "auth/sessions.h"
+#include "http/live.h"
+#include "mail/store.h"
+#include "storage/db.h"
+#include "util/errors.h"
+
+namespace ov {
+
+using json = nlohmann::json;
+
+struct ServiceContext {
+  Db& db;
+  MailStore& store;
+  LiveHub& hub;
+  RateLimiter& limiter;
+};
+
+// What an authenticated request carries.
+struct Caller {
+  DeviceSession session;
+  std::string token;
+  std::string ip;
+  Lang lang = Lang::tr;
+};
+
+// An authenticated request on /v1/accounts/{id}/...
+struct AccountRequest {
+  Caller caller;
+  Account account;
+  const httplib::Request& req;
+  httplib::Response& res;
+};
+
+Lang request_lang(const httplib::Request& req);
+void send_json(httplib::Response& res, int status, const json& body);
+void send_no_content(httplib::Response& res);
+void send_error(httplib::Response& res, Lang lang, const ApiError& e);
+
+// Body helpers: every failure is a 400 with a text that names the field.
+json parse_object_body(const httplib::Request& req);
+std::optional<std::string> opt_string(const json& body, const char* key, size_t max_chars);
+std::string req_string(const json& body, const char* key, size_t max_chars);
+std::optional<bool> opt_bool(const json& body, const char* key);
+void only_keys(const json& body, std::initializer_list<const char*> keys);
+std::optional<std::string> bearer_token(const httplib::Request& req);
+
+class Api {
+ public:
+  explicit Api(ServiceContext ctx) : ctx_(ctx) {}
+  void install(httplib::Server& svr);
+
+  using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+  using AccountHandler = std::function<void(AccountRequest&)>;
+
+  // Runs a handler with the common failure handling.
+  void guarded(const httplib::Request& req, httplib::Response& res, const Handler& h);
+  Caller authenticate(const httplib::Request& req);
+  // Registers METHOD /v1/accounts/{id}<suffix>. The device session must hold the account;
+  // accounts that need re-authentication are refused unless allow_reauth.
+  void on_account(httplib::Server& svr, const char* method, const std::string& suffix,
+                  AccountHandler h, bool allow_reauth = false);
+
+ private:
+  void install_service(httplib::Server& svr);
+  void install_accounts(httplib::Server& svr);
+  void install_prefs(httplib::Server& svr);
+  void install_live(httplib::Server& svr);
+  void sign_in(const httplib::Request& req, httplib::Response& res);
+  void finish_sign_in(const httplib::Request& req, httplib::Response& res, const Account& acc,
+                      bool trust);
+
+  ServiceContext ctx_;
+};
+
+json default_user_prefs();
+// Applies a partial preferences object onto the stored one; throws ApiError on bad input.
+json merge_user_prefs(json stored, const json& patch);
+
+}  // namespace ov

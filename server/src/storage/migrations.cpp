@@ -1,0 +1,179 @@
+// Numbered schema migrations. Append new steps; never edit a step that has shipped.
+#include <string>
+#include <vector>
+
+#include "storage/db.h"
+
+namespace ov {
+
+namespace {
+const std::vector<std::string>& steps() {
+  static const std::vector<std::string> s = {
+      // 1: settings, accounts and sign-in state.
+      R"SQL(
+CREATE TABLE settings (
+  key   TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+);
+CREATE TABLE accounts (
+  id             TEXT PRIMARY KEY,
+  email          TEXT NOT NULL UNIQUE,
+  display_name   TEXT NOT NULL DEFAULT '',
+  password_hash  TEXT NOT NULL,
+  totp_secret    TEXT,              -- sealed with the server key
+  totp_enabled   INTEGER NOT NULL DEFAULT 0,
+  totp_enabled_at INTEGER,
+  totp_last_step INTEGER NOT NULL DEFAULT 0,
+  needs_reauth   INTEGER NOT NULL DEFAULT 0,
+  vip_only       INTEGER NOT NULL DEFAULT 0,
+  filters_blocked INTEGER NOT NULL DEFAULT 0,
+  quota_bytes    INTEGER NOT NULL DEFAULT 0,
+  backup_salt    TEXT NOT NULL DEFAULT '',
+  created_at     INTEGER NOT NULL
+);
+CREATE TABLE backup_codes (
+  account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  code_hash  TEXT NOT NULL,
+  used_at    INTEGER,
+  PRIMARY KEY (account_id, code_hash)
+);
+CREATE TABLE device_sessions (
+  id          TEXT PRIMARY KEY,
+  token_hash  TEXT NOT NULL UNIQUE,
+  platform    TEXT NOT NULL DEFAULT '',
+  device_name TEXT NOT NULL DEFAULT '',
+  created_at  INTEGER NOT NULL,
+  last_seen   INTEGER NOT NULL,
+  last_ip     TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE device_accounts (
+  session_id TEXT NOT NULL REFERENCES device_sessions(id) ON DELETE CASCADE,
+  account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  position   INTEGER NOT NULL,
+  added_at   INTEGER NOT NULL,
+  PRIMARY KEY (session_id, account_id)
+);
+CREATE INDEX device_accounts_by_account ON device_accounts(account_id);
+CREATE TABLE signin_tickets (
+  ticket_hash TEXT PRIMARY KEY,
+  account_id  TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  session_id  TEXT,                 -- device session that asked, when it held one
+  platform    TEXT NOT NULL DEFAULT '',
+  device_name TEXT NOT NULL DEFAULT '',
+  expires_at  INTEGER NOT NULL,
+  failures    INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE trust_tokens (
+  token_hash  TEXT PRIMARY KEY,
+  account_id  TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  session_id  TEXT,
+  created_at  INTEGER NOT NULL,
+  expires_at  INTEGER NOT NULL
+);
+CREATE TABLE user_prefs (
+  account_id TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+  json       TEXT NOT NULL
+);
+)SQL",
+      // 2: the mail store.
+      R"SQL(
+CREATE TABLE folders (
+  id           INTEGER PRIMARY KEY,
+  account_id   TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  path         TEXT NOT NULL,
+  role         TEXT,
+  uid_validity INTEGER NOT NULL,
+  uid_next     INTEGER NOT NULL DEFAULT 1,
+  subscribed   INTEGER NOT NULL DEFAULT 1,
+  favorite     INTEGER,
+  created_at   INTEGER NOT NULL,
+  UNIQUE (account_id, path)
+);
+CREATE UNIQUE INDEX folders_by_role ON folders(account_id, role) WHERE role IS NOT NULL;
+CREATE TABLE messages (
+  id              INTEGER PRIMARY KEY,
+  account_id      TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  folder_id       INTEGER NOT NULL REFERENCES folders(id) ON DELETE CASCADE,
+  uid             INTEGER NOT NULL,
+  message_id      TEXT NOT NULL DEFAULT '',
+  in_reply_to     TEXT NOT NULL DEFAULT '',
+  refs            TEXT NOT NULL DEFAULT '[]',   -- JSON array of Message-IDs
+  thread_id       TEXT NOT NULL,
+  subject         TEXT NOT NULL DEFAULT '',
+  from_name       TEXT NOT NULL DEFAULT '',
+  from_addr       TEXT NOT NULL DEFAULT '',
+  to_json         TEXT NOT NULL DEFAULT '[]',
+  cc_json         TEXT NOT NULL DEFAULT '[]',
+  bcc_json        TEXT NOT NULL DEFAULT '[]',
+  reply_to_json   TEXT NOT NULL DEFAULT '[]',
+  date_ms         INTEGER NOT NULL,
+  received_ms     INTEGER NOT NULL,
+  size            INTEGER NOT NULL,
+  preview         TEXT NOT NULL DEFAULT '',
+  text_body       TEXT NOT NULL DEFAULT '',
+  html_body       TEXT NOT NULL DEFAULT '',
+  has_attachments INTEGER NOT NULL DEFAULT 0,
+  seen            INTEGER NOT NULL DEFAULT 0,
+  flagged         INTEGER NOT NULL DEFAULT 0,
+  answered        INTEGER NOT NULL DEFAULT 0,
+  draft           INTEGER NOT NULL DEFAULT 0,
+  category        TEXT NOT NULL DEFAULT 'primary',
+  priority        TEXT,
+  read_receipt_to TEXT,
+  list_unsubscribe TEXT,
+  list_id         TEXT,
+  UNIQUE (folder_id, uid)
+);
+CREATE INDEX messages_by_folder_date ON messages(folder_id, date_ms DESC);
+CREATE INDEX messages_by_thread ON messages(account_id, thread_id);
+CREATE INDEX messages_by_msgid ON messages(account_id, message_id);
+CREATE TABLE message_raw (
+  message_pk INTEGER PRIMARY KEY REFERENCES messages(id) ON DELETE CASCADE,
+  raw        BLOB NOT NULL
+);
+CREATE TABLE attachments (
+  message_pk   INTEGER NOT NULL REFERENCES messages(id) ON DELETE CASCADE,
+  idx          INTEGER NOT NULL,
+  filename     TEXT NOT NULL DEFAULT '',
+  content_type TEXT NOT NULL,
+  size         INTEGER NOT NULL,
+  content_id   TEXT,
+  inline       INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (message_pk, idx)
+);
+CREATE VIRTUAL TABLE messages_fts USING fts5(
+  subject, sender, recipients, body, attachment_names,
+  tokenize = 'unicode61 remove_diacritics 2'
+);
+CREATE TABLE outbound (
+  id          INTEGER PRIMARY KEY,
+  account_id  TEXT,
+  mail_from   TEXT NOT NULL,
+  recipients  TEXT NOT NULL,    -- JSON array
+  subject     TEXT NOT NULL DEFAULT '',
+  raw         BLOB NOT NULL,
+  created_at  INTEGER NOT NULL
+);
+)SQL",
+  };
+  return s;
+}
+}  // namespace
+
+int latest_schema_version() { return static_cast<int>(steps().size()); }
+
+void migrate(Db& db) {
+  int have = db.schema_version();
+  if (have > latest_schema_version())
+    throw DbError("the database was written by a newer orvane-server (schema " +
+                      std::to_string(have) + ")",
+                  SQLITE_ERROR);
+  for (int v = have + 1; v <= latest_schema_version(); ++v) {
+    db.write([&](Conn& c) {
+      c.exec(steps()[static_cast<size_t>(v - 1)]);
+      c.exec("INSERT INTO schema_version(version) VALUES (" + std::to_string(v) + ")");
+    });
+  }
+}
+
+}  // namespace ov
