@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
   register_window_commands(*host);
   register_shell_operations(*host);
   register_autostart_operations(*host);
+  register_install_commands(*host);
   register_service_commands(*host);
 
   // 9. The configuration, on a thread of its own.

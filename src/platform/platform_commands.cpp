@@ -2,8 +2,21 @@
 
 #include "lib/host.h"
 #include "platform/autostart.h"
+#include "platform/install_kind.h"
 
 namespace orvane {
+
+void register_install_commands(Host& host) {
+  auto& t = host.commands();
+  t.add({"update_kind", {}, Thread::UI, [](const Caller&, const Args&) { return Outcome::result(install_kind()); }, {}});
+  t.add({"is_packaged", {}, Thread::UI, [](const Caller&, const Args&) { return Outcome::result(is_packaged()); }, {}});
+  // Only a self-updating install looks for updates; the others answer "none"
+  // without contacting anything.
+  t.add({"update_check", {}, Thread::Async, [](const Caller&, const Args&) {
+           if (install_kind() != "installer") return Outcome::result(nullptr);
+           return Outcome::reject(kNotReady);
+         }, {}});
+}
 
 void register_autostart_operations(Host& host) {
   auto& t = host.commands();

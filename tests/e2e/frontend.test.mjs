@@ -6,7 +6,7 @@ import { existsSync } from "node:fs";
 import { startServer, startHost, launchBrowser, openPage, hostBinary, serverBinary } from "./lib/harness.mjs";
 
 // The server's admin interface (loopback only, never under /v1/).
-const ADMIN_APP_VERSION = "/app/version"; // PUT: the answer GET /v1/app/version gives
+const ADMIN_APP_VERSION = "/app-version"; // PUT: the answer GET /v1/app/version gives
 const ADMIN_CLOCK_ADVANCE = "/clock/advance"; // POST {ms}: moves the server clock forward
 
 const DEMO = { email: "deniz@orvane.test", password: "Deniz-Demo-2026" };
@@ -54,6 +54,9 @@ describe("front end", { skip: noHost || false }, () => {
     const has = await host.call("main", "has_session");
     if (r.status !== 200 || r.body?.status !== 201 || has.body !== true)
       return `sign-in through the host is not ready (api ${r.status} ${JSON.stringify(r.body)?.slice(0, 200)}, has_session ${JSON.stringify(has.body)})`;
+    // The first-run wizard would stand over what these tests look at.
+    const id = r.body.body.account.id;
+    await host.call("main", "api", { method: "PUT", path: `/v1/accounts/${id}/user-prefs`, body: { welcomeSeen: true }, lang: "tr" });
     return "";
   }
 
