@@ -1,6 +1,6 @@
 #include "lib/builtin_commands.h"
 #include "lib/host.h"
-#include "lib/nav_guard.h"
+#include "lib/links.h"
 
 namespace orvane {
 
@@ -60,16 +60,17 @@ void register_shell_operations(Host& host) {
   // Links the injected script hands over: only these schemes ever leave the program.
   t.add({"shell.link.open", {{"url", T::Text}}, Thread::UI, [h](const Caller&, const Args& a) {
            std::string url = a.text("url");
-           auto p = parse_url(url);
-           bool ok = p && (p->scheme == "http" || p->scheme == "https" || p->scheme == "mailto" || p->scheme == "tel") &&
-                     url.size() <= 8192;
-           for (unsigned char c : url) {
-             if (c < 0x20 || c == 0x7f) ok = false;
-           }
-           if (!ok) return Outcome::reject("Bu bağlantı açılamaz");
+           if (!clicked_link_ok(url)) return Outcome::reject("Bu bağlantı açılamaz");
            if (!h->shell() || !h->shell()->open_with_system(url)) return Outcome::reject("Bağlantı açılamadı");
            return Outcome::result(nullptr);
          }, group(ShellGroup::Internal)});
+
+  t.add({"open_external", {{"url", T::Text}}, Thread::UI, [h](const Caller&, const Args& a) {
+           std::string url = a.text("url");
+           if (!external_url_ok(url)) return Outcome::reject("Bu bağlantı açılamaz");
+           if (!h->shell() || !h->shell()->open_with_system(url)) return Outcome::reject("Bağlantı açılamadı");
+           return Outcome::result(nullptr);
+         }, {}});
 }
 
 }  // namespace orvane

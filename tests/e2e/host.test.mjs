@@ -109,6 +109,8 @@ describe("web shell in chromium", () => {
       ["close_message_window", {}, 200, null],
       ["message_window_open", { label: "main" }, 200, false],
       ["save_bytes", { filename: "a.txt", base64: "" }, 400, null],
+      ["open_external", { url: "http://a" }, 400, null],
+      ["open_external", { url: "HTTPS://Example.invalid/Yol" }, 200, null],
     ];
     for (const [cmd, args, status, result] of cases) {
       const r = await call(cmd, args);
@@ -118,6 +120,8 @@ describe("web shell in chromium", () => {
     }
     assert.equal((await call("save_bytes", { filename: "a.txt", base64: "" })).body.error, "Bu özellik henüz hazır değil");
     assert.equal((await call("open_message_window", { q: "a b" })).body.error, "Geçersiz istek");
+    assert.equal((await call("open_external", { url: "https://a b" })).body.error, "Bu bağlantı açılamaz");
+    await host.lines.wait(/^external HTTPS:\/\/Example\.invalid\/Yol$/, 5000);
     await context.close();
   });
 
