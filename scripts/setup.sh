@@ -11,6 +11,10 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 mapfile -t PKGS < <(grep -v '^\s*#' scripts/debian-packages.txt | sed 's/\s*$//' | grep -v '^$')
 MISSING=()
 for p in "${PKGS[@]}"; do
+  # A Node.js installed by other means (with its own npm) is kept as it is.
+  if { [ "$p" = nodejs ] && command -v node >/dev/null; } || { [ "$p" = npm ] && command -v npm >/dev/null; }; then
+    continue
+  fi
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     MISSING+=("$p")
   fi
