@@ -5,6 +5,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
 bash scripts/setup.sh
+source scripts/env.sh
 
 BUILD="${ORVANE_BUILD_DIR:-$ROOT/build}"
 DATA="${ORVANE_DEMO_DATA:-${XDG_DATA_HOME:-$HOME/.local/share}/orvane-demo}"

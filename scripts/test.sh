@@ -6,6 +6,7 @@ set -uo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
 bash scripts/setup.sh || { echo "test: set-up failed"; exit 1; }
+source scripts/env.sh
 
 export NO_AT_BRIDGE=1
 JOBS="$(nproc)"
