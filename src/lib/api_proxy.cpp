@@ -108,7 +108,7 @@ Transport curl_transport(std::shared_ptr<HttpClient> client) {
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
     CURLcode rc = curl_easy_perform(h);
-    curl_easy_cleanup(h);
+    client->release_handle(h);
     curl_slist_free_all(headers);
     if (!ex.headers_done) return HttpAnswer{};
     ex.answer.body_complete = rc == CURLE_OK;

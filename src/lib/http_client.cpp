@@ -53,7 +53,10 @@ HttpClient::HttpClient(HttpClientSettings settings) : settings_(std::move(settin
   curl_share_setopt(share_->sh, CURLSHOPT_USERDATA, share_.get());
   curl_share_setopt(share_->sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
   curl_share_setopt(share_->sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-  curl_share_setopt(share_->sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+  // Connections are not shared between handles: libcurl's shared connection
+  // cache is not safe with several threads at once (concurrent TLS requests
+  // failed with status 0). Each pooled handle keeps its own connections, and
+  // the shared TLS sessions make a new connection's handshake short.
 
   if (!settings_.extra_ca_file.empty()) {
     // CURLOPT_CAINFO would replace the system store; instead trust the bundle
@@ -76,11 +79,40 @@ HttpClient::HttpClient(HttpClientSettings settings) : settings_(std::move(settin
 }
 
 HttpClient::~HttpClient() {
+  {
+    std::lock_guard lock(pool_mu_);
+    for (void* h : idle_) curl_easy_cleanup(static_cast<CURL*>(h));
+    idle_.clear();
+  }
   if (share_ && share_->sh) curl_share_cleanup(share_->sh);
 }
 
+void HttpClient::release_handle(void* handle) const {
+  if (!handle) return;
+  {
+    std::lock_guard lock(pool_mu_);
+    if (idle_.size() < kMaxIdleHandles) {
+      idle_.push_back(handle);
+      return;
+    }
+  }
+  curl_easy_cleanup(static_cast<CURL*>(handle));
+}
+
 void* HttpClient::new_handle() const {
-  CURL* h = curl_easy_init();
+  CURL* h = nullptr;
+  {
+    std::lock_guard lock(pool_mu_);
+    if (!idle_.empty()) {
+      h = static_cast<CURL*>(idle_.back());
+      idle_.pop_back();
+    }
+  }
+  if (h) {
+    curl_easy_reset(h);  // options back to defaults; live connections stay
+  } else {
+    h = curl_easy_init();
+  }
   if (!h) return nullptr;
   curl_easy_setopt(h, CURLOPT_SHARE, share_->sh);
   curl_easy_setopt(h, CURLOPT_USERAGENT, settings_.user_agent.c_str());
@@ -89,10 +121,6 @@ void* HttpClient::new_handle() const {
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connect_timeout.count()));
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  // The connection cache is shared by every handle of this client; libcurl's
-  // default of five kept connections would close (and later reopen, with a
-  // new TLS handshake) the connections of concurrent requests.
-  curl_easy_setopt(h, CURLOPT_MAXCONNECTS, 128L);
   if (!share_->ca_blob.empty()) {
     curl_blob blob{share_->ca_blob.data(), share_->ca_blob.size(), CURL_BLOB_NOCOPY};
     curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);

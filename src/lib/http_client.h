@@ -3,7 +3,9 @@
 // behind it (connection reuse, DNS and TLS session caches).
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace orvane {
 
@@ -31,10 +33,17 @@ class HttpClient {
   // redirects, connect time-out, user agent, CA, shared caches).
   // The caller owns it and frees it with curl_easy_cleanup, before the client
   // itself goes (the handle refers to the client's shared state).
+  // Handles come from a pool of idle ones, so that a request reuses the
+  // connection an earlier one left open. Give each back with release_handle
+  // (or free it with curl_easy_cleanup).
   void* new_handle() const;
+  void release_handle(void* handle) const;
 
  private:
+  static constexpr size_t kMaxIdleHandles = 32;
   HttpClientSettings settings_;
+  mutable std::mutex pool_mu_;
+  mutable std::vector<void*> idle_;
   struct Share;
   std::unique_ptr<Share> share_;
 };

@@ -60,7 +60,12 @@ class TestCertificates {
 class TestHttpsServer {
  public:
   explicit TestHttpsServer(const TestCertificates& certs)
-      : server_(std::make_unique<httplib::SSLServer>(certs.cert().c_str(), certs.key().c_str())) {}
+      : server_(std::make_unique<httplib::SSLServer>(certs.cert().c_str(), certs.key().c_str())) {
+    // Enough workers for every connection a test holds open at once: a kept-alive
+    // connection keeps its worker until it closes.
+    server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
+    server_->set_tcp_nodelay(true);
+  }
   ~TestHttpsServer() { stop(); }
   httplib::SSLServer& server() { return *server_; }
   void start() {
