@@ -68,3 +68,9 @@ report "GET /v1/accounts (wrk, 50 connections, ${secs}s)" "$out"
 "$bench" streams --port "$port" --admin "$admin" --ca "$ca" --email bench@orvane.test \
   --password Bench-Parola-2026 -n 200 --pid "$pid"
 "$bench" argon
+
+# A 100 000-message inbox (FILL_COUNT overrides), written by the fill command in one transaction.
+fill=${FILL_COUNT:-100000}
+"$server" fill --data "$dir/data" --to bench@orvane.test --count "$fill" |
+  python3 -c 'import json,sys; d=json.load(sys.stdin); print("fill: %d messages in %.1f s (%.0f per second)" % (d["count"], d["seconds"], d["count"]/max(d["seconds"],1e-9)))'
+"$bench" mail --port "$port" --ca "$ca" --email bench@orvane.test --password Bench-Parola-2026 -n "${MAIL_N:-300}"

@@ -4,6 +4,9 @@
 //   deliver --admin PORT --to ADDR -n N     deliveries per second through the admin interface
 //   streams --port P --ca FILE --admin PORT --email E --password W -n N [--pid PID]
 //                                           N open event streams: fan-out latency, requests meanwhile
+//   mail --port P --ca FILE --email E --password W [-n N]
+//                                           list pages (first and deep, by cursor, per sort order) and
+//                                           message details of the account's inbox: p50/p99 over N each
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -245,6 +248,80 @@ int bench_streams(int argc, char** argv) {
 
 }  // namespace
 
+// One keep-alive TLS connection, requests one after another: the figures are server time
+// plus one loopback round trip.
+int bench_mail(int argc, char** argv) {
+  int port = std::stoi(arg(argc, argv, "--port"));
+  int n = std::stoi(arg(argc, argv, "-n", "300"));
+  httplib::SSLClient cli("127.0.0.1", port);
+  cli.set_ca_cert_path(arg(argc, argv, "--ca").c_str());
+  cli.enable_server_certificate_verification(true);
+  cli.set_keep_alive(true);
+  cli.set_read_timeout(120);
+  json sign = {{"email", arg(argc, argv, "--email")}, {"password", arg(argc, argv, "--password")}};
+  auto r = cli.Post("/v1/accounts", sign.dump(), "application/json");
+  if (!r || r->status != 201) {
+    std::fprintf(stderr, "sign-in failed\n");
+    return 1;
+  }
+  auto j = json::parse(r->body);
+  httplib::Headers h = {{"Authorization", "Bearer " + j["token"].get<std::string>()}};
+  std::string base = "/v1/accounts/" + j["account"]["id"].get<std::string>();
+  auto timed_get = [&](const std::string& path, std::vector<double>& into) -> json {
+    auto t = Clock::now();
+    auto res = cli.Get(path.c_str(), h);
+    into.push_back(ms_since(t));
+    if (!res || res->status != 200) {
+      std::fprintf(stderr, "GET %s failed (%d)\n", path.c_str(), res ? res->status : 0);
+      std::exit(1);
+    }
+    return json::parse(res->body);
+  };
+  std::vector<double> scratch;
+  auto folders = timed_get(base + "/folders", scratch);
+  int64_t total = 0;
+  for (auto& f : folders)
+    if (f.value("role", "") == "inbox") total = f["total"];
+  std::printf("inbox of %lld messages\n", static_cast<long long>(total));
+
+  for (const char* sort : {"", "from", "subject", "size"}) {
+    std::string q = base + "/messages?folder=inbox" + (*sort ? std::string("&sort=") + sort : "");
+    std::vector<double> first, deep;
+    std::vector<std::string> cursors;
+    // Walk 60 pages to collect cursors at increasing depth, then time pages at those depths.
+    json p = timed_get(q, first);
+    for (int i = 0; i < 60 && p["nextCursor"].is_string(); ++i) {
+      cursors.push_back(p["nextCursor"]);
+      p = timed_get(q + "&cursor=" + cursors.back(), deep);
+    }
+    first.clear();
+    deep.clear();
+    for (int i = 0; i < n; ++i) timed_get(q, first);
+    for (int i = 0; i < n && !cursors.empty(); ++i) timed_get(q + "&cursor=" + cursors[static_cast<size_t>(i) % cursors.size()], deep);
+    std::printf("list page (50 items, sort %s) first page: p50 %.2f ms, p99 %.2f ms; later pages by cursor: p50 %.2f ms, p99 %.2f ms\n",
+                *sort ? sort : "date", pct(first, 0.5), pct(first, 0.99), pct(deep, 0.5), pct(deep, 0.99));
+  }
+  {
+    std::vector<double> cat;
+    for (int i = 0; i < n; ++i) timed_get(base + "/messages?folder=inbox&category=updates", cat);
+    std::printf("list page (category updates): p50 %.2f ms, p99 %.2f ms\n", pct(cat, 0.5), pct(cat, 0.99));
+  }
+  std::vector<double> detail;
+  uint64_t x = 88172645463325252ULL;
+  for (int i = 0; i < n; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    int64_t uid = 1 + static_cast<int64_t>(x % static_cast<uint64_t>(std::max<int64_t>(total, 1)));
+    timed_get(base + "/message?folder=inbox&uid=" + std::to_string(uid), detail);
+  }
+  std::printf("message detail (random uid, sanitised HTML): p50 %.2f ms, p99 %.2f ms\n", pct(detail, 0.5), pct(detail, 0.99));
+  std::vector<double> fl;
+  for (int i = 0; i < n; ++i) timed_get(base + "/folders", fl);
+  std::printf("folder list with counts: p50 %.2f ms, p99 %.2f ms\n", pct(fl, 0.5), pct(fl, 0.99));
+  return 0;
+}
+
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   if (argc < 2) {
@@ -257,6 +334,7 @@ int main(int argc, char** argv) {
   if (cmd == "deliver")
     return bench_deliver(std::stoi(arg(argc, argv, "--admin")), arg(argc, argv, "--to"), std::stoi(arg(argc, argv, "-n", "1000")));
   if (cmd == "streams") return bench_streams(argc, argv);
+  if (cmd == "mail") return bench_mail(argc, argv);
   std::fprintf(stderr, "unknown benchmark %s\n", cmd.c_str());
   return 2;
 }

@@ -1,5 +1,6 @@
 // orvane-server [--data DIR] [--listen HOST:PORT] [--admin HOST:PORT] [--demo]
 // orvane-server deliver --data DIR --to ADDRESS < message.eml
+// orvane-server fill --data DIR --to ADDRESS --count N [--folder PATH_OR_ROLE]
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -15,6 +16,7 @@ void usage() {
   std::fprintf(stderr,
                "usage: orvane-server [--data DIR] [--listen HOST:PORT] [--admin HOST:PORT] [--demo]\n"
                "       orvane-server deliver --data DIR --to ADDRESS < message.eml\n"
+               "       orvane-server fill --data DIR --to ADDRESS --count N [--folder PATH_OR_ROLE]\n"
                "environment: ORVANE_SERVER_ARGON=interactive|moderate|test (password hashing cost)\n");
 }
 
@@ -35,11 +37,15 @@ bool split_host_port(const std::string& v, std::string& host, int& port) {
 int main(int argc, char** argv) {
   ov::ServerConfig cfg;
   cfg.data_dir = ov::default_data_dir();
-  bool deliver = false;
-  std::string to;
+  bool deliver = false, fill = false;
+  std::string to, folder = "inbox";
+  long long count = -1;
   int i = 1;
   if (argc > 1 && std::strcmp(argv[1], "deliver") == 0) {
     deliver = true;
+    i = 2;
+  } else if (argc > 1 && std::strcmp(argv[1], "fill") == 0) {
+    deliver = fill = true;  // takes the same --data/--to arguments
     i = 2;
   }
   for (; i < argc; ++i) {
@@ -72,6 +78,16 @@ int main(int argc, char** argv) {
       cfg.demo = true;
     } else if (deliver && a.rfind("--to", 0) == 0) {
       to = value("--to");
+    } else if (fill && a.rfind("--count", 0) == 0) {
+      std::string v = value("--count");
+      char* end = nullptr;
+      count = std::strtoll(v.c_str(), &end, 10);
+      if (!end || *end || count < 0 || count > 10000000) {
+        std::fprintf(stderr, "orvane-server fill: --count wants a number from 0 to 10000000\n");
+        return 2;
+      }
+    } else if (fill && a.rfind("--folder", 0) == 0) {
+      folder = value("--folder");
     } else {
       std::fprintf(stderr, "orvane-server: unknown argument '%s'\n", a.c_str());
       usage();
@@ -81,6 +97,13 @@ int main(int argc, char** argv) {
   if (const char* p = std::getenv("ORVANE_SERVER_LIVE_PING_MS"); p && std::atoi(p) > 0) cfg.live_ping_ms = std::atoi(p);
   try {
     if (const char* e = std::getenv("ORVANE_SERVER_ARGON"); e && *e) ov::set_argon_cost(e);
+    if (fill) {
+      if (to.empty() || count < 0) {
+        std::fprintf(stderr, "orvane-server fill: --to ADDRESS and --count N are required\n");
+        return 2;
+      }
+      return ov::run_fill(cfg.data_dir, to, count, folder);
+    }
     if (deliver) {
       if (to.empty()) {
         std::fprintf(stderr, "orvane-server deliver: --to ADDRESS is required\n");

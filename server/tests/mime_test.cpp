@@ -48,7 +48,7 @@ TEST(Mime, AlternativeGivesBothBodiesAndListHeaders) {
   EXPECT_EQ(p.priority.value_or(""), "high");
   EXPECT_EQ(p.read_receipt_to.value_or(""), "okundu@teknoloji.example");
   EXPECT_EQ(p.list_unsubscribe.value_or(""), "<https://teknoloji.example/cik>");
-  EXPECT_TRUE(p.bulk);
+  EXPECT_EQ(p.category, "updates");
 }
 
 TEST(Mime, NestedMixedKeepsBodyAndOrdersAttachments) {

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 
 #include "auth/rate_limit.h"
 #include "demo/demo.h"
+#include "demo/fill.h"
 #include "http/admin.h"
 #include "http/api.h"
 #include "http/live.h"
@@ -214,9 +216,24 @@ int run_server(const ServerConfig& cfg) {
   std::cout << "listening https://" << url_host(cfg.listen_host) << ":" << port << "/v1/" << std::endl;
   std::cout << "admin " << admin_url << std::endl;
 
+  // Snoozed messages come back to the inbox when their time (on the server clock) comes.
+  std::atomic<bool> stopping{false};
+  std::thread jobs([&] {
+    while (!stopping) {
+      try {
+        for (auto& account : return_due_snoozes(db)) hub.publish_mail(account, "new");
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "orvane-server: snooze job failed: %s\n", e.what());
+      }
+      for (int i = 0; i < 10 && !stopping; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+
   int sig = 0;
   sigwait(&sigs, &sig);
   std::cerr << "orvane-server: stopping\n";
+  stopping = true;
+  jobs.join();
 
   // Stop taking connections, end the event streams, let running requests finish, then
   // write the WAL back into the database.
@@ -229,6 +246,24 @@ int run_server(const ServerConfig& cfg) {
   fs::remove(addr_file, ec);
   db.close();
   std::cerr << "orvane-server: stopped\n";
+  return 0;
+}
+
+int run_fill(const std::string& data_dir, const std::string& to, int64_t count, const std::string& folder) {
+  prepare_data_dir(data_dir);
+  Db db((fs::path(data_dir) / "orvane.db").string());
+  migrate(db);
+  server_clock().set_offset_ms(setting_get(db, "clock_offset_ms", 0).get<int64_t>());
+  try {
+    auto r = fill_mailbox(db, to, count, folder);
+    std::cout << nlohmann::json{{"account", r.account_id}, {"folder", r.folder}, {"count", r.count},
+                                {"seconds", r.seconds}}.dump()
+              << std::endl;
+  } catch (const ApiError& e) {
+    std::cerr << "orvane-server fill: " << e.text_en << "\n";
+    return e.status == 404 ? 3 : 4;
+  }
+  db.close();
   return 0;
 }
 

@@ -16,6 +16,9 @@ struct ServerConfig {
   size_t max_threads = 1024;
 };
 
+// orvane-server fill: bulk messages for benchmarks, written straight into the store.
+int run_fill(const std::string& data_dir, const std::string& to, int64_t count, const std::string& folder);
+
 // Runs until SIGTERM or SIGINT. Returns the process exit code.
 int run_server(const ServerConfig& cfg);
 

@@ -156,6 +156,35 @@ void Admin::install(httplib::Server& svr) {
     send_no_content(res);
   }));
 
+  // {email, quotaBytes}: changes an account's quota (0 = none).
+  svr.Post("/accounts/quota", G([this](const httplib::Request& req, httplib::Response& res) {
+    json body = parse_object_body(req);
+    std::string email = lower_ascii(trim(req_string(body, "email", 254)));
+    int64_t quota = int_field(body, "quotaBytes");
+    if (quota < 0) throw bad_input("Kota negatif olamaz.", "The quota cannot be negative.");
+    bool found = ctx_.db.write([&](Conn& c) {
+      c.prepare("UPDATE accounts SET quota_bytes = ? WHERE email = ?").args(quota, email).run();
+      return c.changes() > 0;
+    });
+    if (!found) throw api_error(404, "no_account");
+    send_no_content(res);
+  }));
+
+  // ?email=ADDRESS: ends every device session that holds the account (their streams get bye).
+  svr.Delete("/devices", G([this](const httplib::Request& req, httplib::Response& res) {
+    std::string email = lower_ascii(trim(req.get_param_value("email")));
+    if (email.empty()) throw bad_input("'email' gerekli.", "'email' is required.");
+    auto ended = ctx_.db.write([&](Conn& c) {
+      auto acc = account_by_email(c, email);
+      if (!acc) throw api_error(404, "no_account");
+      auto ids = sessions_holding(c, acc->id);
+      for (auto& sid : ids) end_session(c, sid, false);
+      return ids;
+    });
+    for (auto& sid : ended) ctx_.hub.bye(sid);
+    send_json(res, 200, {{"ended", ended.size()}});
+  }));
+
   // {update?, required?, minimum?, latest, notes, url, autoInstall}: the /v1/app/version answer.
   svr.Put("/app-version", G([this](const httplib::Request& req, httplib::Response& res) {
     json body = parse_object_body(req);

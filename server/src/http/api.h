@@ -76,12 +76,19 @@ class Api {
   void install_accounts(httplib::Server& svr);
   void install_prefs(httplib::Server& svr);
   void install_live(httplib::Server& svr);
+  void install_mail(httplib::Server& svr);
+  void install_scheduled(httplib::Server& svr);
   void sign_in(const httplib::Request& req, httplib::Response& res);
   void finish_sign_in(const httplib::Request& req, httplib::Response& res, const Account& acc,
                       bool trust);
 
   ServiceContext ctx_;
 };
+
+// Counts of an account's scheduled items by kind: {accountId, send, snooze, followup}.
+json pending_counts(Conn& c, const std::string& account_id);
+// Brings every snoozed message that is due back to its inbox; returns the accounts touched.
+std::vector<std::string> return_due_snoozes(Db& db);
 
 json default_user_prefs();
 // Applies a partial preferences object onto the stored one; throws ApiError on bad input.

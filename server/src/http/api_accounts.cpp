@@ -212,9 +212,11 @@ void Api::install_accounts(httplib::Server& svr) {
   svr.Get("/v1/devices/me/pending", [this](const httplib::Request& req, httplib::Response& res) {
     guarded(req, res, [&](const httplib::Request& rq, httplib::Response& rs) {
       Caller caller = authenticate(rq);
-      json list = json::array();
-      for (auto& id : ctx_.db.read([&](Conn& c) { return session_account_ids(c, caller.session.id); }))
-        list.push_back({{"accountId", id}, {"send", 0}, {"snooze", 0}, {"followup", 0}});
+      json list = ctx_.db.read([&](Conn& c) {
+        json l = json::array();
+        for (auto& id : session_account_ids(c, caller.session.id)) l.push_back(pending_counts(c, id));
+        return l;
+      });
       send_json(rs, 200, list);
     });
   });

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "mail/category.h"
 #include "util/text.h"
 
 namespace ov {
@@ -301,16 +302,13 @@ std::optional<ParsedMessage> parse_message(std::string_view raw) {
   else if (!prio.empty() && (prio[0] == '4' || prio[0] == '5')) p.priority = "low";
   else if (imp == "high" || imp == "urgent") p.priority = "high";
   else if (imp == "low" || imp == "non-urgent") p.priority = "low";
-  auto prec = lower_ascii(header(mo, "Precedence").value_or(""));
-  p.bulk = p.list_id.has_value() || p.list_unsubscribe.has_value() || prec == "bulk" || prec == "list";
-  auto auto_sub = lower_ascii(header(mo, "Auto-Submitted").value_or("no"));
-  p.automated = auto_sub != "no" || prec == "junk";
-  if (!p.from.empty()) {
-    auto local = lower_ascii(p.from.front().address.substr(0, p.from.front().address.find('@')));
-    if (local.find("noreply") != std::string::npos || local.find("no-reply") != std::string::npos ||
-        local == "bildirim" || local == "notifications" || local == "mailer-daemon")
-      p.automated = true;
-  }
+  CategoryInput ci;
+  ci.from_address = p.from.empty() ? std::string() : p.from.front().address;
+  ci.list_id = p.list_id;
+  ci.list_unsubscribe = p.list_unsubscribe;
+  ci.precedence = lower_ascii(header(mo, "Precedence").value_or(""));
+  ci.auto_submitted = lower_ascii(header(mo, "Auto-Submitted").value_or(""));
+  p.category = classify_category(ci);
 
   Walk w;
   w.out = &p;

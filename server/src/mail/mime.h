@@ -30,8 +30,7 @@ struct ParsedMessage {
   std::string text, html;
   std::vector<MimeAttachment> attachments;
   std::optional<std::string> list_unsubscribe, list_id, priority, read_receipt_to;
-  bool bulk = false;       // Precedence: bulk/list or a List-Id
-  bool automated = false;  // Auto-Submitted or a no-reply sender
+  std::string category = "primary";  // inbox tab (mail/category.cpp)
 };
 
 void mime_init();

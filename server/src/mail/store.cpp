@@ -1,6 +1,7 @@
 #include "mail/store.h"
 
 #include "auth/accounts.h"
+#include "mail/mailbox.h"
 #include "storage/settings.h"
 #include "util/clock.h"
 #include "util/crypto.h"
@@ -101,7 +102,12 @@ Stored store_message(Conn& c, const std::string& account_id, const std::string& 
   if (!parsed)
     throw bad_input("Gönderilen veri bir e-posta iletisi değil.", "The data is not an email message.");
   auto& p = *parsed;
-  auto folder = find_folder(c, account_id, opt.folder);
+  std::string folder_name = opt.folder;
+  // Mail from a blocked sender goes to Junk instead of the inbox.
+  if (!p.from.empty() && (folder_name == "inbox" || folder_name == "INBOX") &&
+      sender_listed(c, account_id, "blocked", p.from.front().address))
+    folder_name = "junk";
+  auto folder = find_folder(c, account_id, folder_name);
   if (!folder) throw ApiError(404, "not_found", "Klasör bulunamadı.", "Folder not found.");
 
   auto acc = account_by_id(c, account_id);
@@ -121,9 +127,7 @@ Stored store_message(Conn& c, const std::string& account_id, const std::string& 
   std::string body_text = !p.text.empty() ? p.text : html_to_text(p.html);
   std::string preview = make_preview(body_text);
   std::string thread = thread_for(c, account_id, p, sha256_hex(raw));
-  std::string category = "primary";
-  if (p.automated) category = "notifications";
-  else if (p.bulk) category = "updates";
+  const std::string& category = p.category;
   auto refs = nlohmann::json(p.references).dump();
   std::string from_name = p.from.empty() ? "" : p.from.front().name;
   std::string from_addr = p.from.empty() ? "" : p.from.front().address;
@@ -137,13 +141,14 @@ Stored store_message(Conn& c, const std::string& account_id, const std::string& 
        "INSERT INTO messages(account_id, folder_id, uid, message_id, in_reply_to, refs, thread_id, "
        "subject, from_name, from_addr, to_json, cc_json, bcc_json, reply_to_json, date_ms, "
        "received_ms, size, preview, text_body, html_body, has_attachments, seen, flagged, answered, "
-       "draft, category, priority, read_receipt_to, list_unsubscribe, list_id) "
-       "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+       "draft, category, priority, read_receipt_to, list_unsubscribe, list_id, sort_from, sort_subject) "
+       "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
       .args(account_id, folder->id, uid, p.message_id, p.in_reply_to, refs, thread, p.subject,
             from_name, from_addr, to_json(p.to).dump(), to_json(p.cc).dump(), to_json(p.bcc).dump(),
             to_json(p.reply_to).dump(), date, received, static_cast<int64_t>(raw.size()), preview,
             p.text, p.html, has_att, opt.seen, opt.flagged, opt.answered, opt.draft, category,
-            p.priority, p.read_receipt_to, p.list_unsubscribe, p.list_id)
+            p.priority, p.read_receipt_to, p.list_unsubscribe, p.list_id,
+            turkish_sort_key(from_name.empty() ? from_addr : from_name), subject_sort_key(p.subject))
       .run();
   int64_t pk = c.last_insert_id();
   c.prepare("INSERT INTO message_raw(message_pk, raw) VALUES (?, ?)").bind(1, pk).bind_blob(2, raw).run();

@@ -155,6 +155,68 @@ CREATE TABLE outbound (
   created_at  INTEGER NOT NULL
 );
 )SQL",
+      // 3: sort keys and list indexes, read receipts, sender lists, contacts, scheduled items.
+      R"SQL(
+ALTER TABLE messages ADD COLUMN sort_from TEXT NOT NULL DEFAULT '';
+ALTER TABLE messages ADD COLUMN sort_subject TEXT NOT NULL DEFAULT '';
+ALTER TABLE messages ADD COLUMN mdn_sent INTEGER NOT NULL DEFAULT 0;
+UPDATE messages SET sort_from = lower(CASE WHEN from_name <> '' THEN from_name ELSE from_addr END),
+                    sort_subject = lower(subject);
+DROP INDEX messages_by_folder_date;
+CREATE INDEX messages_by_folder_date ON messages(folder_id, date_ms, uid);
+CREATE INDEX messages_by_folder_cat_date ON messages(folder_id, category, date_ms, uid);
+CREATE INDEX messages_by_folder_from ON messages(folder_id, sort_from ASC, uid DESC);
+CREATE INDEX messages_by_folder_subject ON messages(folder_id, sort_subject ASC, uid DESC);
+CREATE INDEX messages_by_folder_size ON messages(folder_id, size, uid);
+CREATE INDEX messages_by_folder_seen ON messages(folder_id, seen, size);
+CREATE INDEX messages_flagged ON messages(account_id, date_ms) WHERE flagged = 1;
+CREATE TABLE sender_lists (
+  account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  kind       TEXT NOT NULL,          -- 'trusted' or 'blocked'
+  pattern    TEXT NOT NULL,          -- a lower-case address or *@domain
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY (account_id, kind, pattern)
+);
+CREATE TABLE spam_reports (
+  id          INTEGER PRIMARY KEY,
+  account_id  TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  kind        TEXT NOT NULL,         -- 'spam' or 'ham'
+  message_id  TEXT NOT NULL,
+  from_addr   TEXT NOT NULL,
+  created_at  INTEGER NOT NULL
+);
+CREATE TABLE contacts (
+  id           TEXT PRIMARY KEY,
+  account_id   TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  display_name TEXT NOT NULL DEFAULT '',
+  source       TEXT NOT NULL DEFAULT 'mail',
+  json         TEXT NOT NULL DEFAULT '{}',
+  created_at   INTEGER NOT NULL,
+  updated_at   INTEGER NOT NULL
+);
+CREATE INDEX contacts_by_account ON contacts(account_id);
+CREATE TABLE contact_emails (
+  contact_id TEXT NOT NULL REFERENCES contacts(id) ON DELETE CASCADE,
+  account_id TEXT NOT NULL,
+  address    TEXT NOT NULL,          -- lower case
+  PRIMARY KEY (account_id, address, contact_id)
+);
+CREATE TABLE scheduled (
+  id          TEXT PRIMARY KEY,
+  account_id  TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  session_id  TEXT,
+  kind        TEXT NOT NULL,         -- 'send', 'followup' or 'snooze'
+  subject     TEXT NOT NULL DEFAULT '',
+  to_json     TEXT NOT NULL DEFAULT '[]',
+  due_at      INTEGER NOT NULL,
+  held        INTEGER NOT NULL DEFAULT 0,
+  body_json   TEXT,                  -- the send body of 'send' items
+  message_pk  INTEGER REFERENCES messages(id) ON DELETE SET NULL,
+  created_at  INTEGER NOT NULL
+);
+CREATE INDEX scheduled_by_account ON scheduled(account_id, due_at);
+CREATE INDEX scheduled_by_due ON scheduled(due_at);
+)SQL",
   };
   return s;
 }

@@ -115,6 +115,16 @@ std::optional<std::string> base64_decode(std::string_view text) {
   return out;
 }
 
+std::optional<std::string> base64url_decode(std::string_view text) {
+  std::string out(text.size(), '\0');
+  size_t len = 0;
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
+                        &len, nullptr, sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0)
+    return std::nullopt;
+  out.resize(len);
+  return out;
+}
+
 bool is_account_id(std::string_view s) {
   if (s.size() < 8 || s.size() > 64) return false;
   for (char c : s)
@@ -196,6 +206,61 @@ std::string percent_decode(std::string_view s) {
     out += s[i];
   }
   return out;
+}
+
+}  // namespace ov
+
+namespace ov {
+
+std::string turkish_sort_key(std::string_view s) {
+  // Letters map to lower-case ASCII; Turkish letters sort right after their base letter
+  // ("c" < "ç" < "d"), so they become the base letter followed by 0x7f.
+  static const std::pair<const char*, const char*> map[] = {
+      {"ç", "c\x7f"}, {"Ç", "c\x7f"}, {"ğ", "g\x7f"}, {"Ğ", "g\x7f"}, {"ı", "h\x7f"}, {"I", "h\x7f"},
+      {"İ", "i"},     {"ö", "o\x7f"}, {"Ö", "o\x7f"}, {"ş", "s\x7f"}, {"Ş", "s\x7f"}, {"ü", "u\x7f"},
+      {"Ü", "u\x7f"}, {"â", "a"},     {"Â", "a"},     {"î", "i"},     {"Î", "i"},     {"û", "u"},
+      {"Û", "u"},     {"é", "e"},     {"É", "e"},     {"è", "e"},     {"ä", "a"},     {"á", "a"}};
+  std::string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    bool done = false;
+    if (static_cast<unsigned char>(s[i]) >= 0x80 || s[i] == 'I') {
+      for (auto& [from, to] : map) {
+        size_t n = std::char_traits<char>::length(from);
+        if (s.compare(i, n, from) == 0) {
+          out += to;
+          i += n;
+          done = true;
+          break;
+        }
+      }
+    }
+    if (done) continue;
+    char c = s[i++];
+    out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return out;
+}
+
+std::string subject_sort_key(std::string_view subject) {
+  std::string s = trim(subject);
+  for (bool again = true; again;) {
+    again = false;
+    for (const char* p : {"re:", "fwd:", "fw:", "ynt:", "ilt:", "aw:", "wg:", "tr:"}) {
+      std::string l = lower_ascii(s.substr(0, 8));
+      size_t n = std::char_traits<char>::length(p);
+      if (l.compare(0, n, p) == 0) {
+        s = trim(s.substr(n));
+        again = true;
+      }
+    }
+    if (s.rfind("İLT:", 0) == 0) {
+      s = trim(s.substr(std::char_traits<char>::length("İLT:")));
+      again = true;
+    }
+  }
+  return turkish_sort_key(s);
 }
 
 }  // namespace ov

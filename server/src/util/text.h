@@ -22,6 +22,7 @@ std::string hex_encode(std::string_view bytes);
 std::string base64url_encode(std::string_view bytes);
 std::string base64_encode(std::string_view bytes);
 std::optional<std::string> base64_decode(std::string_view text);
+std::optional<std::string> base64url_decode(std::string_view text);  // no padding
 
 // Account id: 8-64 characters of [A-Za-z0-9-].
 bool is_account_id(std::string_view s);
@@ -34,5 +35,10 @@ int compare_versions(std::string_view a, std::string_view b);
 
 std::vector<std::string> split(std::string_view s, char sep);
 std::string percent_decode(std::string_view s);
+
+// Keys that order names and subjects the Turkish way under plain byte comparison.
+std::string turkish_sort_key(std::string_view s);
+// The subject without reply and forward prefixes ("Re:", "YNT:", "Fwd:", "İLT:" ...).
+std::string subject_sort_key(std::string_view subject);
 
 }  // namespace ov

@@ -1,0 +1,183 @@
+#include "mail/detail.h"
+
+#include <ctime>
+#include <set>
+
+#include "mail/mailbox.h"
+#include "mail/mime.h"
+#include "mail/sanitize.h"
+#include "util/crypto.h"
+#include "util/text.h"
+
+namespace ov {
+
+namespace {
+
+constexpr int64_t kLargeMessageBytes = 10LL << 20;
+constexpr size_t kMaxInlineImageBytes = 5u << 20;
+
+json addresses(const std::string& text) {
+  json j = json::parse(text, nullptr, false);
+  return j.is_array() ? j : json::array();
+}
+
+json opt(Stmt& s, int col) { return s.is_null(col) ? json(nullptr) : json(s.text(col)); }
+
+bool displayable_image(const std::string& type) {
+  return type == "image/png" || type == "image/jpeg" || type == "image/jpg" || type == "image/gif" ||
+         type == "image/webp" || type == "image/bmp";
+}
+
+std::string strip_brackets(std::string s) {
+  s = trim(s);
+  if (s.size() >= 2 && s.front() == '<' && s.back() == '>') s = s.substr(1, s.size() - 2);
+  return s;
+}
+
+}  // namespace
+
+std::optional<json> message_detail(Conn& c, const Folder& f, int64_t uid) {
+  auto s = c.prepare(
+      "SELECT id, message_id, in_reply_to, refs, subject, date_ms, from_name, from_addr, to_json, cc_json, bcc_json, "
+      "reply_to_json, seen, flagged, answered, draft, text_body, html_body, size, priority, read_receipt_to, mdn_sent, "
+      "list_unsubscribe, list_id, thread_id FROM messages WHERE folder_id = ? AND uid = ?");
+  s.args(f.id, uid);
+  if (!s.step()) return std::nullopt;
+  int64_t pk = s.i64(0);
+
+  struct Part {
+    int64_t index, size;
+    std::string filename, type, cid;
+    bool is_inline;
+  };
+  std::vector<Part> parts;
+  {
+    auto a = c.prepare("SELECT idx, filename, content_type, size, content_id, inline FROM attachments "
+                       "WHERE message_pk = ? ORDER BY idx");
+    a.args(pk);
+    while (a.step())
+      parts.push_back({a.i64(0), a.i64(3), a.text(1), a.text(2), a.is_null(4) ? "" : strip_brackets(a.text(4)),
+                       a.i64(5) != 0});
+  }
+  std::optional<std::string> raw;
+  std::set<int64_t> used;
+  CidResolver cid = [&](const std::string& id) -> std::optional<std::string> {
+    for (auto& p : parts) {
+      if (p.cid.empty() || p.cid != strip_brackets(id)) continue;
+      if (!displayable_image(p.type) || static_cast<size_t>(p.size) > kMaxInlineImageBytes) return std::nullopt;
+      if (!raw) raw = message_raw(c, f, uid).value_or("");
+      auto content = attachment_content(*raw, static_cast<size_t>(p.index));
+      if (!content) return std::nullopt;
+      used.insert(p.index);
+      return "data:" + p.type + ";base64," + base64_encode(content->bytes);
+    }
+    return std::nullopt;
+  };
+  SanitizedHtml clean = sanitize_html(s.text(17), cid);
+
+  json atts = json::array();
+  for (auto& p : parts) {
+    if (p.is_inline && used.count(p.index)) continue;
+    atts.push_back({{"index", p.index}, {"filename", p.filename}, {"contentType", p.type}, {"size", p.size}});
+  }
+  json refs = json::parse(s.text(3), nullptr, false);
+  json d = {{"uid", uid},
+            {"folder", f.path},
+            {"messageId", s.text(1)},
+            {"inReplyTo", s.text(2)},
+            {"references", refs.is_array() ? refs : json::array()},
+            {"threadId", s.text(24)},
+            {"subject", s.text(4)},
+            {"date", iso_time(s.i64(5))},
+            {"from", nullptr},
+            {"to", addresses(s.text(8))},
+            {"cc", addresses(s.text(9))},
+            {"bcc", addresses(s.text(10))},
+            {"replyTo", addresses(s.text(11))},
+            {"seen", s.i64(12) != 0},
+            {"flagged", s.i64(13) != 0},
+            {"answered", s.i64(14) != 0},
+            {"draft", s.i64(15) != 0},
+            {"labels", json::array()},
+            {"html", clean.html},
+            {"text", s.text(16)},
+            {"hasRemoteContent", clean.has_remote_content},
+            {"attachments", atts},
+            {"size", s.i64(18)},
+            {"large", s.i64(18) > kLargeMessageBytes},
+            {"invite", nullptr},
+            {"deliveryReport", nullptr},
+            {"smime", nullptr},
+            {"readReceiptTo", opt(s, 20)},
+            {"mdnSent", s.i64(21) != 0},
+            {"listUnsubscribe", opt(s, 22)},
+            {"listId", opt(s, 23)}};
+  if (!s.text(7).empty()) d["from"] = {{"name", s.text(6)}, {"address", s.text(7)}};
+  if (!s.is_null(19)) d["priority"] = s.text(19);
+  return d;
+}
+
+std::optional<json> message_thread(Conn& c, const Folder& f, int64_t uid) {
+  auto m = c.prepare("SELECT id, account_id, thread_id FROM messages WHERE folder_id = ? AND uid = ?");
+  m.args(f.id, uid);
+  if (!m.step()) return std::nullopt;
+  int64_t pk = m.i64(0);
+  json out = json::array();
+  auto s = c.prepare(
+      "SELECT m.uid, f.path, m.from_name, m.from_addr, m.preview, m.date_ms FROM messages m "
+      "JOIN folders f ON f.id = m.folder_id WHERE m.account_id = ? AND m.thread_id = ? "
+      "AND (f.role IS NULL OR f.role NOT IN ('trash', 'junk') OR m.id = ?) ORDER BY m.date_ms, m.id LIMIT 200");
+  s.args(m.text(1), m.text(2), pk);
+  while (s.step()) {
+    json e = {{"uid", s.i64(0)}, {"folder", s.text(1)}, {"from", nullptr}, {"preview", s.text(4)},
+              {"date", iso_time(s.i64(5))}};
+    if (!s.text(3).empty()) e["from"] = {{"name", s.text(2)}, {"address", s.text(3)}};
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+std::optional<std::string> message_raw(Conn& c, const Folder& f, int64_t uid) {
+  auto s = c.prepare("SELECT r.raw FROM messages m JOIN message_raw r ON r.message_pk = m.id "
+                     "WHERE m.folder_id = ? AND m.uid = ?");
+  s.args(f.id, uid);
+  if (!s.step()) return std::nullopt;
+  return s.text(0);
+}
+
+static std::string rfc_date(int64_t ms) {
+  time_t t = static_cast<time_t>(ms / 1000);
+  struct tm tmv;
+  gmtime_r(&t, &tmv);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S +0000", &tmv);
+  return buf;
+}
+
+std::string build_read_receipt(const ReceiptInput& in) {
+  std::string boundary = "=_orvane_mdn_" + random_alnum(16);
+  std::string from = in.from_name.empty() ? in.from_address : encode_header_text(in.from_name) + " <" + in.from_address + ">";
+  std::string orig_id = in.original_message_id.empty() ? "" : "<" + in.original_message_id + ">";
+  std::string subject = "Okundu: " + in.original_subject;
+  std::string r;
+  r += "From: " + from + "\r\n";
+  r += "To: <" + in.to + ">\r\n";
+  r += "Subject: " + encode_header_text(subject) + "\r\n";
+  r += "Date: " + rfc_date(in.now_ms) + "\r\n";
+  r += "Message-ID: <" + random_alnum(24) + "@" + domain_of(in.from_address) + ">\r\n";
+  if (!orig_id.empty()) r += "In-Reply-To: " + orig_id + "\r\nReferences: " + orig_id + "\r\n";
+  r += "Auto-Submitted: auto-replied\r\nMIME-Version: 1.0\r\n";
+  r += "Content-Type: multipart/report; report-type=disposition-notification;\r\n\tboundary=\"" + boundary + "\"\r\n\r\n";
+  r += "--" + boundary + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
+  r += "\"" + in.original_subject + "\" konulu postanız " + rfc_date(in.now_ms) + " tarihinde görüntülendi.\r\n";
+  r += "Your message \"" + in.original_subject + "\" was displayed on " + rfc_date(in.now_ms) + ".\r\n\r\n";
+  r += "--" + boundary + "\r\nContent-Type: message/disposition-notification\r\n\r\n";
+  r += "Reporting-UA: orvane-server; Orvane\r\n";
+  r += "Final-Recipient: rfc822; " + in.from_address + "\r\n";
+  if (!orig_id.empty()) r += "Original-Message-ID: " + orig_id + "\r\n";
+  r += "Disposition: manual-action/MDN-sent-manually; displayed\r\n\r\n";
+  r += "--" + boundary + "--\r\n";
+  return r;
+}
+
+}  // namespace ov
