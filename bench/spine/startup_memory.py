@@ -127,6 +127,16 @@ def webdriver_latency(calls=2000):
             "binary": ORVANE, "args": ["--automation"]}}}})
         sid = s["sessionId"]
         wd("POST", f"/session/{sid}/url", {"url": "orvane://localhost/index.html"})
+        paint = wd("POST", f"/session/{sid}/execute/async", {"script": """const done = arguments[arguments.length - 1];
+          const t0 = Date.now();
+          (function poll() {
+            const p = performance.getEntriesByType('paint').map(e => [e.name, e.startTime]);
+            const screen = document.querySelector('[data-screen]');
+            if ((p.length && screen) || Date.now() - t0 > 15000) done({paint: p, screen: screen ? performance.now() : null});
+            else setTimeout(poll, 20);
+          })();""", "args": []})
+        parts = ", ".join(f"{n} {t:.0f} ms" for n, t in paint["paint"]) or "no paint entries"
+        print(f"GTK window, navigation to: {parts}; first screen standing by {paint['screen'] or float('nan'):.0f} ms")
         script = """const done = arguments[arguments.length - 1]; const n = arguments[0];
         (async () => { const u = new URL('ipc/has_busy_windows', location.href); const t = [];
           for (let i = 0; i < 50; i++) await fetch(u, {method: 'POST', body: '{}'});
