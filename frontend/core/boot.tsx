@@ -9,11 +9,12 @@ import { loadMail, whenIdle } from "./areas";
 import { applyAppearance, systemPrefersDark, watchSystemDark } from "./appearance";
 import { t, useLanguage } from "./i18n";
 import { qk, queryClient } from "./query";
+import { listenReauth } from "./ReauthDialog";
 import { windowRole, type Role } from "./role";
 import { clearCaches, signOutCleanup } from "./session";
 import { getSettings, updateSettings, useSettings } from "./settings";
 import type { Account } from "./shell";
-import { SignInPlace } from "./SignInPlace";
+import { SignInScreen } from "./SignInScreen";
 import { KEYS, removePrefix } from "./storage";
 import { ErrorBoundary, Spinner, UiProvider, useFirstScreenMark } from "./ui";
 import { VersionGate } from "./VersionGate";
@@ -113,6 +114,8 @@ export function Root({ role = windowRole() }: { role?: Role }) {
   useAppearance();
   useDesignDefault();
   const [session, setSession] = useSession();
+  // A re-authentication finished in another window reloads the accounts here too.
+  useEffect(() => listenReauth(), []);
 
   const accounts = useQuery({
     queryKey: qk.accounts(),
@@ -169,7 +172,7 @@ export function Root({ role = windowRole() }: { role?: Role }) {
     return (
       <>
         <VersionGate requiredOnly />
-        <SignInPlace onSignedIn={(id) => completeSignIn(id, setSession)} />
+        <SignInScreen onSignedIn={(id) => completeSignIn(id, setSession)} />
       </>
     );
   }

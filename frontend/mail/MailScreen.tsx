@@ -28,9 +28,13 @@ import {
   useShell,
   type View,
 } from "../core/shell";
+import { AccountButton } from "../core/AccountMenu";
+import { ReauthDialog, reauthDismissal } from "../core/ReauthDialog";
+import { userPrefsQuery } from "../core/prefsSync";
 import { BusyArea, ErrorBoundary, useFirstScreenMark } from "../core/ui";
 import { VersionGate } from "../core/VersionGate";
 import { emlDropHandlers, shortcutAction, useMainWindowEvents } from "./mainWindow";
+import { FolderMenu, ListRegion, MenuSplitter, PaneRegion } from "./MailView";
 import { TopBar } from "./TopBar";
 
 const QuarantineScreen = lazy(() => loadAdmin().then((m) => ({ default: m.QuarantineScreen })));
@@ -39,6 +43,10 @@ const ScheduledScreen = lazy(() => loadCompose().then((m) => ({ default: m.Sched
 const CalendarScreen = lazy(() => loadOrganizer().then((m) => ({ default: m.CalendarScreen })));
 const ContactsScreen = lazy(() => loadOrganizer().then((m) => ({ default: m.ContactsScreen })));
 const TasksScreen = lazy(() => loadOrganizer().then((m) => ({ default: m.TasksScreen })));
+const Wizard = lazy(() => import("../core/Wizard").then((m) => ({ default: m.Wizard })));
+
+/** Accounts whose first-run wizard was closed during this run (memory only). */
+const wizardClosed = new Set<string>();
 
 const CLOCK_SYNC_MS = 30 * 60 * 1000;
 const WIDE_WINDOW = 1400;
@@ -122,11 +130,11 @@ function MainArea({ view, sel, readingPane, lite }: { view: View; sel: MessageRe
       return (
         <div className={`mail-view pane-${readingPane}`} data-view="mail">
           <Area name={t("Posta listesi")}>
-            <section className="message-list" data-slot="message-list" aria-label={t("Posta listesi")} />
+            <ListRegion />
           </Area>
           {showPane && (
             <Area name={t("Okuma ekranı")} resetKey={sel ? `${sel.account}|${sel.folder}|${sel.uid}` : null}>
-              <section className="reading-pane" data-slot="reading-pane" aria-label={t("Okuma ekranı")} />
+              <PaneRegion />
             </Area>
           )}
         </div>
@@ -179,12 +187,25 @@ export function MailScreen({ accounts, signOut }: { accounts: Account[]; signOut
   const [view, setViewState] = useState<View>(INBOX_VIEW);
   const [sel, setSel] = useState<MessageRef | null>(null);
   const [search, setSearch] = useState("");
-  const [, setReauthOpen] = useState(false);
+  // The account whose re-authentication dialog is open, if any.
+  const [reauthFor, setReauthFor] = useState<string | null>(null);
+  const [, setWizardTick] = useState(0);
   const searchRef = useRef<HTMLInputElement>(null);
   const width = useWindowWidth();
 
   queryClient.activeAccount = acc?.id ?? null;
   usePrefsSync(queryClient, acc?.id ?? null);
+
+  // An account that needs re-authentication asks for it once it becomes
+  // active, unless the user put it off for that account during this run.
+  const needsReauth = !!acc?.needsReauth;
+  useEffect(() => {
+    if (acc && needsReauth && !reauthDismissal.has(acc.id)) setReauthFor(acc.id);
+  }, [acc?.id, needsReauth]);
+  const reauthOpen = !!acc && needsReauth && reauthFor === acc.id;
+
+  const prefs = useQuery({ ...userPrefsQuery(acc?.id ?? ""), enabled: !!acc });
+  const wizardShown = !!acc && !!prefs.data && prefs.data.welcomeSeen !== true && !wizardClosed.has(acc.id);
 
   const folders = useQuery({
     queryKey: qk.folders(acc?.id ?? ""),
@@ -291,19 +312,47 @@ export function MailScreen({ accounts, signOut }: { accounts: Account[]; signOut
       <div className="mail-screen" data-screen="mail" {...emlDropHandlers()}>
         <TopBar searchRef={searchRef} sidebar={sidebar} />
         <VersionGate />
-        {acc?.needsReauth && <ReauthBar acc={acc} onOpen={() => setReauthOpen(true)} />}
+        {acc?.needsReauth && !reauthOpen && <ReauthBar acc={acc} onOpen={() => setReauthFor(acc.id)} />}
         <div className="main-row">
           <aside className={`folder-menu${s.navCollapsed ? " collapsed" : ""}`} style={s.navCollapsed ? undefined : { width: s.navWidth }}>
+            <AccountButton compact={navCompact} />
             <SectionSwitcher compact={navCompact} />
             <Area name={t("Klasör menüsü")}>
-              <nav className="folders" data-slot="folder-menu" aria-label={t("Klasör menüsü")} />
+              <FolderMenu />
             </Area>
           </aside>
+          <MenuSplitter />
           <main className="main-area">
             <MainArea view={view} sel={sel} readingPane={layout.readingPane} lite={s.uiMode === "lite"} />
           </main>
           {sidebar.open && <aside className="side-bar" data-slot="side-bar" />}
         </div>
+        {wizardShown && acc && prefs.data && !reauthOpen && (
+          <ErrorBoundary name={t("Kurulum sihirbazı")}>
+            <Suspense fallback={null}>
+              <Wizard
+                key={acc.id}
+                acc={acc}
+                prefs={prefs.data}
+                onClose={() => {
+                  wizardClosed.add(acc.id);
+                  setWizardTick((n) => n + 1);
+                }}
+              />
+            </Suspense>
+          </ErrorBoundary>
+        )}
+        {reauthOpen && acc && (
+          <ReauthDialog
+            key={acc.id}
+            acc={acc}
+            ctx={{ accounts, setAccount, signedOut: signOut }}
+            onClose={(later) => {
+              if (later) reauthDismissal.add(acc.id);
+              setReauthFor(null);
+            }}
+          />
+        )}
       </div>
     </ShellContext.Provider>
   );

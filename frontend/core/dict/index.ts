@@ -6,13 +6,16 @@
 import type { Dictionary } from "../i18n";
 import core from "./core";
 import prefs from "./prefs";
+import signin from "./signin";
 import mail from "./mail";
+import mailbox from "./mailbox";
+import reading from "./reading";
 import areas from "./areas";
 
 // Order: core (boot, shared UI, service client), prefs (preferences and their
 // choices), sign-in, mail, reading, compose, organizer, administration,
 // settings. Each area adds its part here in that place.
-const PARTS: Dictionary[] = [core, prefs, mail, areas];
+const PARTS: Dictionary[] = [core, prefs, signin, mail, mailbox, reading, areas];
 
 export function buildDictionary(): Dictionary {
   return Object.assign({}, ...PARTS) as Dictionary;

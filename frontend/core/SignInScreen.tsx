@@ -1,13 +1,13 @@
-// Where the sign-in screen stands. The sign-in form itself comes with the
-// account screens; until then a signed-out window shows this frame.
+// The sign-in screen of a signed-out main window.
 
 import { t, useLanguage } from "./i18n";
 import { LanguagePicker } from "./LanguagePicker";
 import { Logo } from "./Logo";
+import { SignInForm } from "./SignInForm";
 import { useFirstScreenMark } from "./ui";
 
 /** `onSignedIn` receives the new account's id when a sign-in completes. */
-export function SignInPlace(_props: { onSignedIn: (accountId: string) => void }) {
+export function SignInScreen({ onSignedIn }: { onSignedIn: (accountId: string) => void }) {
   useLanguage();
   useFirstScreenMark();
   return (
@@ -19,7 +19,7 @@ export function SignInPlace(_props: { onSignedIn: (accountId: string) => void })
         </div>
         <h1>{t("Giriş yap")}</h1>
         <p className="muted">{t("Orvane'de barındırılan e-posta adresinizle giriş yapın.")}</p>
-        <div className="signin-form" data-slot="signin-form" />
+        <SignInForm onDone={onSignedIn} />
         <LanguagePicker />
       </div>
     </main>

@@ -1,0 +1,107 @@
+// Query definitions of the mail core: folders, folder pages, all inboxes,
+// starred, message detail, conversation and storage.
+
+import { get, queryString } from "../core/api";
+import { qk } from "../core/query";
+import type { Address, Item, Page } from "./listModel";
+import type { Folder, Storage } from "./folders";
+
+export const accPath = (account: string) => `/v1/accounts/${encodeURIComponent(account)}`;
+
+export type SortValue = "date" | "date-asc" | "from" | "subject" | "size";
+export const SORTS: SortValue[] = ["date", "date-asc", "from", "subject", "size"];
+
+export interface FolderPage extends Page {
+  items?: Item[];
+  nextCursor?: string | null;
+  uidValidity?: number;
+  sort?: SortValue | null;
+  sortOptions?: SortValue[];
+}
+
+export function folderPageFetch(account: string, folder: string, category: string | null, sort: string | null, cursor: string | null | undefined) {
+  return get<FolderPage>(`${accPath(account)}/messages${queryString({ folder, cursor, category, sort })}`, { timeoutMs: 90000 });
+}
+
+export function foldersQuery(account: string) {
+  return {
+    queryKey: qk.folders(account),
+    queryFn: () => get<Folder[]>(`${accPath(account)}/folders`, { timeoutMs: 60000 }),
+  };
+}
+
+export function storageQuery(account: string) {
+  return {
+    queryKey: qk.storage(account, true),
+    queryFn: () => get<Storage>(`${accPath(account)}/storage?light=1`),
+  };
+}
+
+export interface Attachment {
+  index: number;
+  filename?: string;
+  contentType?: string;
+  size?: number;
+}
+
+export interface Detail {
+  uid: number;
+  folder?: string;
+  messageId?: string;
+  subject?: string;
+  date?: string;
+  from?: Address | null;
+  to?: Address[];
+  cc?: Address[];
+  bcc?: Address[];
+  replyTo?: Address[];
+  seen?: boolean;
+  flagged?: boolean;
+  labels?: string[];
+  html?: string;
+  text?: string;
+  hasRemoteContent?: boolean;
+  attachments?: Attachment[];
+  large?: boolean;
+  invite?: unknown;
+  deliveryReport?: unknown;
+  smime?: { status?: string; signer?: { name?: string; emails?: string[]; issuer?: string; validTo?: string } } | null;
+  priority?: "high" | "low";
+  readReceiptTo?: string | null;
+  mdnSent?: boolean;
+  listUnsubscribe?: string | null;
+  size?: number;
+  [field: string]: unknown;
+}
+
+export function messageQuery(account: string, folder: string, uid: number, timeoutMs = 90000) {
+  return {
+    queryKey: qk.message(account, folder, uid),
+    queryFn: () => get<Detail>(`${accPath(account)}/message${queryString({ folder, uid })}`, { timeoutMs }),
+  };
+}
+
+export interface ThreadEntry {
+  uid: number;
+  folder: string;
+  from?: Address | null;
+  preview?: string;
+  date?: string;
+}
+
+export function threadQuery(account: string, folder: string, uid: number) {
+  return {
+    queryKey: qk.thread(account, folder, uid),
+    queryFn: () => get<ThreadEntry[]>(`${accPath(account)}/thread${queryString({ folder, uid })}`, { timeoutMs: 60000 }),
+  };
+}
+
+export function starredQuery(account: string) {
+  return {
+    queryKey: qk.starred(account),
+    queryFn: async () => {
+      const d = await get<Item[] | { items?: Item[] }>(`${accPath(account)}/starred`);
+      return Array.isArray(d) ? d : Array.isArray(d?.items) ? d.items : [];
+    },
+  };
+}

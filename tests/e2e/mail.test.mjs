@@ -1,0 +1,243 @@
+// The mail core end to end: folders, the message list and its actions, and
+// the reading pane, in chromium through the real host and orvane-server.
+// Tests that need a mail endpoint the server does not answer yet (404) skip
+// with the endpoint named.
+import { test, before, after, describe } from "node:test";
+import assert from "node:assert/strict";
+import { createServer } from "node:http";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { join, dirname } from "node:path";
+import { fileURLToPath } from "node:url";
+import { startServer, startHost, launchBrowser, openPage, hostBinary, serverBinary } from "./lib/harness.mjs";
+
+const DEMO = { email: "deniz@orvane.test", password: "Deniz-Demo-2026" };
+const FIXTURES = join(dirname(fileURLToPath(import.meta.url)), "fixtures/mail");
+const notBuilt = !existsSync(hostBinary) ? `host not built (${hostBinary})` : !existsSync(serverBinary) ? `orvane-server not built (${serverBinary})` : "";
+
+/** A loopback server that records every request it gets (the "tracker"). */
+async function startTracker() {
+  const hits = [];
+  const srv = createServer((req, res) => {
+    hits.push(req.url);
+    res.writeHead(200, { "Content-Type": "image/png", "Access-Control-Allow-Origin": "*" });
+    res.end();
+  });
+  await new Promise((r) => srv.listen(0, "127.0.0.1", r));
+  return { url: `http://127.0.0.1:${srv.address().port}`, hits, stop: () => new Promise((r) => srv.close(r)) };
+}
+
+function eml({ subject, date = new Date().toUTCString(), id = Math.random().toString(36).slice(2), body = "Merhaba" }) {
+  return `From: Ayşe Kaya <ayse@ornek.test>\r\nTo: ${DEMO.email}\r\nSubject: ${subject}\r\nDate: ${date}\r\nMessage-ID: <${id}@ornek.test>\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n${body}\r\n`;
+}
+
+describe("mail core", { skip: notBuilt || false }, () => {
+  let server, host, browser, tracker, accountId;
+  let folders = [];
+  const missing = {};
+
+  const api = async (method, path, body) => {
+    const r = await host.call("main", "api", { method, path, body: body ?? null, timeoutMs: 60000, lang: "tr" });
+    return r.body ?? { status: 0 };
+  };
+  const acc = (p) => `/v1/accounts/${accountId}${p}`;
+  const deliver = (raw, folder) => server.admin("POST", `/deliver?to=${encodeURIComponent(DEMO.email)}${folder ? `&folder=${encodeURIComponent(folder)}` : ""}`, raw);
+  const pathOf = (role) => folders.find((f) => f.role === role)?.path;
+
+  /** The reason to skip when the server does not answer these endpoints yet. */
+  async function needs(...probes) {
+    if (!accountId) return "signing in through the host did not work";
+    for (const [method, path, body] of probes) {
+      if (missing[path] !== undefined) {
+        if (missing[path]) return missing[path];
+        continue;
+      }
+      const r = await api(method, acc(path), body);
+      missing[path] = r.status === 404 && (r.body?.code === "not_found" || !r.body?.code) ? `orvane-server does not answer ${method} /v1/accounts/{id}${path.split("?")[0]} yet (404)` : "";
+      if (missing[path]) return missing[path];
+    }
+    return "";
+  }
+
+  before(async () => {
+    server = await startServer({ demo: true });
+    host = await startHost({ serviceUrl: server.url, caFile: server.caFile });
+    await host.waitWindow("main");
+    browser = await launchBrowser();
+    tracker = await startTracker();
+    const r = await api("POST", "/v1/accounts", { ...DEMO, platform: "windows", deviceName: "Windows · Orvane Masaüstü", supportsTotp: true });
+    accountId = r.status === 201 ? r.body?.account?.id : null;
+    if (accountId) {
+      const f = await api("GET", acc("/folders"));
+      if (f.status === 200 && Array.isArray(f.body)) folders = f.body;
+    }
+  });
+  after(async () => {
+    await browser?.close();
+    await host?.stop();
+    await server?.stop();
+    await tracker?.stop();
+  });
+
+  async function mailPage() {
+    const url = host.windows.get("main");
+    const opened = await openPage(browser, url);
+    const dialogs = [];
+    opened.page.on("dialog", (d) => {
+      dialogs.push(d.message());
+      void d.dismiss();
+    });
+    await opened.page.locator("[data-screen=mail]").waitFor({ timeout: 20000 });
+    return { ...opened, dialogs };
+  }
+  const rows = (page) => page.locator(".list-scroll .row");
+  const rowBySubject = (page, s) => page.locator(".list-scroll .row", { hasText: s }).first();
+  const openFolder = async (page, path) => {
+    await page.locator(`.nav-link[data-folder="${path}"]`).first().click();
+    await page.locator(`.list[data-folder="${path}"]`).waitFor();
+  };
+  const refresh = (page) => page.locator(".list-header button[aria-label=Yenile]").click();
+
+  test("the folder menu shows special folders under their names and opens them", async (t) => {
+    const why = await needs(["GET", "/folders"], ["GET", "/messages?folder=inbox"]);
+    if (why) return t.skip(why);
+    const { page, context } = await mailPage();
+    const menu = page.locator("[data-slot=folder-menu]");
+    for (const name of ["Gelen Kutusu", "Gönderilenler", "Çöp Kutusu", "Klasörlerim"]) await menu.getByText(name, { exact: true }).first().waitFor();
+    await rows(page).first().waitFor();
+    const sent = pathOf("sent");
+    await openFolder(page, sent);
+    assert.equal(await page.locator(".list-title").textContent(), "Gönderilenler");
+    await context.close();
+  });
+
+  test("a long folder pages in as the list scrolls", async (t) => {
+    const why = await needs(["GET", "/folders"], ["GET", "/messages?folder=inbox"]);
+    if (why) return t.skip(why);
+    const target = pathOf("archive");
+    const base = Date.now() - 86400000 * 30;
+    for (let i = 0; i < 160; i++) await deliver(eml({ subject: `Sayfa ${i}`, date: new Date(base + i * 60000).toUTCString() }), target);
+    const { page, context } = await mailPage();
+    await openFolder(page, target);
+    await rows(page).first().waitFor();
+    const uids = new Set();
+    for (let i = 0; i < 40 && uids.size < 160; i++) {
+      for (const u of await rows(page).evaluateAll((els) => els.map((e) => e.getAttribute("data-uid")))) uids.add(u);
+      await page.locator(".list-scroll").evaluate((el) => (el.scrollTop = el.scrollHeight));
+      await page.waitForTimeout(150);
+    }
+    assert.ok(uids.size >= 160, `saw ${uids.size} rows`);
+    // Only the visible rows (plus a few ahead) are in the document.
+    assert.ok((await rows(page).count()) < 60);
+    await context.close();
+  });
+
+  test("archive, star and delete act on one and on many messages", async (t) => {
+    const why = await needs(["GET", "/messages?folder=inbox"], ["POST", "/flags", { folder: "inbox", uids: [], seen: true }]);
+    if (why) return t.skip(why);
+    for (let i = 0; i < 4; i++) await deliver(eml({ subject: `Eylem ${i}` }));
+    const { page, context } = await mailPage();
+    await refresh(page);
+    await rowBySubject(page, "Eylem 0").click();
+    await page.locator("[data-pane=message]").waitFor();
+    await page.keyboard.press("s");
+    await page.locator(".row.selected .tag.star").waitFor();
+    await page.keyboard.press("e");
+    await page.locator(".toast", { hasText: "Arşivlendi" }).waitFor();
+    await rowBySubject(page, "Eylem 0").waitFor({ state: "detached" });
+    await rowBySubject(page, "Eylem 1").click({ modifiers: ["Control"] });
+    await rowBySubject(page, "Eylem 2").click({ modifiers: ["Control"] });
+    await page.locator(".selection-bar").getByText("2 seçili").waitFor();
+    await page.locator(".selection-bar button", { hasText: "Sil" }).click();
+    await page.locator(".toast", { hasText: "2 posta çöp kutusuna taşındı" }).waitFor();
+    const trash = await api("GET", acc(`/messages?folder=${encodeURIComponent(pathOf("trash"))}`));
+    const subjects = (trash.body?.items ?? []).map((m) => m.subject);
+    assert.ok(subjects.includes("Eylem 1") && subjects.includes("Eylem 2"));
+    await context.close();
+  });
+
+  test("a refused change is rolled back with the service's error", async (t) => {
+    const why = await needs(["GET", "/messages?folder=inbox"], ["POST", "/delete", { folder: "inbox", uids: [] }]);
+    if (why) return t.skip(why);
+    const d = await deliver(eml({ subject: "Geri alınacak" }));
+    const { page, context } = await mailPage();
+    await refresh(page);
+    const row = rowBySubject(page, "Geri alınacak");
+    await row.waitFor();
+    // The message goes away behind the page's back; starring it is then refused.
+    await api("POST", acc("/delete"), { folder: pathOf("inbox") ?? "inbox", uids: [d.body.uid], permanent: true });
+    await row.hover();
+    await row.locator(".row-hover button[aria-label=Yıldızla]").click();
+    await page.locator(".toast-error").first().waitFor();
+    assert.equal(await row.locator(".tag.star").count(), 0);
+    await context.close();
+  });
+
+  test("emptying the trash leaves mail that arrived after the count", async (t) => {
+    const why = await needs(["POST", "/folders/empty", { folder: "trash", dryRun: true }]);
+    if (why) return t.skip(why);
+    const trash = pathOf("trash");
+    await deliver(eml({ subject: "Eski çöp" }), trash);
+    const { page, context } = await mailPage();
+    await openFolder(page, trash);
+    await page.locator(".list-header button[aria-label=Diğer]").click();
+    await page.getByRole("menuitem", { name: "Çöp Kutusu'nu boşalt" }).click();
+    const dialog = page.locator("[role=alertdialog]");
+    await dialog.waitFor();
+    await deliver(eml({ subject: "Yeni gelen çöp" }), trash);
+    await dialog.getByRole("button", { name: "Kalıcı olarak sil" }).click();
+    await page.locator(".toast", { hasText: "kalıcı olarak silindi" }).waitFor();
+    const left = await api("GET", acc(`/messages?folder=${encodeURIComponent(trash)}`));
+    assert.deepEqual((left.body?.items ?? []).map((m) => m.subject), ["Yeni gelen çöp"]);
+    await context.close();
+  });
+
+  test("remote images stay blocked until allowed; nothing is fetched before", async (t) => {
+    const why = await needs(["GET", "/messages?folder=inbox"]);
+    if (why) return t.skip(why);
+    await deliver(readFileSync(join(FIXTURES, "remote.eml"), "utf8").replaceAll("{{TRACKER}}", tracker.url));
+    const { page, context } = await mailPage();
+    await refresh(page);
+    await rowBySubject(page, "Uzak resimli bülten").click();
+    const banner = page.locator("[data-banner=remote]");
+    await banner.waitFor();
+    await page.waitForTimeout(800);
+    assert.deepEqual(tracker.hits, []);
+    const frame = page.frameLocator("iframe.body-frame");
+    await frame.getByText("Kampanya").waitFor();
+    await banner.getByRole("button", { name: "Resimleri göster" }).click();
+    await banner.waitFor({ state: "detached" });
+    const policy = await page.locator("iframe.body-frame").evaluate((f) => f.contentDocument.querySelector("meta[http-equiv]").content);
+    assert.match(policy, /img-src data: cid: blob: https:/);
+    await context.close();
+  });
+
+  test("hostile mail runs no script, loads nothing and keeps the page where it is", async (t) => {
+    const why = await needs(["GET", "/messages?folder=inbox"]);
+    if (why) return t.skip(why);
+    const files = readdirSync(FIXTURES).filter((f) => f.endsWith(".eml") && f !== "remote.eml");
+    for (const f of files) await deliver(readFileSync(join(FIXTURES, f), "utf8").replaceAll("{{TRACKER}}", tracker.url));
+    tracker.hits.length = 0;
+    const { page, context, errors, dialogs } = await mailPage();
+    const start = page.url();
+    await refresh(page);
+    for (let i = 1; i <= files.length; i++) {
+      await rowBySubject(page, `Zararlı ${i} `).click();
+      const frame = page.frameLocator("iframe.body-frame");
+      await frame.locator("body").waitFor();
+      const box = await page.locator("iframe.body-frame").boundingBox();
+      if (box) await page.mouse.move(box.x + 20, box.y + 20);
+      for (const a of await frame.locator("a, button").all()) await a.click({ timeout: 2000 }).catch(() => {});
+      for (const b of await page.locator("[role=alertdialog] button", { hasText: "Vazgeç" }).all()) await b.click().catch(() => {});
+      await page.waitForTimeout(300);
+      const pwned = await page.evaluate(() => window.__pwned ?? null);
+      assert.equal(pwned, null, `message ${i} ran a script`);
+      const innerPwned = await page.locator("iframe.body-frame").evaluate((f) => f.contentWindow.__pwned ?? null);
+      assert.equal(innerPwned, null, `message ${i} ran a script in its frame`);
+    }
+    assert.deepEqual(tracker.hits, [], "something was fetched from the tracker");
+    assert.deepEqual(dialogs, []);
+    assert.equal(page.url(), start);
+    assert.deepEqual(errors.filter((e) => /pwned/.test(e)), []);
+    await context.close();
+  });
+});

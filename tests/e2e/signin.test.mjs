@@ -1,0 +1,398 @@
+// Sign-in, accounts, signing out, re-authentication and the first-run wizard,
+// end to end: the page in chromium through the real host (web shell), the real
+// orvane-server, and the host's tokens in a Secret Service of a private bus.
+import { test, before, after, describe } from "node:test";
+import assert from "node:assert/strict";
+import { spawn, execFileSync } from "node:child_process";
+import { createHmac } from "node:crypto";
+import { existsSync, mkdirSync, rmSync } from "node:fs";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+import { startServer, startHost, launchBrowser, openPage, serverBinary, hostBinary, tempDir, haveBinary } from "./lib/harness.mjs";
+
+const missing = [
+  !existsSync(serverBinary) && `orvane-server not built at ${serverBinary}`,
+  !existsSync(hostBinary) && `orvane not built at ${hostBinary}`,
+  !haveBinary("dbus-run-session") && "dbus-run-session not installed",
+  !haveBinary("gnome-keyring-daemon") && "gnome-keyring-daemon not installed",
+].filter(Boolean);
+const skip = missing.length ? missing.join("; ") : false;
+
+const DENIZ = { email: "deniz@orvane.test", password: "Deniz-Demo-2026", name: "Deniz" };
+const EKIN = { email: "ekin@orvane.test", password: "Ekin-Demo-2026", name: "Ekin" };
+const KAAN = { email: "kaan@orvane.test", password: "Kaan-Demo-2026", name: "Kaan" };
+
+/** A private session bus with an unlocked gnome-keyring, so that trust tokens are really stored. */
+async function startKeyring() {
+  const dir = tempDir("orvane-keyring-");
+  for (const d of ["home", "data", "config", "cache", "runtime"]) mkdirSync(join(dir, d), { recursive: true, mode: 0o700 });
+  const env = {
+    ...process.env,
+    HOME: join(dir, "home"),
+    XDG_DATA_HOME: join(dir, "data"),
+    XDG_CONFIG_HOME: join(dir, "config"),
+    XDG_CACHE_HOME: join(dir, "cache"),
+    XDG_RUNTIME_DIR: join(dir, "runtime"),
+    NO_AT_BRIDGE: "1",
+  };
+  const script =
+    "printf %s orvane-e2e | gnome-keyring-daemon --unlock --components=secrets >/dev/null && " +
+    'echo "bus $DBUS_SESSION_BUS_ADDRESS" && exec sleep 100000';
+  const proc = spawn("dbus-run-session", ["--", "sh", "-c", script], { env, stdio: ["ignore", "pipe", "ignore"], detached: true });
+  const address = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error("the keyring session did not start")), 20000);
+    createInterface({ input: proc.stdout }).on("line", (l) => {
+      if (l.startsWith("bus ")) {
+        clearTimeout(timer);
+        resolve(l.slice(4));
+      }
+    });
+  });
+  return {
+    env: { DBUS_SESSION_BUS_ADDRESS: address, XDG_RUNTIME_DIR: env.XDG_RUNTIME_DIR },
+    stop() {
+      try {
+        process.kill(-proc.pid, "SIGTERM");
+      } catch {}
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+/** RFC 6238 code (SHA-1, 30 s, 6 digits) of a base32 secret. */
+function totp(secretB32, now = Date.now()) {
+  const alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+  let bits = "";
+  for (const c of secretB32.replace(/=+$/, "")) bits += alphabet.indexOf(c).toString(2).padStart(5, "0");
+  const key = Buffer.from(bits.match(/.{8}/g).map((b) => parseInt(b, 2)));
+  const counter = Buffer.alloc(8);
+  counter.writeBigUInt64BE(BigInt(Math.floor(now / 30000)));
+  const h = createHmac("sha1", key).update(counter).digest();
+  const o = h[h.length - 1] & 15;
+  return String((h.readUInt32BE(o) & 0x7fffffff) % 1e6).padStart(6, "0");
+}
+
+describe("sign-in and accounts", { skip }, () => {
+  let server, keyring, host, browser, url, secret, backupCodes;
+  let page, context, errors;
+
+  before(async () => {
+    server = await startServer({ demo: true });
+    secret = (await server.lines.wait(/^demo two-step secret \(kaan@orvane\.test\): (\S+)$/, 5000))[1];
+    backupCodes = (await server.lines.wait(/^demo backup codes: (.+)$/, 5000))[1].split(" ");
+    keyring = await startKeyring();
+    host = await startHost({ serviceUrl: server.url, caFile: server.caFile, env: keyring.env });
+    url = await host.waitWindow("main");
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+    await host?.stop();
+    await server?.stop();
+    keyring?.stop();
+  });
+
+  /** A fresh page; the host's session and this page's storage carry over between tests unless cleared. */
+  async function open() {
+    await context?.close();
+    ({ page, context, errors } = await openPage(browser, url));
+    await page.locator("[data-screen]").first().waitFor({ timeout: 20000 });
+  }
+
+  /** Back to a signed-out host with empty storage, as after installing the program. */
+  async function fresh() {
+    await host.call("main", "api", { method: "DELETE", path: "/v1/devices/me", body: null, timeoutMs: 30000, lang: "tr" });
+    await host.call("main", "forget_session");
+    await host.call("main", "trust_forget", { email: null });
+    await open();
+    await page.evaluate(() => localStorage.clear());
+    await page.reload();
+    await page.locator("[data-screen=signin]").waitFor({ timeout: 20000 });
+  }
+
+  const form = () => page.locator("form.signin-form");
+  const mailScreen = () => page.locator("[data-screen=mail]").waitFor({ timeout: 20000 });
+
+  async function typePassword(who, scope = page) {
+    await scope.locator("input[name=email]").fill(who.email);
+    await scope.locator("input[name=password]").fill(who.password);
+    await scope.getByRole("button", { name: "Giriş yap", exact: true }).click();
+  }
+
+  async function enterCode(code, { trust = false } = {}) {
+    await page.locator("form[data-step=code]").waitFor();
+    await page.locator("input[name=totp]").fill(code);
+    if (trust) await page.getByLabel("Bu bilgisayarda 30 gün boyunca kod sorma").check();
+    await page.getByRole("button", { name: "Doğrula", exact: true }).click();
+  }
+
+  /** Closes the first-run wizard if the account has not seen it yet. */
+  async function closeWizard() {
+    const wizard = page.getByRole("dialog", { name: "Orvane'e hoş geldiniz" });
+    await wizard.waitFor({ timeout: 3000 }).catch(() => {});
+    if (await wizard.count()) {
+      await wizard.getByRole("button", { name: "Kapat ve bir daha gösterme" }).click();
+      await wizard.waitFor({ state: "detached" });
+    }
+  }
+
+  async function accountMenu() {
+    await page.getByRole("button", { name: "Hesap değiştir" }).click();
+    return page.getByRole("menu", { name: "Hesaplar" });
+  }
+
+  async function signOutFromMenu(choice = "Çıkış yap") {
+    const menu = await accountMenu();
+    await menu.getByRole("menuitem", { name: "Seçili hesaptan çıkış yap" }).click();
+    const ask = page.getByRole("alertdialog", { name: "Bu hesaptan çıkılsın mı?" });
+    await ask.waitFor();
+    const text = await ask.textContent();
+    await ask.getByRole("button", { name: choice, exact: true }).click();
+    await ask.waitFor({ state: "detached" });
+    return text;
+  }
+
+  const pageErrors = () => errors.filter((e) => !/Failed to load resource/.test(e));
+
+  for (const who of [DENIZ, EKIN, KAAN]) {
+    test(`${who.email} signs in with the password${who === KAAN ? " and a code from the authenticator" : ""}, and out again`, async () => {
+      await fresh();
+      await typePassword({ ...who, email: `  ${who.email.toUpperCase()} ` });
+      if (who === KAAN) {
+        await page.locator("form[data-step=code] input[name=totp]:focus").waitFor();
+        assert.equal(await page.locator("input[name=password]").count(), 0);
+        await enterCode(totp(secret));
+      }
+      await mailScreen();
+      await closeWizard();
+      const button = page.getByRole("button", { name: "Hesap değiştir" });
+      assert.match(await button.textContent(), new RegExp(who.email.replace(".", "\\.")));
+      const known = await page.evaluate(() => JSON.parse(localStorage.getItem("orvane.knownAccounts.v1")));
+      assert.equal(known[0].email, who.email);
+
+      await signOutFromMenu();
+      await page.locator("[data-screen=signin]").waitFor();
+      assert.equal((await host.call("main", "has_session")).body, false);
+      // The address stays offered on the sign-in screen.
+      await page.locator(`li.known[data-email='${who.email}']`).waitFor();
+      assert.deepEqual(pageErrors(), []);
+    });
+  }
+
+  test("a wrong password shows the service's error and the forgot-password help", async () => {
+    await fresh();
+    await typePassword({ ...DENIZ, password: "yanlış-şifre" });
+    const alert = form().getByRole("alert");
+    await alert.waitFor();
+    assert.ok((await alert.textContent()).length > 0);
+    await page.getByText("Şifrenizi mi unuttunuz?").waitFor();
+    assert.equal(await page.locator("input[name=password]").inputValue(), "yanlış-şifre");
+    assert.equal((await host.call("main", "has_session")).body, false);
+  });
+
+  test("the domain check tells a hosted address from one that is not", async () => {
+    await fresh();
+    await page.locator("input[name=email]").fill("deniz@orvane.test");
+    await page.locator(".domain-hint.ok").waitFor({ timeout: 5000 });
+    await page.locator("input[name=email]").fill("biri@baska-alan.example");
+    await page.locator(".domain-hint.bad").waitFor({ timeout: 5000 });
+  });
+
+  test("a backup code works once; the second use is refused", async () => {
+    const code = backupCodes[0];
+    await fresh();
+    await typePassword(KAAN);
+    await enterCode(code);
+    await mailScreen();
+    await closeWizard();
+    await signOutFromMenu();
+    await page.locator("[data-screen=signin]").waitFor();
+    await typePassword(KAAN);
+    await enterCode(code);
+    await form().getByRole("alert").waitFor();
+    assert.equal(await page.locator("form.signin-form").getAttribute("data-step"), "code");
+    assert.equal((await host.call("main", "has_session")).body, false);
+  });
+
+  test("remember this computer: after the device is deleted on the server, the password alone signs in again", async (t) => {
+    // The server has no admin call that ends a device session; its database is edited instead.
+    if (!haveBinary("sqlite3")) return t.skip("sqlite3 not installed");
+    await fresh();
+    await typePassword(KAAN);
+    await enterCode(backupCodes[1], { trust: true });
+    await mailScreen();
+    await closeWizard();
+
+    // The service forgets the device behind the host's back.
+    execFileSync("sqlite3", [join(server.dataDir, "orvane.db"), "PRAGMA foreign_keys=ON; DELETE FROM device_sessions;"]);
+    await page.reload();
+    await page.locator("[data-screen=signin]").waitFor({ timeout: 20000 });
+    assert.equal((await host.call("main", "has_session")).body, false);
+
+    await typePassword(KAAN);
+    await mailScreen();
+
+    // Signing out forgets the computer for that address: the code is asked again.
+    await signOutFromMenu();
+    await page.locator("[data-screen=signin]").waitFor();
+    await typePassword(KAAN);
+    await page.locator("form[data-step=code]").waitFor();
+  });
+
+  test("a second account is added from the account menu and the menu switches between them", async () => {
+    await fresh();
+    await typePassword(DENIZ);
+    await mailScreen();
+    await closeWizard();
+    const menu = await accountMenu();
+    await menu.getByRole("menuitem", { name: "Hesap ekle" }).click();
+    const dialog = page.getByRole("dialog", { name: "Hesap ekle" });
+    await typePassword(EKIN, dialog);
+    await dialog.waitFor({ state: "detached" });
+    await page.getByText("Hesap eklendi").waitFor();
+    await closeWizard();
+    const button = page.getByRole("button", { name: "Hesap değiştir" });
+    await page.waitForFunction(() => document.querySelector(".account-button")?.textContent?.includes("ekin@orvane.test"));
+
+    const m = await accountMenu();
+    const items = await m.getByRole("menuitem").allTextContents();
+    assert.ok(items.some((x) => x.startsWith("✓") && x.includes("ekin@orvane.test")), items.join(" | "));
+    assert.ok(items.some((x) => !x.startsWith("✓") && x.includes("deniz@orvane.test")), items.join(" | "));
+    await m.getByRole("menuitem", { name: "deniz@orvane.test" }).click();
+    await page.waitForFunction(() => document.querySelector(".account-button")?.textContent?.includes("deniz@orvane.test"));
+
+    // Signing out of one of two leaves the other active.
+    await signOutFromMenu();
+    await page.waitForFunction(() => document.querySelector(".account-button")?.textContent?.includes("ekin@orvane.test"));
+    assert.match(await button.textContent(), /ekin@orvane\.test/);
+    assert.equal((await host.call("main", "has_session")).body, true);
+  });
+
+  test("signing out with pending scheduled items: keep them, cancel them first, or stay", async (t) => {
+    await fresh();
+    await typePassword(DENIZ);
+    await mailScreen();
+    await closeWizard();
+    const accounts = (await host.call("main", "api", { method: "GET", path: "/v1/accounts", body: null, timeoutMs: 30000, lang: "tr" })).body.body;
+    const id = accounts[0].id;
+    const seeded = await host.call("main", "api", {
+      method: "POST",
+      path: `/v1/accounts/${id}/scheduled`,
+      body: { to: ["ekin@orvane.test"], subject: "Planlı", text: "x", sendAt: Date.now() + 3600_000 },
+      timeoutMs: 30000,
+      lang: "tr",
+    });
+    if (seeded.body?.status === 404) return t.skip("orvane-server has no scheduled sending yet (POST /v1/accounts/{id}/scheduled is 404)");
+    assert.ok(seeded.body.status < 300, JSON.stringify(seeded.body));
+
+    const scheduled = async () =>
+      (await host.call("main", "api", { method: "GET", path: `/v1/accounts/${id}/scheduled`, body: null, timeoutMs: 30000, lang: "tr" })).body;
+
+    // Stay: nothing changes.
+    const asked = await signOutFromMenu("Vazgeç");
+    assert.match(asked, /1 planlı mail zamanı gelince gönderilecek\. Bunları telefondan/);
+    assert.equal((await host.call("main", "has_session")).body, true);
+
+    // Cancel first: the scheduled item is gone and the account signed out.
+    await signOutFromMenu("Planlıları iptal et ve çık");
+    await page.locator("[data-screen=signin]").waitFor();
+    await typePassword(DENIZ);
+    await mailScreen();
+    assert.deepEqual((await scheduled()).body, []);
+
+    // Keep: seed again and sign out keeping the item; it still waits on the service.
+    await host.call("main", "api", {
+      method: "POST",
+      path: `/v1/accounts/${id}/scheduled`,
+      body: { to: ["ekin@orvane.test"], subject: "Planlı 2", text: "x", sendAt: Date.now() + 3600_000 },
+      timeoutMs: 30000,
+      lang: "tr",
+    });
+    await signOutFromMenu("Çıkış yap");
+    await page.locator("[data-screen=signin]").waitFor();
+    await typePassword(DENIZ);
+    await mailScreen();
+    assert.equal((await scheduled()).body.length, 1);
+  });
+
+  for (const who of [DENIZ, KAAN]) {
+    test(`re-authentication of ${who.email} after the service marks it${who === KAAN ? ", with a code" : ""}`, async () => {
+      await fresh();
+      await typePassword(who);
+      if (who === KAAN) await enterCode(backupCodes[2]);
+      await mailScreen();
+      await closeWizard();
+      const marked = await server.admin("POST", "/accounts/needs-reauth", { email: who.email });
+      assert.equal(marked.status, 204, JSON.stringify(marked.body));
+      await page.reload();
+      await mailScreen();
+
+      // Opened by itself; "Sonra" puts it off for this run and the bar offers it again.
+      const dialog = page.getByRole("dialog", { name: "Şifreniz değişmiş" });
+      await dialog.waitFor();
+      await dialog.getByRole("button", { name: "Sonra" }).click();
+      await dialog.waitFor({ state: "detached" });
+      const bar = page.locator(".reauth-bar");
+      await bar.waitFor();
+      const menu = await accountMenu();
+      assert.match((await menu.getByRole("menuitem", { name: who.email }).textContent()) ?? "", /giriş gerekli/);
+      await page.keyboard.press("Escape");
+      await bar.getByRole("button", { name: "Yeniden giriş yap" }).click();
+
+      await dialog.locator("input[name=password]").fill("yanlış");
+      await dialog.getByRole("button", { name: "Yeniden giriş yap" }).click();
+      await dialog.getByRole("alert").waitFor();
+      await dialog.getByText("Şifrenizi mi unuttunuz?").waitFor();
+      await dialog.locator("input[name=password]").fill(who.password);
+      await dialog.getByRole("button", { name: "Yeniden giriş yap" }).click();
+      if (who === KAAN) {
+        await dialog.locator("input[name=totp]").fill(backupCodes[3]);
+        await dialog.getByRole("button", { name: "Yeniden giriş yap" }).click();
+      }
+      await page.getByText("Yeniden giriş yapıldı").waitFor();
+      await dialog.waitFor({ state: "detached" });
+      assert.equal(await page.locator(".reauth-bar").count(), 0);
+      const list = (await host.call("main", "api", { method: "GET", path: "/v1/accounts", body: null, timeoutMs: 30000, lang: "tr" })).body.body;
+      assert.equal(list[0].needsReauth, false);
+    });
+  }
+
+  test("the first-run wizard: name, date and time, and it is not shown again", async () => {
+    await fresh();
+    await typePassword(EKIN);
+    await mailScreen();
+    const accounts = (await host.call("main", "api", { method: "GET", path: "/v1/accounts", body: null, timeoutMs: 30000, lang: "tr" })).body.body;
+    const id = accounts[0].id;
+    // Earlier tests closed it for this account; the wizard shows once more when welcomeSeen is false again.
+    await host.call("main", "api", { method: "PUT", path: `/v1/accounts/${id}/user-prefs`, body: { welcomeSeen: false }, timeoutMs: 30000, lang: "tr" });
+    await page.reload();
+    const wizard = page.getByRole("dialog", { name: "Orvane'e hoş geldiniz" });
+    await wizard.waitFor({ timeout: 20000 });
+    assert.equal(await wizard.locator("[aria-current=step]").textContent(), "Adınız");
+    await wizard.locator("input[name=displayName]").fill("Ekin Aydın");
+    await wizard.locator("input[name=displayName]").press("Enter");
+    await wizard.locator("[aria-current=step]", { hasText: "İmza" }).waitFor();
+    await wizard.getByRole("button", { name: "Atla" }).click();
+    await wizard.locator("[aria-current=step]", { hasText: "Tarih ve saat" }).waitFor();
+    await wizard.getByLabel("Tarih biçimi").selectOption("yyyy-MM-dd");
+    await wizard.getByRole("button", { name: "Kaydet ve devam" }).click();
+    await wizard.locator("[aria-current=step]", { hasText: "Mobil uygulama" }).waitFor();
+    await wizard.getByRole("button", { name: "Başlayalım" }).click();
+    await wizard.waitFor({ state: "detached" });
+
+    const get = async (path) =>
+      (await host.call("main", "api", { method: "GET", path, body: null, timeoutMs: 30000, lang: "tr" })).body.body;
+    let prefs = await get(`/v1/accounts/${id}/user-prefs`);
+    for (let i = 0; i < 50 && prefs.welcomeSeen !== true; i++) {
+      await page.waitForTimeout(100);
+      prefs = await get(`/v1/accounts/${id}/user-prefs`);
+    }
+    assert.equal(prefs.welcomeSeen, true);
+    assert.equal(prefs.dateTime.dateFormat, "yyyy-MM-dd");
+    assert.equal((await get("/v1/accounts"))[0].displayName, "Ekin Aydın");
+    await page.reload();
+    await mailScreen();
+    await page.waitForTimeout(1500);
+    assert.equal(await wizard.count(), 0);
+  });
+});
