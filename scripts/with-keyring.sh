@@ -11,7 +11,13 @@ if [ "$#" -eq 0 ]; then
 fi
 if [ "${ORVANE_IN_KEYRING:-}" != 1 ]; then
   tmp=$(mktemp -d "${TMPDIR:-/tmp}/orvane-keyring.XXXXXX")
-  trap 'rm -rf "$tmp"' EXIT INT TERM
+  # A document portal started inside the session may leave a FUSE mount in
+  # the runtime folder; unmount it before removing the folders.
+  cleanup() {
+    fusermount -u "$tmp/runtime/doc" 2>/dev/null || umount -l "$tmp/runtime/doc" 2>/dev/null || true
+    rm -rf "$tmp" 2>/dev/null || true
+  }
+  trap cleanup EXIT INT TERM
   mkdir -p "$tmp/home" "$tmp/config" "$tmp/data" "$tmp/cache" "$tmp/runtime"
   chmod 700 "$tmp/runtime"
   status=0
