@@ -234,7 +234,7 @@ export function PasswordField({
           title={shown ? t("Şifreyi gizle") : t("Şifreyi göster")}
           onClick={() => setShown(!shown)}
         >
-          {shown ? "🙈" : "👁"}
+          <EyeIcon crossed={shown} />
         </button>
       </span>
     </label>
@@ -471,5 +471,16 @@ export function SignInForm({ compact, onCancel, onDone }: SignInFormProps) {
         </>
       )}
     </form>
+  );
+}
+
+/** An eye drawn in SVG, so it shows the same on every system's fonts. */
+function EyeIcon({ crossed }: { crossed: boolean }) {
+  return (
+    <svg width="18" height="18" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
+      <path d="M2 12s3.5-7 10-7 10 7 10 7-3.5 7-10 7S2 12 2 12z" />
+      <circle cx="12" cy="12" r="3" />
+      {crossed && <path d="M4 4l16 16" />}
+    </svg>
   );
 }
