@@ -34,6 +34,7 @@ fi
 
 step "end-to-end tests (chromium, web shell)" in_session node --test --test-concurrency=1 tests/e2e/
 step "GTK window tests (Xvfb)" in_session xvfb-run -a -s "-screen 0 1600x1000x24" node --test --test-concurrency=1 tests/gtk/
+step "desktop integration (private buses, Xvfb)" in_session xvfb-run -a -s "-screen 0 1600x1000x24" node --test --test-concurrency=1 tests/desktop/
 
 echo
 if [ "${#FAILED[@]}" -gt 0 ]; then

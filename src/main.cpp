@@ -23,6 +23,7 @@
 #include "lib/http_client.h"
 #include "lib/service_commands.h"
 #include "lib/startup.h"
+#include "platform/desktop.h"
 #include "platform/platform_commands.h"
 #include "shell/backends.h"
 
@@ -120,6 +121,9 @@ int main(int argc, char** argv) {
   register_autostart_operations(*host);
   register_install_commands(*host);
   register_service_commands(*host);
+  // Notifications, tray and launcher count; under the GTK shell they share its loop.
+  auto desktop = make_desktop(DesktopOptions{"Orvane", "com.orvane.desktop", start.shell == "gtk"});
+  register_desktop_commands(*host, *desktop);
 
   // 9. The configuration, on a thread of its own.
   std::string config_error;

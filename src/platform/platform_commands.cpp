@@ -2,6 +2,8 @@
 
 #include "lib/host.h"
 #include "platform/autostart.h"
+#include "platform/desktop.h"
+#include "platform/desktop_rules.h"
 #include "platform/install_kind.h"
 
 namespace orvane {
@@ -33,6 +35,66 @@ void register_autostart_operations(Host& host) {
   t.add({"shell.autostart.is_enabled", {}, Thread::UI, [id](const Caller&, const Args&) {
            return Outcome::result(Autostart::for_current_user(id).is_enabled());
          }, allowed});
+}
+
+void register_desktop_commands(Host& host, Desktop& desktop) {
+  using T = ArgType;
+  auto& t = host.commands();
+  Host* h = &host;
+  Desktop* d = &desktop;
+
+  // Desktop callbacks arrive on the integrations' own loop; the host acts on its UI thread.
+  auto on_ui = [h](std::function<void()> fn) {
+    if (Shell* shell = h->shell()) shell->post_to_ui(std::move(fn));
+  };
+
+  d->set_click_handler([h, on_ui](const std::optional<NoteTarget>& target) {
+    Json payload = open_payload(target);
+    on_ui([h, payload] {
+      h->bring_main_forward();
+      h->emit_all("notification-open", payload);
+    });
+  });
+
+  t.add({"notify_mail", {{"title", T::Text}, {"body", T::Text}, {"sound", T::Text, true}, {"target", T::Object, true}},
+         Thread::UI, [d](const Caller&, const Args& a) {
+           TargetRead target = read_note_target(a.raw("target"));
+           if (!target.arg_error.empty()) return Outcome::reject(target.arg_error);
+           Notification n = build_notification(a.text("title"), a.text("body"), a.opt_text("sound"), target.target);
+           if (!d->notify(n)) return Outcome::reject("Bildirim gösterilemedi");
+           return Outcome::result(nullptr);
+         }, {}});
+
+  // `overlay` is read here rather than by the bridge: an image of the wrong
+  // size only removes the badge, it is not an error.
+  t.add({"set_unread", {{"count", T::U32}, {"badge", T::Bool}, {"overlay", T::Any}}, Thread::UI,
+         [h, d](const Caller&, const Args& a) {
+           auto count = static_cast<std::uint32_t>(a.u64("count"));
+           if (Shell* shell = h->shell(); shell && shell->has_window("main")) {
+             shell->set_title("main", unread_title(count));
+             d->set_launcher_count(count, badge_visible(count, a.boolean("badge"), a.raw("overlay")));
+           }
+           d->set_tooltip(unread_tooltip(count));
+           return Outcome::result(nullptr);
+         }, {}});
+
+  TrayHandlers handlers;
+  handlers.activate = [h, on_ui] { on_ui([h] { h->bring_main_forward(); }); };
+  handlers.open = handlers.activate;
+  handlers.compose = [h, on_ui] {
+    on_ui([h] {
+      h->bring_main_forward();
+      h->emit_all("tray-compose", nullptr);
+    });
+  };
+  handlers.quit = [h, on_ui] {
+    on_ui([h] {
+      if (!h->quit_gate()) return;  // the gate brought the main window forward and asked the pages
+      h->state().quitting.store(true);
+      if (h->shell()) h->shell()->quit(0);
+    });
+  };
+  host.create_tray = [d, handlers] { d->create_tray(handlers); };
 }
 
 }  // namespace orvane

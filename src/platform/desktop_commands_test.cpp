@@ -1,0 +1,150 @@
+// notify_mail, set_unread and the tray's actions, with a recording desktop and
+// shell in place of the real ones.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "lib/host.h"
+#include "platform/desktop.h"
+#include "platform/platform_commands.h"
+
+namespace orvane {
+namespace {
+
+class RecordingShell final : public Shell {
+ public:
+  std::set<std::string> windows{"main"};
+  std::vector<std::string> log;
+  std::deque<std::function<void()>> queue;
+  int quit_code = -1;
+
+  bool create_window(const WindowSpec& s) override { return windows.insert(s.label).second; }
+  bool has_window(const std::string& l) const override { return windows.count(l) > 0; }
+  std::vector<std::string> window_labels() const override { return {windows.begin(), windows.end()}; }
+  void show(const std::string& l) override { log.push_back("show " + l); }
+  void hide(const std::string& l) override { log.push_back("hide " + l); }
+  void unminimize(const std::string&) override {}
+  void focus(const std::string& l) override { log.push_back("focus " + l); }
+  void request_close(const std::string&) override {}
+  void set_title(const std::string& l, const std::string& t) override { log.push_back("title " + l + " " + t); }
+  void set_memory_target(const std::string&, MemoryTarget) override {}
+  void deliver_event(const std::string& l, const std::string& e, const nlohmann::json& p) override {
+    log.push_back("event " + l + " " + e + " " + p.dump());
+  }
+  bool open_with_system(const std::string&) override { return true; }
+  void quit(int code) override { quit_code = code; }
+  void post_to_ui(std::function<void()> fn) override { queue.push_back(std::move(fn)); }
+  int run(std::function<void()>) override { return 0; }
+  void drain() {
+    while (!queue.empty()) {
+      auto fn = std::move(queue.front());
+      queue.pop_front();
+      fn();
+    }
+  }
+};
+
+class RecordingDesktop final : public Desktop {
+ public:
+  bool accept = true;
+  std::vector<Notification> shown;
+  std::vector<std::string> tooltips;
+  std::vector<std::pair<std::uint32_t, bool>> counts;
+  TrayHandlers tray;
+  std::function<void(const std::optional<NoteTarget>&)> click;
+
+  void set_click_handler(std::function<void(const std::optional<NoteTarget>&)> fn) override { click = std::move(fn); }
+  bool notify(const Notification& n) override {
+    shown.push_back(n);
+    return accept;
+  }
+  void create_tray(TrayHandlers h) override { tray = std::move(h); }
+  void set_tooltip(const std::string& t) override { tooltips.push_back(t); }
+  void set_launcher_count(std::uint32_t c, bool v) override { counts.emplace_back(c, v); }
+};
+
+struct Fixture {
+  Host host{AppConfig{}, AssetTable{}};
+  RecordingShell shell;
+  RecordingDesktop desktop;
+  Fixture() {
+    host.set_shell(&shell);
+    register_desktop_commands(host, desktop);
+    host.create_tray();
+    host.listen("main", "tray-compose");
+    host.listen("main", "quit-requested");
+    host.listen("main", "notification-open");
+  }
+  Reply call(const std::string& name, const Json& args) {
+    Reply out;
+    host.bridge_call("main", name, args.dump(), [&](Reply r) { out = std::move(r); });
+    return out;
+  }
+};
+
+TEST(DesktopCommands, SetUnreadWithAndWithoutTheMainWindow) {
+  Fixture f;
+  EXPECT_EQ(f.call("set_unread", {{"count", 3}, {"badge", true}, {"overlay", nullptr}}).status, 200);
+  EXPECT_EQ(f.shell.log, std::vector<std::string>{"title main Orvane (3)"});
+  EXPECT_EQ(f.desktop.tooltips, std::vector<std::string>{"Orvane — 3 okunmamış"});
+  ASSERT_EQ(f.desktop.counts.size(), 1u);
+  EXPECT_FALSE(f.desktop.counts[0].second);
+
+  // No main window: title and badge are skipped, the tooltip still follows.
+  f.shell.windows.clear();
+  f.shell.log.clear();
+  Reply r = f.call("set_unread", {{"count", 0}, {"badge", true}, {"overlay", nullptr}});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_TRUE(r.body.is_null());
+  EXPECT_TRUE(f.shell.log.empty());
+  EXPECT_EQ(f.desktop.counts.size(), 1u);
+  EXPECT_EQ(f.desktop.tooltips.back(), "Orvane");
+
+  EXPECT_EQ(f.call("set_unread", {{"count", 1}, {"badge", "yes"}, {"overlay", nullptr}}).status, 422);
+}
+
+TEST(DesktopCommands, NotifyFailsWithItsTextWhenNoServiceTakesIt) {
+  Fixture f;
+  f.desktop.accept = false;
+  Reply r = f.call("notify_mail", {{"title", "t"}, {"body", "b"}});
+  EXPECT_EQ(r.status, 400);
+  EXPECT_EQ(r.body["error"], "Bildirim gösterilemedi");
+  // A malformed target is refused before the desktop hears of it.
+  r = f.call("notify_mail", {{"title", "t"}, {"body", "b"}, {"target", {{"account", "acc-1234"}}}});
+  EXPECT_NE(r.status, 200);
+  EXPECT_EQ(f.desktop.shown.size(), 1u);
+}
+
+TEST(DesktopCommands, ClickAndTrayActionsBringTheWindowForwardFirst) {
+  Fixture f;
+  f.desktop.click(NoteTarget{"acc-1234", "inbox", 5});
+  f.shell.drain();  // the click's own hop to the UI thread
+  f.shell.drain();  // the event's delivery
+  EXPECT_EQ(f.shell.log, (std::vector<std::string>{"show main", "focus main",
+                                                   R"(event main notification-open {"account":"acc-1234","folder":"inbox","uid":5})"}));
+  f.shell.log.clear();
+  f.desktop.tray.compose();
+  f.shell.drain();
+  f.shell.drain();
+  EXPECT_EQ(f.shell.log, (std::vector<std::string>{"show main", "focus main", "event main tray-compose null"}));
+}
+
+TEST(DesktopCommands, QuitFromTheTrayPassesTheGate) {
+  Fixture f;
+  f.host.state().busy_windows.with([](auto& s) { s.insert("msg-3"); });
+  f.desktop.tray.quit();
+  f.shell.drain();
+  f.shell.drain();
+  EXPECT_EQ(f.shell.quit_code, -1);
+  EXPECT_FALSE(f.host.state().quitting.load());
+  EXPECT_EQ(f.shell.log, (std::vector<std::string>{"show main", "focus main", "event main quit-requested null"}));
+
+  f.host.state().busy_windows.with([](auto& s) { s.clear(); });
+  f.desktop.tray.quit();
+  f.shell.drain();
+  EXPECT_EQ(f.shell.quit_code, 0);
+  EXPECT_TRUE(f.host.state().quitting.load());
+}
+
+}  // namespace
+}  // namespace orvane
