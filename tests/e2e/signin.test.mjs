@@ -8,6 +8,7 @@ import { createHmac } from "node:crypto";
 import { existsSync, mkdirSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
+import { startKeyring, totp } from "./lib/session.mjs";
 import { startServer, startHost, launchBrowser, openPage, serverBinary, hostBinary, tempDir, haveBinary } from "./lib/harness.mjs";
 
 const missing = [
@@ -21,56 +22,6 @@ const skip = missing.length ? missing.join("; ") : false;
 const DENIZ = { email: "deniz@orvane.test", password: "Deniz-Demo-2026", name: "Deniz" };
 const EKIN = { email: "ekin@orvane.test", password: "Ekin-Demo-2026", name: "Ekin" };
 const KAAN = { email: "kaan@orvane.test", password: "Kaan-Demo-2026", name: "Kaan" };
-
-/** A private session bus with an unlocked gnome-keyring, so that trust tokens are really stored. */
-async function startKeyring() {
-  const dir = tempDir("orvane-keyring-");
-  for (const d of ["home", "data", "config", "cache", "runtime"]) mkdirSync(join(dir, d), { recursive: true, mode: 0o700 });
-  const env = {
-    ...process.env,
-    HOME: join(dir, "home"),
-    XDG_DATA_HOME: join(dir, "data"),
-    XDG_CONFIG_HOME: join(dir, "config"),
-    XDG_CACHE_HOME: join(dir, "cache"),
-    XDG_RUNTIME_DIR: join(dir, "runtime"),
-    NO_AT_BRIDGE: "1",
-  };
-  const script =
-    "printf %s orvane-e2e | gnome-keyring-daemon --unlock --components=secrets >/dev/null && " +
-    'echo "bus $DBUS_SESSION_BUS_ADDRESS" && exec sleep 100000';
-  const proc = spawn("dbus-run-session", ["--", "sh", "-c", script], { env, stdio: ["ignore", "pipe", "ignore"], detached: true });
-  const address = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error("the keyring session did not start")), 20000);
-    createInterface({ input: proc.stdout }).on("line", (l) => {
-      if (l.startsWith("bus ")) {
-        clearTimeout(timer);
-        resolve(l.slice(4));
-      }
-    });
-  });
-  return {
-    env: { DBUS_SESSION_BUS_ADDRESS: address, XDG_RUNTIME_DIR: env.XDG_RUNTIME_DIR },
-    stop() {
-      try {
-        process.kill(-proc.pid, "SIGTERM");
-      } catch {}
-      rmSync(dir, { recursive: true, force: true });
-    },
-  };
-}
-
-/** RFC 6238 code (SHA-1, 30 s, 6 digits) of a base32 secret. */
-function totp(secretB32, now = Date.now()) {
-  const alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
-  let bits = "";
-  for (const c of secretB32.replace(/=+$/, "")) bits += alphabet.indexOf(c).toString(2).padStart(5, "0");
-  const key = Buffer.from(bits.match(/.{8}/g).map((b) => parseInt(b, 2)));
-  const counter = Buffer.alloc(8);
-  counter.writeBigUInt64BE(BigInt(Math.floor(now / 30000)));
-  const h = createHmac("sha1", key).update(counter).digest();
-  const o = h[h.length - 1] & 15;
-  return String((h.readUInt32BE(o) & 0x7fffffff) % 1e6).padStart(6, "0");
-}
 
 describe("sign-in and accounts", { skip }, () => {
   let server, keyring, host, browser, url, secret, backupCodes;
