@@ -6,39 +6,6 @@
 
 namespace orvane {
 
-SerialQueue::SerialQueue() : thread_([this] { loop(); }) {}
-
-SerialQueue::~SerialQueue() {
-  {
-    std::lock_guard lock(mu_);
-    stopping_ = true;
-  }
-  cv_.notify_all();
-  thread_.join();
-}
-
-void SerialQueue::post(std::function<void()> task) {
-  {
-    std::lock_guard lock(mu_);
-    tasks_.push_back(std::move(task));
-  }
-  cv_.notify_one();
-}
-
-void SerialQueue::loop() {
-  for (;;) {
-    std::function<void()> task;
-    {
-      std::unique_lock lock(mu_);
-      cv_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-      if (tasks_.empty()) return;
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
-    }
-    task();
-  }
-}
-
 Credentials::Credentials(AppState& state, CredentialStore& store) : state_(state), store_(store), trust_(store) {}
 
 bool Credentials::has_session() const {

@@ -3,6 +3,7 @@
 // store call runs on one thread of its own, in the order the calls were made,
 // so that the UI thread never waits on the store and a forget can never be
 // overtaken by a later write.
+#include "lib/worker_pool.h"
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -22,12 +23,12 @@ class CredentialStore;
 // Runs tasks one after another on a thread of its own.
 class SerialQueue {
  public:
-  SerialQueue();
-  ~SerialQueue();  // runs what is queued, then joins
+  SerialQueue() = default;
+  // The pool's destructor runs what is queued, then joins.
   SerialQueue(const SerialQueue&) = delete;
   SerialQueue& operator=(const SerialQueue&) = delete;
 
-  void post(std::function<void()> task);
+  void post(std::function<void()> task) { worker_.post(std::move(task)); }
   // Runs fn on the queue and waits for its result. Never from the UI thread.
   template <typename F>
   auto call(F fn) -> decltype(fn()) {
@@ -43,12 +44,7 @@ class SerialQueue {
   }
 
  private:
-  void loop();
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::deque<std::function<void()>> tasks_;
-  bool stopping_ = false;
-  std::thread thread_;
+  WorkerPool worker_{1};  // one thread: tasks run in the order they were posted
 };
 
 class Credentials {
