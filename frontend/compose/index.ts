@@ -1,3 +1,4 @@
 // The compose area: the editor, scheduled mail and the send queue. Loaded
 // lazily; the mail screen preloads it when the page is idle.
 export { ScheduledScreen } from "./ScheduledScreen";
+export { ComposeHost } from "./ComposeHost";

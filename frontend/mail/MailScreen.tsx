@@ -36,10 +36,12 @@ import { VersionGate } from "../core/VersionGate";
 import { emlDropHandlers, shortcutAction, useMainWindowEvents } from "./mainWindow";
 import { FolderMenu, ListRegion, MenuSplitter, PaneRegion } from "./MailView";
 import { TopBar } from "./TopBar";
+import { useLiveMail } from "./useLiveMail";
 
 const QuarantineScreen = lazy(() => loadAdmin().then((m) => ({ default: m.QuarantineScreen })));
 const SettingsScreen = lazy(() => loadAdmin().then((m) => ({ default: m.SettingsScreen })));
 const ScheduledScreen = lazy(() => loadCompose().then((m) => ({ default: m.ScheduledScreen })));
+const ComposeHost = lazy(() => loadCompose().then((m) => ({ default: m.ComposeHost })));
 const CalendarScreen = lazy(() => loadOrganizer().then((m) => ({ default: m.CalendarScreen })));
 const ContactsScreen = lazy(() => loadOrganizer().then((m) => ({ default: m.ContactsScreen })));
 const TasksScreen = lazy(() => loadOrganizer().then((m) => ({ default: m.TasksScreen })));
@@ -296,6 +298,7 @@ export function MailScreen({ accounts, signOut }: { accounts: Account[]; signOut
     }),
     [accounts, acc, folderList, view, setView, setAccount, sel, openCompose, search, signOut],
   );
+  useLiveMail(shell);
 
   // The side bar's boxes come with their own screens; until one is enabled it stays closed.
   const sidebarAvailable = false;
@@ -342,6 +345,11 @@ export function MailScreen({ accounts, signOut }: { accounts: Account[]; signOut
             </Suspense>
           </ErrorBoundary>
         )}
+        <ErrorBoundary name={t("Yeni posta")}>
+          <Suspense fallback={null}>
+            <ComposeHost />
+          </Suspense>
+        </ErrorBoundary>
         {reauthOpen && acc && (
           <ReauthDialog
             key={acc.id}

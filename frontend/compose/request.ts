@@ -1,0 +1,76 @@
+// What opens a compose panel, read from the shapes other screens hand to the
+// compose opener (the reading pane's reply and forward, a draft from the
+// list, a `mailto:` link), and what a panel gives back to be reopened.
+
+import type { ComposeInit } from "../core/openers";
+import { forwardSubject, originalName, type Mode, type SourceMessage } from "./model";
+
+export interface OwnAttachment {
+  filename: string;
+  contentType: string;
+  content: string;
+  size: number;
+}
+
+export interface Restore {
+  html: string;
+  attachments: OwnAttachment[];
+  priority: "" | "high" | "low";
+  readReceipt: boolean;
+  dsn: boolean;
+  fwdKeep: number[];
+}
+
+export interface ComposeRequest {
+  mode: Mode;
+  accId: string;
+  to?: string[];
+  cc?: string[];
+  bcc?: string[];
+  subject?: string;
+  bodyText?: string;
+  source?: SourceMessage | null;
+  draftUid?: number;
+  ownDraft?: boolean;
+  attachOriginal?: { folder: string; uid: number; name: string; size: number } | null;
+  resend?: boolean;
+  restore?: Restore;
+}
+
+const list = (v: unknown): string[] | undefined => (Array.isArray(v) ? v.filter((x): x is string => typeof x === "string") : undefined);
+
+function detailOf(init: ComposeInit): SourceMessage | null {
+  const d = (init.detail ?? init.draft ?? init.source) as SourceMessage | undefined;
+  if (!d || typeof d !== "object" || typeof d.uid !== "number") return null;
+  const where = init.source as { folder?: string } | undefined;
+  return { ...d, folder: d.folder ?? where?.folder };
+}
+
+/** A compose request from whatever another screen passed to the opener; null without an account. */
+export function toRequest(init: ComposeInit, fallbackAccount: string | null): ComposeRequest | null {
+  if (typeof init.accId === "string" && typeof init.mode === "string" && "restore" in init) return init as unknown as ComposeRequest;
+  const accId = typeof init.account === "string" ? init.account : fallbackAccount;
+  if (!accId) return null;
+  const mode = typeof init.mode === "string" ? init.mode : "new";
+  const src = detailOf(init);
+  const base = { accId, to: list(init.to), cc: list(init.cc), bcc: list(init.bcc), subject: typeof init.subject === "string" ? init.subject : undefined };
+  const bodyText = typeof init.text === "string" ? init.text : typeof init.bodyText === "string" ? init.bodyText : undefined;
+  if (mode === "forwardAttachment" && src) {
+    const size = src.size ?? (src.attachments ?? []).reduce((n, a) => n + (a.size ?? 0), 0) + (src.html?.length ?? 0);
+    return {
+      ...base,
+      mode: "new",
+      subject: forwardSubject(src.subject ?? ""),
+      attachOriginal: { folder: src.folder ?? "inbox", uid: src.uid, name: originalName(src.subject ?? ""), size },
+    };
+  }
+  if (mode === "resend" && src) {
+    return { ...base, mode: "draft", source: src, resend: true, bcc: (src.bcc ?? []).map((a) => a.address ?? "").filter(Boolean) };
+  }
+  if (mode === "draft" && src) {
+    const uid = typeof init.uid === "number" ? init.uid : src.uid;
+    return { ...base, mode: "draft", source: { ...src, folder: src.folder ?? "drafts" }, draftUid: uid, ownDraft: false };
+  }
+  if ((mode === "reply" || mode === "replyAll" || mode === "forward") && src) return { ...base, mode, source: src };
+  return { ...base, mode: "new", bodyText };
+}

@@ -1,0 +1,223 @@
+// Drafts and sending over real TLS: the MIME that reaches a local recipient, Bcc kept only in
+// Sent, threading headers, outside domains on the outbound list, forwards, draft replacement
+// and the refusals that send nothing.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+using ovt::json;
+using ovt::ServerProcess;
+
+namespace {
+
+class ComposeApiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    srv = std::make_unique<ServerProcess>();
+    srv->create_account("deniz@orvane.test", "Deniz-Parola-1");
+    srv->create_account("ekin@orvane.test", "Ekin-Parola-1");
+    srv->create_account("kaan@orvane.test", "Kaan-Parola-1");
+    auto d = srv->sign_in("deniz@orvane.test", "Deniz-Parola-1");
+    token = d["token"];
+    id = d["account"]["id"];
+    auto e = srv->sign_in("ekin@orvane.test", "Ekin-Parola-1");
+    ekin_token = e["token"];
+    ekin_id = e["account"]["id"];
+  }
+  ovt::Reply call(const std::string& method, const std::string& path, const std::optional<json>& body = std::nullopt) {
+    return srv->api(method, "/v1/accounts/" + id + path, body, token, "en");
+  }
+  ovt::Reply ekin(const std::string& method, const std::string& path) {
+    return srv->api(method, "/v1/accounts/" + ekin_id + path, std::nullopt, ekin_token, "en");
+  }
+  json items(const std::string& folder, bool as_ekin = false) {
+    auto r = as_ekin ? ekin("GET", "/messages?folder=" + folder) : call("GET", "/messages?folder=" + folder);
+    return r.body["items"];
+  }
+  std::string raw_of(const std::string& folder, int64_t uid, bool as_ekin = false) {
+    std::string q = "/raw?folder=" + folder + "&uid=" + std::to_string(uid) + "&json=1";
+    return (as_ekin ? ekin("GET", q) : call("GET", q)).body["source"];
+  }
+  std::unique_ptr<ServerProcess> srv;
+  std::string token, id, ekin_token, ekin_id;
+};
+
+TEST_F(ComposeApiTest, ALocalRecipientGetsTheMessageAtOnceAndSentKeepsTheBcc) {
+  json body = {{"to", {"ekin@orvane.test"}},
+               {"bcc", {"kaan@orvane.test"}},
+               {"subject", "Hafta sonu planı"},
+               {"html", "<div>Merhaba <b>Ekin</b></div>"},
+               {"text", "Merhaba Ekin"},
+               {"fromName", "Deniz Yılmaz"},
+               {"replyToAddress", {"deniz.yanit@orvane.test"}},
+               {"organization", "Kuzey Ltd."},
+               {"priority", "high"},
+               {"readReceipt", true},
+               {"attachments", {{{"filename", "not.txt"}, {"contentType", "text/plain"}, {"content", "bm90IGnDp2VyacSfaQ=="}}}}};
+  auto r = call("POST", "/send", body);
+  ASSERT_EQ(r.status, 200) << r.raw;
+  EXPECT_EQ(r.body["results"].size(), 2u);
+
+  auto inbox = items("inbox", true);
+  ASSERT_EQ(inbox.size(), 1u);
+  int64_t uid = inbox[0]["uid"];
+  auto d = ekin("GET", "/message?folder=inbox&uid=" + std::to_string(uid)).body;
+  EXPECT_EQ(d["subject"], "Hafta sonu planı");
+  EXPECT_EQ(d["from"]["name"], "Deniz Yılmaz");
+  EXPECT_EQ(d["from"]["address"], "deniz@orvane.test");
+  EXPECT_EQ(d["replyTo"][0]["address"], "deniz.yanit@orvane.test");
+  EXPECT_EQ(d["priority"], "high");
+  EXPECT_EQ(d["readReceiptTo"], "deniz@orvane.test");
+  EXPECT_EQ(d["bcc"].size(), 0u);
+  ASSERT_EQ(d["attachments"].size(), 1u);
+  EXPECT_EQ(d["attachments"][0]["filename"], "not.txt");
+  EXPECT_NE(d["html"].get<std::string>().find("<b>Ekin</b>"), std::string::npos);
+  std::string raw = raw_of("inbox", uid, true);
+  EXPECT_NE(raw.find("Organization: Kuzey Ltd."), std::string::npos) << raw;
+  EXPECT_EQ(raw.find("kaan@orvane.test"), std::string::npos) << "Bcc must not reach the recipients";
+  EXPECT_NE(raw.find("Message-Id: <" + r.body["messageId"].get<std::string>() + ">"), std::string::npos) << raw;
+
+  auto sent = items("sent");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(raw_of("sent", sent[0]["uid"]).find("Bcc: kaan@orvane.test"), std::string::npos);
+  auto kaan = srv->sign_in("kaan@orvane.test", "Kaan-Parola-1");
+  auto k = srv->api("GET", "/v1/accounts/" + kaan["account"]["id"].get<std::string>() + "/messages?folder=inbox", std::nullopt,
+                    kaan["token"], "en");
+  EXPECT_EQ(k.body["items"].size(), 1u);
+}
+
+TEST_F(ComposeApiTest, AReplyCarriesThreadingHeadersAndMarksTheSourceAnswered) {
+  srv->deliver("deniz@orvane.test",
+               "From: Ekin <ekin@orvane.test>\r\nTo: deniz@orvane.test\r\nSubject: Soru\r\nMessage-ID: <kok@orvane.test>\r\n"
+               "References: <ilk@orvane.test>\r\nContent-Type: text/plain\r\n\r\nNasılsın?\r\n");
+  auto r = call("POST", "/send",
+                json{{"to", {"ekin@orvane.test"}},
+                     {"subject", "Re: Soru"},
+                     {"text", "İyiyim"},
+                     {"inReplyTo", "kok@orvane.test"},
+                     {"references", {"ilk@orvane.test", "kok@orvane.test"}},
+                     {"replyTo", {{"folder", "inbox"}, {"uid", 1}}}});
+  ASSERT_EQ(r.status, 200) << r.raw;
+  auto got = items("inbox", true);
+  ASSERT_EQ(got.size(), 1u);
+  auto d = ekin("GET", "/message?folder=inbox&uid=" + std::to_string(got[0]["uid"].get<int64_t>())).body;
+  EXPECT_EQ(d["inReplyTo"], "kok@orvane.test");
+  EXPECT_EQ(d["references"], json::array({"ilk@orvane.test", "kok@orvane.test"}));
+  EXPECT_EQ(call("GET", "/message?folder=inbox&uid=1").body["answered"], true);
+  // The reply lands in the thread of the original in the sender's own mailbox.
+  auto sent = items("sent");
+  EXPECT_EQ(sent[0]["threadId"], call("GET", "/message?folder=inbox&uid=1").body["threadId"]);
+}
+
+TEST_F(ComposeApiTest, OutsideDomainsGoOnTheOutboundList) {
+  auto r = call("POST", "/send", json{{"to", {"biri@baska.example"}}, {"cc", {"ekin@orvane.test"}}, {"subject", "Dış"}, {"text", "x"}});
+  ASSERT_EQ(r.status, 200) << r.raw;
+  auto out = srv->admin("GET", "/outbound").body;
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0]["to"], json::array({"biri@baska.example"}));
+  EXPECT_EQ(out[0]["subject"], "Dış");
+  EXPECT_EQ(items("inbox", true).size(), 1u);
+  EXPECT_EQ(items("sent").size(), 1u);
+}
+
+TEST_F(ComposeApiTest, RefusedSendsChangeNothing) {
+  struct Case {
+    const char* name;
+    json body;
+    int status;
+  } cases[] = {
+      {"no recipient", {{"subject", "x"}}, 400},
+      {"bad address", {{"to", {"ekin@"}}}, 400},
+      {"address with a header break", {{"to", {"ekin@orvane.test\r\nBcc: kaan@orvane.test"}}}, 400},
+      {"unknown local user", {{"to", {"yok@orvane.test"}}}, 400},
+      {"subject over 300", {{"to", {"ekin@orvane.test"}}, {"subject", std::string(301, 'a')}}, 400},
+      {"bad priority", {{"to", {"ekin@orvane.test"}}, {"priority", "urgent"}}, 400},
+      {"bad attachment", {{"to", {"ekin@orvane.test"}}, {"attachments", {{{"filename", "a"}, {"content", "%%%"}}}}}, 400},
+      {"replaceUid is for drafts", {{"to", {"ekin@orvane.test"}}, {"replaceUid", 1}}, 400},
+      {"unknown field", {{"to", {"ekin@orvane.test"}}, {"colour", "red"}}, 400},
+      {"forward from a missing message", {{"to", {"ekin@orvane.test"}}, {"forwardFrom", {{"folder", "inbox"}, {"uid", 9}}},
+                                          {"forwardAttachments", {0}}}, 404},
+  };
+  for (auto& c : cases) EXPECT_EQ(call("POST", "/send", c.body).status, c.status) << c.name;
+  EXPECT_EQ(items("inbox", true).size(), 0u);
+  EXPECT_EQ(items("sent").size(), 0u);
+  EXPECT_EQ(srv->admin("GET", "/outbound").body.size(), 0u);
+}
+
+TEST_F(ComposeApiTest, ALineBreakInTheSubjectStartsNoHeader) {
+  auto r = call("POST", "/send", json{{"to", {"ekin@orvane.test"}}, {"subject", "Selam\r\nBcc: kaan@orvane.test"}, {"text", "x"}});
+  ASSERT_EQ(r.status, 200) << r.raw;
+  auto got = items("inbox", true);
+  ASSERT_EQ(got.size(), 1u);
+  std::string raw = raw_of("inbox", got[0]["uid"], true);
+  EXPECT_EQ(raw.find("\nBcc:"), std::string::npos) << raw;
+  EXPECT_EQ(got[0]["subject"], "Selam Bcc: kaan@orvane.test");
+  auto kaan = srv->sign_in("kaan@orvane.test", "Kaan-Parola-1");
+  auto k = srv->api("GET", "/v1/accounts/" + kaan["account"]["id"].get<std::string>() + "/messages?folder=inbox", std::nullopt,
+                    kaan["token"], "en");
+  EXPECT_EQ(k.body["items"].size(), 0u);
+}
+
+TEST_F(ComposeApiTest, AForwardTakesTheChosenAttachmentsAndTheOriginal) {
+  srv->deliver("deniz@orvane.test",
+               "From: a@kuzey.example\r\nTo: deniz@orvane.test\r\nSubject: Fatura: Mart/2026\r\nMIME-Version: 1.0\r\n"
+               "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nEkte.\r\n"
+               "--b\r\nContent-Type: application/pdf\r\nContent-Disposition: attachment; filename=bir.pdf\r\n"
+               "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQ=\r\n"
+               "--b\r\nContent-Type: text/csv\r\nContent-Disposition: attachment; filename=iki.csv\r\n\r\na,b\r\n--b--\r\n");
+  auto r = call("POST", "/send",
+                json{{"to", {"ekin@orvane.test"}},
+                     {"subject", "Fwd: Fatura"},
+                     {"html", "<div>Bak</div>"},
+                     {"forwardFrom", {{"folder", "inbox"}, {"uid", 1}}},
+                     {"forwardAttachments", {1}},
+                     {"attachOriginal", {{"folder", "inbox"}, {"uid", 1}}}});
+  ASSERT_EQ(r.status, 200) << r.raw;
+  auto got = items("inbox", true);
+  auto d = ekin("GET", "/message?folder=inbox&uid=" + std::to_string(got[0]["uid"].get<int64_t>())).body;
+  ASSERT_EQ(d["attachments"].size(), 2u) << d["attachments"].dump();
+  EXPECT_EQ(d["attachments"][0]["filename"], "iki.csv");
+  EXPECT_EQ(d["attachments"][1]["filename"], "Fatura Mart 2026.eml");
+}
+
+TEST_F(ComposeApiTest, ADraftIsReplacedNotDuplicatedAndGivesBackItsAttachments) {
+  json body = {{"to", {"ekin@orvane.test"}}, {"bcc", {"kaan@orvane.test"}}, {"subject", "Taslak 1"}, {"html", "<div>a</div>"},
+               {"attachments", {{{"filename", "a.bin"}, {"contentType", "application/octet-stream"}, {"content", "AAEC"}}}}};
+  auto first = call("POST", "/drafts", body);
+  ASSERT_EQ(first.status, 200) << first.raw;
+  body["subject"] = "Taslak 2";
+  body["replaceUid"] = first.body["uid"];
+  auto second = call("POST", "/drafts", body);
+  ASSERT_EQ(second.status, 200) << second.raw;
+  auto drafts = items("drafts");
+  ASSERT_EQ(drafts.size(), 1u);
+  EXPECT_EQ(drafts[0]["subject"], "Taslak 2");
+  EXPECT_EQ(drafts[0]["uid"], second.body["uid"]);
+  auto d = call("GET", "/message?folder=drafts&uid=" + std::to_string(second.body["uid"].get<int64_t>())).body;
+  EXPECT_EQ(d["draft"], true);
+  EXPECT_EQ(d["bcc"][0]["address"], "kaan@orvane.test");
+  auto atts = call("GET", "/draft-attachments?folder=drafts&uid=" + std::to_string(second.body["uid"].get<int64_t>()) + "&only=0");
+  ASSERT_EQ(atts.status, 200) << atts.raw;
+  ASSERT_EQ(atts.body["attachments"].size(), 1u);
+  EXPECT_EQ(atts.body["attachments"][0]["content"], "AAEC");
+  EXPECT_EQ(atts.body["attachments"][0]["size"], 3);
+  // A draft needs no recipient, and a replaceUid that is gone already is no error.
+  auto empty = call("POST", "/drafts", json{{"subject", "Boş"}, {"replaceUid", 999}});
+  EXPECT_EQ(empty.status, 200) << empty.raw;
+  EXPECT_EQ(items("drafts").size(), 2u);
+  EXPECT_EQ(items("inbox", true).size(), 0u);
+}
+
+TEST_F(ComposeApiTest, AttachmentsOverTheConfiguredLimitAreRefused) {
+  ASSERT_EQ(srv->admin("PUT", "/webmail-config", R"({"genel":{"ek_en_buyuk_mb":1}})").status, 204);
+  std::string big(1100000, 'a');
+  std::string b64 = "";
+  // 'aaa' is 'YWFh' in Base64.
+  for (size_t i = 0; i < big.size() / 3; ++i) b64 += "YWFh";
+  auto r = call("POST", "/send",
+                json{{"to", {"ekin@orvane.test"}}, {"attachments", {{{"filename", "b.txt"}, {"content", b64}}}}});
+  EXPECT_EQ(r.status, 413) << r.raw;
+  EXPECT_EQ(items("inbox", true).size(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// New mail, live: a delivery reaches the open inbox through the host's live
+// channel, the counts and the unread badge follow, a notification request
+// reaches a notification server of our own on the session bus the test runs
+// in, and a click on it opens the message. In chromium through the real host
+// and orvane-server. Run inside scripts/in-session.sh (a private session bus).
+import { test, before, after, describe } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { existsSync } from "node:fs";
+import { startServer, startHost, launchBrowser, hostBinary, serverBinary, tempDir } from "./lib/harness.mjs";
+import { startPeers, sleep } from "../desktop/lib.mjs";
+
+const DEMO = { email: "deniz@orvane.test", password: "Deniz-Demo-2026" };
+const LAST_UID = "orvane.desktop.lastUid";
+const notBuilt = !existsSync(hostBinary) ? `host not built (${hostBinary})` : !existsSync(serverBinary) ? `orvane-server not built (${serverBinary})` : "";
+const noBus = process.env.DBUS_SESSION_BUS_ADDRESS ? "" : "no session bus (run inside scripts/in-session.sh)";
+
+function eml({ subject, from = "Ayşe Kaya <ayse@ornek.test>" }) {
+  const id = Math.random().toString(36).slice(2);
+  return `From: ${from}\r\nTo: ${DEMO.email}\r\nSubject: ${subject}\r\nDate: ${new Date().toUTCString()}\r\nMessage-ID: <${id}@ornek.test>\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nMerhaba\r\n`;
+}
+
+describe("new mail, live", { skip: notBuilt || noBus || false }, () => {
+  let server, host, browser, peers, accountId, dataDir, inboxPath;
+
+  const api = async (method, path, body) => {
+    const r = await host.call("main", "api", { method, path, body: body ?? null, timeoutMs: 60000, lang: "tr" });
+    return r.body ?? { status: 0 };
+  };
+  const acc = (p) => `/v1/accounts/${accountId}${p}`;
+
+  /** `orvane-server deliver` on the running server's data folder; resolves when it has exited. */
+  function deliver(raw) {
+    return new Promise((resolve, reject) => {
+      const p = spawn(serverBinary, ["deliver", "--data", dataDir, "--to", DEMO.email], { stdio: ["pipe", "ignore", "inherit"] });
+      p.on("error", reject);
+      p.on("exit", (code) => (code === 0 ? resolve() : reject(new Error(`deliver exited with ${code}`))));
+      p.stdin.end(raw);
+    });
+  }
+  const inboxUnread = async () => {
+    const f = await api("GET", acc("/folders"));
+    return f.body.find((x) => x.role === "inbox").unread;
+  };
+  const uidOf = async (subject) => {
+    const r = await api("GET", acc("/messages?folder=inbox"));
+    return r.body.items.find((i) => i.subject === subject)?.uid;
+  };
+
+  before(async () => {
+    peers = await startPeers({ env: { DBUS_SESSION_BUS_ADDRESS: process.env.DBUS_SESSION_BUS_ADDRESS } }, { notifications: true });
+    dataDir = tempDir("orvane-server-");
+    server = await startServer({ demo: true, dataDir });
+    host = await startHost({ serviceUrl: server.url, caFile: server.caFile });
+    await host.waitWindow("main");
+    browser = await launchBrowser();
+    const r = await api("POST", "/v1/accounts", { ...DEMO, platform: "windows", deviceName: "x", supportsTotp: true });
+    assert.equal(r.status, 201, JSON.stringify(r));
+    accountId = r.body.account.id;
+    await api("PUT", acc("/user-prefs"), { welcomeSeen: true });
+    inboxPath = (await api("GET", acc("/folders"))).body.find((f) => f.role === "inbox").path;
+  });
+  after(async () => {
+    await browser?.close();
+    await host?.stop();
+    await server?.stop();
+    await peers?.stop();
+  });
+
+  /**
+   * The mail screen in a fresh context, with every `set_unread` call recorded;
+   * resolves once the first inbox check has recorded its baseline.
+   */
+  const contexts = [];
+  async function mailPage() {
+    for (const c of contexts.splice(0)) await c.close().catch(() => {}); // one mail screen at a time
+    const context = await browser.newContext({ locale: "tr-TR" });
+    contexts.push(context);
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (e) => errors.push(String(e)));
+    const unread = [];
+    await page.route("**/ipc/set_unread", (route) => {
+      unread.push(JSON.parse(route.request().postData()));
+      return route.continue();
+    });
+    await page.goto(host.windows.get("main"));
+    await page.locator("[data-screen=mail]").waitFor({ timeout: 20000 });
+    await page.waitForFunction(([key, id]) => (localStorage.getItem(key) ?? "").includes(id), [LAST_UID, accountId], { timeout: 15000 });
+    return { context, page, errors, unread };
+  }
+  const row = (page, subject) => page.locator(".list-scroll .row", { hasText: subject }).first();
+  const inboxCount = (page) => page.locator(`.nav-link[data-folder="${inboxPath}"] .count`).first();
+  const notifyCall = (subject, after) =>
+    peers.events.wait((e) => e.event === "notify" && e.body.includes(subject), { after, timeoutMs: 8000, what: `a notification about ${subject}` });
+
+  test("a delivery shows in the open inbox within a second; counts, badge and notification follow; a click opens it", async () => {
+    const { page, context, errors, unread } = await mailPage();
+    const before = await inboxUnread();
+    await inboxCount(page).waitFor();
+    assert.equal(await inboxCount(page).textContent(), String(before));
+    assert.ok(unread.some((u) => u.count === before), `set_unread before: ${JSON.stringify(unread.map((u) => u.count))}`);
+
+    const subject = `Canlı ${Date.now()}`;
+    const mark = peers.events.length;
+    await deliver(eml({ subject }));
+    const t0 = Date.now();
+    await row(page, subject).waitFor({ timeout: 1000 });
+    const ms = Date.now() - t0;
+    assert.ok(ms < 1000, `row after ${ms} ms`);
+    assert.match((await row(page, subject).getAttribute("class")) ?? "", /\bunread\b/);
+
+    // The folder count and the announced total follow the delivery.
+    await page.waitForFunction(([sel, n]) => document.querySelector(sel)?.textContent === String(n), [`.nav-link[data-folder="${inboxPath}"] .count`, before + 1], {
+      timeout: 3000,
+    });
+    const deadline = Date.now() + 3000;
+    while (!unread.some((u) => u.count === before + 1) && Date.now() < deadline) await sleep(50);
+    const last = unread.at(-1);
+    assert.equal(last.count, before + 1);
+    assert.equal(last.badge, true);
+
+    // The badge image: 32 × 32 RGBA, a red disc over the square, the count in white a little below the centre.
+    assert.equal(last.overlay.length, 4096);
+    const px = (x, y) => last.overlay.slice((y * 32 + x) * 4, (y * 32 + x) * 4 + 4);
+    assert.equal(px(0, 0)[3], 0, "a corner lies outside the disc");
+    assert.deepEqual(px(16, 1).slice(0, 3), [0xd9, 0x30, 0x25], "the top of the disc");
+    assert.equal(px(16, 1)[3], 255);
+    const white = [];
+    for (let y = 0; y < 32; y++) for (let x = 0; x < 32; x++) {
+      const [r, g, b, a] = px(x, y);
+      if (a === 255 && r > 230 && g > 230 && b > 230) white.push([x, y]);
+    }
+    assert.ok(white.length > 20, `white pixels: ${white.length}`);
+    const ys = white.map(([, y]) => y);
+    const xs = white.map(([x]) => x);
+    const mid = (v) => (Math.min(...v) + Math.max(...v)) / 2;
+    assert.ok(Math.abs(mid(xs) - 15.5) <= 2 && Math.abs(mid(ys) - 15.5) <= 3, `text centred at ${mid(xs)},${mid(ys)}`);
+
+    // The notification request as the notification server got it.
+    const note = await notifyCall(subject, mark);
+    assert.equal(note.summary, DEMO.email);
+    assert.equal(note.body, `Ayşe Kaya <ayse@ornek.test>\n${subject}`);
+    assert.equal(note.hints["sound-name"], "message-new-email");
+    assert.equal(peers.events.items.slice(mark).filter((e) => e.event === "notify").length, 1, "one notification");
+
+    // Somewhere else in the program, a click on it opens the inbox with the message selected.
+    const sent = (await api("GET", acc("/folders"))).body.find((f) => f.role === "sent").path;
+    await page.locator(`.nav-link[data-folder="${sent}"]`).first().click();
+    await page.locator(`.list[data-folder="${sent}"]`).waitFor();
+    const uid = await uidOf(subject);
+    peers.send({ cmd: "invoke", id: note.id, action: "default" });
+    await page.locator(`[data-pane=message][data-uid="${uid}"]`).waitFor({ timeout: 5000 });
+    assert.equal(await page.locator(".message-subject").first().innerText().then((s) => s.includes(subject)), true);
+    assert.equal(await row(page, subject).getAttribute("aria-selected"), "true");
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test("several deliveries at once give one notification with the count", async () => {
+    const { page, context } = await mailPage();
+    const mark = peers.events.length;
+    const tag = Date.now();
+    for (let i = 0; i < 3; i++) await deliver(eml({ subject: `Toplu ${tag} ${i}`, from: `Kişi ${i} <k${i}@ornek.test>` }));
+    await row(page, `Toplu ${tag} 2`).waitFor({ timeout: 3000 });
+    const note = await peers.events.wait((e) => e.event === "notify" && /yeni posta/.test(e.body), { after: mark, timeoutMs: 8000 });
+    await sleep(3500); // the 3 s check after the last hint finds nothing more
+    const notes = peers.events.items.slice(mark).filter((e) => e.event === "notify");
+    // The hints may split the three into one notification for the first and one for the rest;
+    // every message is announced exactly once.
+    const announced = notes.reduce((n, e) => n + (Number(/^(\d+) yeni posta/.exec(e.body)?.[1]) || 1), 0);
+    assert.equal(announced, 3, JSON.stringify(notes.map((e) => e.body)));
+    assert.match(note.body, /^\d+ yeni posta\nKişi \d: Toplu/);
+    await context.close();
+  });
+
+  test("a VIP-only account notifies only for VIP senders", async (t) => {
+    const probe = await api("GET", acc("/vip"));
+    if (probe.status === 404) return t.skip("orvane-server does not answer GET /v1/accounts/{id}/vip yet (404)");
+    assert.equal(probe.status, 200);
+    await api("POST", acc("/vip"), { address: "@vip.test" });
+    assert.equal((await api("PATCH", acc(""), { vipOnly: true })).status, 200);
+    try {
+      const { page, context } = await mailPage();
+      const mark = peers.events.length;
+      const tag = Date.now();
+      await deliver(eml({ subject: `Sıradan ${tag}`, from: "Biri <biri@ornek.test>" }));
+      await row(page, `Sıradan ${tag}`).waitFor({ timeout: 3000 });
+      await sleep(3500);
+      await deliver(eml({ subject: `Önemli ${tag}`, from: "Patron <patron@vip.test>" }));
+      await notifyCall(`Önemli ${tag}`, mark);
+      const bodies = peers.events.items.slice(mark).filter((e) => e.event === "notify").map((e) => e.body);
+      assert.deepEqual(bodies, [`Patron <patron@vip.test>\nÖnemli ${tag}`]);
+      await context.close();
+    } finally {
+      await api("PATCH", acc(""), { vipOnly: false });
+    }
+  });
+
+  test("after the server restarts, the live channel comes back on its back-off schedule and mail arrives at once", async () => {
+    const { page, context } = await mailPage();
+    const port = new URL(server.url).port;
+    // The streams end when the stop begins; the stop itself takes a while.
+    const stoppedAt = Date.now();
+    await server.stop();
+    server = await startServer({ demo: true, dataDir, args: ["--listen", `127.0.0.1:${port}`] });
+    // Until the channel is back a delivery raises no hint (the next poll is a minute away):
+    // one probe a second until a row shows up.
+    const tag = Date.now();
+    let back = 0;
+    for (let i = 0; i < 25 && !back; i++) {
+      await deliver(eml({ subject: `Yoklama ${tag} ${i}` }));
+      if (await page.locator(".list-scroll .row", { hasText: `Yoklama ${tag}` }).first().isVisible()) back = Date.now() - stoppedAt;
+      else await sleep(1000);
+    }
+    assert.ok(back > 0, "the live channel did not come back");
+    // The first retry comes 5 s after the break, the next one 10 s after that.
+    assert.ok(back >= 4000 && back <= 17000, `back after ${back} ms`);
+    const subject = `Yeniden ${Date.now()}`;
+    const mark = peers.events.length;
+    await deliver(eml({ subject }));
+    const t0 = Date.now();
+    await row(page, subject).waitFor({ timeout: 1000 });
+    assert.ok(Date.now() - t0 < 1000);
+    await notifyCall(subject, mark);
+    await context.close();
+  });
+});
