@@ -139,6 +139,7 @@ void Api::install(httplib::Server& svr) {
   install_mail(svr);
   install_scheduled(svr);
   install_compose(svr);
+  install_vip(svr);
   svr.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty() || res.status == 204) return;
     Lang lang = request_lang(req);

@@ -79,6 +79,7 @@ class Api {
   void install_mail(httplib::Server& svr);
   void install_scheduled(httplib::Server& svr);
   void install_compose(httplib::Server& svr);
+  void install_vip(httplib::Server& svr);
   void sign_in(const httplib::Request& req, httplib::Response& res);
   void finish_sign_in(const httplib::Request& req, httplib::Response& res, const Account& acc,
                       bool trust);

@@ -217,6 +217,15 @@ CREATE TABLE scheduled (
 CREATE INDEX scheduled_by_account ON scheduled(account_id, due_at);
 CREATE INDEX scheduled_by_due ON scheduled(due_at);
 )SQL",
+      // 4: VIP senders.
+      R"SQL(
+CREATE TABLE vip_senders (
+  account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  entry      TEXT NOT NULL,          -- a lower-case address or @domain
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY (account_id, entry)
+);
+)SQL",
   };
   return s;
 }

@@ -1,0 +1,166 @@
+// The VIP sender list over real TLS: normalising, refusing, de-duplicating, removing, keeping it
+// per account and across restarts, and counting the unread inbox mail of VIP senders.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+using ovt::json;
+using ovt::ServerProcess;
+
+namespace {
+
+std::string mail(const std::string& from, const std::string& subject) {
+  return "From: " + from + "\r\nTo: deniz@orvane.test\r\nSubject: " + subject +
+         "\r\nDate: Tue, 03 Mar 2026 10:00:00 +0300\r\nMessage-ID: <" + subject + "-" + std::to_string(rand()) +
+         "@x>\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nMerhaba\r\n";
+}
+
+class VipApiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    srv = std::make_unique<ServerProcess>();
+    srv->create_account("deniz@orvane.test", "Deniz-Parola-1");
+    srv->create_account("ekin@orvane.test", "Ekin-Parola-1");
+    auto d = srv->sign_in("deniz@orvane.test", "Deniz-Parola-1");
+    token = d["token"];
+    id = d["account"]["id"];
+    auto e = srv->sign_in("ekin@orvane.test", "Ekin-Parola-1");
+    ekin_token = e["token"];
+    ekin_id = e["account"]["id"];
+  }
+  ovt::Reply call(const std::string& method, const std::string& path, const std::optional<json>& body = std::nullopt) {
+    return srv->api(method, "/v1/accounts/" + id + path, body, token, "en");
+  }
+  json list() { return call("GET", "/vip").body["vip"]; }
+  int64_t unread() { return call("GET", "/vip/unread").body["unread"].get<int64_t>(); }
+  std::unique_ptr<ServerProcess> srv;
+  std::string token, id, ekin_token, ekin_id;
+};
+
+TEST_F(VipApiTest, EntriesAreTrimmedLowerCasedKeptOnceAndRemoved) {
+  EXPECT_EQ(list(), json::array());
+  EXPECT_EQ(call("POST", "/vip", json{{"address", "  Patron@VIP.Test\t"}}).status, 204);
+  EXPECT_EQ(call("POST", "/vip", json{{"address", "@Firma.Example"}}).status, 204);
+  EXPECT_EQ(call("POST", "/vip", json{{"address", "patron@vip.test"}}).status, 204);
+  EXPECT_EQ(call("POST", "/vip", json{{"address", "@firma.example "}}).status, 204);
+  EXPECT_EQ(list(), (json{"@firma.example", "patron@vip.test"}));
+
+  // Removal normalises the same way; removing what is not listed changes nothing.
+  EXPECT_EQ(call("DELETE", "/vip?address=%20PATRON%40vip.test").status, 204);
+  EXPECT_EQ(call("DELETE", "/vip?address=biri%40baska.example").status, 204);
+  EXPECT_EQ(list(), (json{"@firma.example"}));
+
+  // Each account has its own list, and no session reaches another account's list.
+  EXPECT_EQ(srv->api("GET", "/v1/accounts/" + ekin_id + "/vip", std::nullopt, ekin_token).body["vip"], json::array());
+  for (auto [method, path] : {std::pair<const char*, const char*>{"GET", "/vip"}, {"GET", "/vip/unread"}, {"DELETE", "/vip?address=%40firma.example"}}) {
+    auto r = srv->api(method, "/v1/accounts/" + ekin_id + path, std::nullopt, token);
+    EXPECT_EQ(r.status, 403) << method << " " << path;
+  }
+  EXPECT_EQ(srv->api("POST", "/v1/accounts/" + ekin_id + "/vip", json{{"address", "x@y.example"}}, token).status, 403);
+  EXPECT_EQ(srv->api("GET", "/v1/accounts/" + id + "/vip", std::nullopt, "").status, 401);
+  EXPECT_EQ(srv->api("GET", "/v1/accounts/" + ekin_id + "/vip", std::nullopt, ekin_token).body["vip"], json::array());
+
+  // The list survives a restart.
+  std::string dir = srv->data_dir();
+  ASSERT_EQ(srv->stop(), 0);
+  ServerProcess again({}, {}, dir);
+  EXPECT_EQ(again.api("GET", "/v1/accounts/" + id + "/vip", std::nullopt, token).body["vip"], (json{"@firma.example"}));
+}
+
+TEST_F(VipApiTest, BadEntriesAreRefusedWithATextAndChangeNothing) {
+  ASSERT_EQ(call("POST", "/vip", json{{"address", "patron@vip.test"}}).status, 204);
+  struct Case {
+    const char* name;
+    json body;
+  } posts[] = {
+      {"no address", json::object()},
+      {"address null", {{"address", nullptr}}},
+      {"address a number", {{"address", 7}}},
+      {"address a list", {{"address", {"a@b.example"}}}},
+      {"unknown field", {{"address", "a@b.example"}, {"name", "A"}}},
+      {"empty", {{"address", ""}}},
+      {"only spaces", {{"address", "   "}}},
+      {"no at sign", {{"address", "patron.vip.test"}}},
+      {"domain without a dot", {{"address", "patron@localhost"}}},
+      {"at-domain without a dot", {{"address", "@localhost"}}},
+      {"dot right after the at", {{"address", "a@.example"}}},
+      {"ends in a dot", {{"address", "a@example."}}},
+      {"nothing after the dot", {{"address", "@example."}}},
+      {"bare at", {{"address", "@"}}},
+      {"two at signs", {{"address", "a@b@c.example"}}},
+      {"doubled at", {{"address", "@@c.example"}}},
+      {"space inside", {{"address", "a b@c.example"}}},
+      {"tab inside the domain", {{"address", "a@c.ex\tample"}}},
+      {"newline inside", {{"address", "a@c.example\nb@d.example"}}},
+      {"too long", {{"address", std::string(250, 'a') + "@b.example"}}},
+  };
+  for (auto& c : posts) {
+    auto r = call("POST", "/vip", c.body);
+    EXPECT_EQ(r.status, 400) << c.name;
+    EXPECT_TRUE(r.body.is_object() && r.body["error"].is_string() && !r.body["error"].get<std::string>().empty()) << c.name;
+  }
+  for (auto* raw : {"", "not json", "[\"a@b.example\"]", "\"a@b.example\""}) {
+    auto cli = srv->client();
+    auto r = cli->Post("/v1/accounts/" + id + "/vip", {{"Authorization", "Bearer " + token}}, raw, "application/json");
+    ASSERT_TRUE(r) << raw;
+    EXPECT_EQ(r->status, 400) << raw;
+  }
+  for (auto* query : {"", "?address=", "?address=patron", "?address=a%20b%40c.example", "?address=%40localhost"}) {
+    auto r = call("DELETE", std::string("/vip") + query);
+    EXPECT_EQ(r.status, 400) << query;
+  }
+  EXPECT_EQ(list(), (json{"patron@vip.test"}));
+}
+
+TEST_F(VipApiTest, UnreadCountsInboxMailFromListedSendersOnly) {
+  for (auto* e : {"patron@vip.test", "@firma.example", "a_b@ornek.test", "yuzde%@ornek.test"})
+    ASSERT_EQ(call("POST", "/vip", json{{"address", e}}).status, 204) << e;
+  EXPECT_EQ(unread(), 0);
+
+  struct Delivery {
+    const char* from;
+    const char* query;  // extra admin delivery parameters
+    bool counted;
+  } deliveries[] = {
+      {"Patron <patron@vip.test>", "", true},
+      {"Patron <PATRON@Vip.Test>", "", true},
+      {"Satis <satis@firma.example>", "", true},
+      {"Satis <satis@FIRMA.example>", "", true},
+      {"Patron <patron@vip.test>", "&seen=1", false},
+      {"Patron <patron@vip.test>", "&folder=archive", false},
+      {"Biri <biri@alt.firma.example>", "", false},
+      {"Biri <biri@notfirma.example>", "", false},
+      {"Biri <xpatron@vip.test>", "", false},
+      {"Biri <patron@vip.test.example>", "", false},
+      {"Biri <axb@ornek.test>", "", false},
+      {"Biri <yuzdeXY@ornek.test>", "", false},
+      {"Biri <a_b@ornek.test>", "", true},
+      {"Biri <biri@ornek.test>", "", false},
+  };
+  int expected = 0;
+  int n = 0;
+  std::vector<int64_t> counted_uids;
+  for (auto& d : deliveries) {
+    auto r = srv->admin("POST", std::string("/deliver?to=deniz@orvane.test") + d.query, mail(d.from, "m" + std::to_string(n++)),
+                        "message/rfc822");
+    ASSERT_EQ(r.status, 200) << d.from << d.query;
+    if (d.counted) {
+      ++expected;
+      counted_uids.push_back(r.body["uid"]);
+    }
+  }
+  EXPECT_EQ(unread(), expected);
+
+  // Mail for another account with the same senders does not count here, nor there.
+  srv->deliver("ekin@orvane.test", mail("Patron <patron@vip.test>", "ekin"));
+  EXPECT_EQ(unread(), expected);
+  EXPECT_EQ(srv->api("GET", "/v1/accounts/" + ekin_id + "/vip/unread", std::nullopt, ekin_token).body["unread"], 0);
+
+  // Reading one, and taking a sender off the list, lower the count.
+  ASSERT_EQ(call("POST", "/flags", json{{"folder", "inbox"}, {"uids", {counted_uids[0]}}, {"seen", true}}).status, 204);
+  EXPECT_EQ(unread(), expected - 1);
+  ASSERT_EQ(call("DELETE", "/vip?address=%40firma.example").status, 204);
+  EXPECT_EQ(unread(), expected - 3);
+}
+
+}  // namespace
