@@ -114,6 +114,16 @@ void register_window_commands(Host& host) {
            return Outcome::result(h->state().busy_windows.with([](const auto& s) { return !s.empty(); }));
          }, {}});
 
+  // The queue of launch requests waiting for the page: taken whole, in order.
+  t.add({"take_launch_requests", {}, Thread::UI, [h](const Caller&, const Args&) {
+           Json out = Json::array();
+           h->launches().queue.with([&](auto& q) {
+             for (auto& r : q) out.push_back(std::move(r));
+             q.clear();
+           });
+           return Outcome::result(out);
+         }, {}});
+
   t.add({"quit_now", {}, Thread::UI, [h](const Caller&, const Args&) {
            h->state().quitting.store(true);
            if (h->shell()) {

@@ -107,6 +107,7 @@ describe("web shell in chromium", () => {
       ["shell.window.set_title", { title: "x" }, 403, null],
       ["open_message_window", { q: "a b" }, 400, null],
       ["close_message_window", {}, 200, null],
+      ["take_launch_requests", {}, 200, []],
       ["message_window_open", { label: "main" }, 200, false],
       ["save_bytes", { filename: "a.txt", base64: "" }, 400, null],
       ["open_external", { url: "http://a" }, 400, null],
