@@ -5,18 +5,28 @@
 // goes), and the time from a click on a row to the body shown in the pane.
 //
 //   node bench/mail/frontend.mjs [--messages N] [--scroll-rows N] [--clicks N]
+//                                [--server [--data DIR]]
 //
-// The service's answers are made up in the page's own transport (the `api`
-// command), so the figures are those of the page alone; the server's list
-// and detail latency is measured by the server benchmark. Needs a built host
-// (ORVANE_BUILD_DIR, default build/) and Debian's chromium.
-import { startHost, launchBrowser, openPage } from "../../tests/e2e/lib/harness.mjs";
+// Without --server the service's answers are made up in the page's own
+// transport (the `api` command), so the figures are those of the page alone.
+// With --server the page talks through the host to a real orvane-server whose
+// demo account's inbox gets N generated messages (`orvane-server fill`) on top
+// of its demo mail; --data DIR keeps that data folder (filled once, reused on
+// later runs). Needs a built host and server (ORVANE_BUILD_DIR, default build/)
+// and Debian's chromium.
+import { execFileSync } from "node:child_process";
+import { existsSync } from "node:fs";
+import { join } from "node:path";
+import { startHost, startServer, launchBrowser, openPage, serverBinary, tempDir } from "../../tests/e2e/lib/harness.mjs";
 
 const args = process.argv.slice(2);
 const opt = (name, def) => (args.includes(name) ? Number(args[args.indexOf(name) + 1]) : def);
 const TOTAL = opt("--messages", 100000);
 const SCROLL_ROWS = opt("--scroll-rows", 20000);
 const CLICKS = opt("--clicks", 20);
+const REAL = args.includes("--server");
+const DATA = args.includes("--data") ? args[args.indexOf("--data") + 1] : null;
+const DEMO = { email: "deniz@orvane.test", password: "Deniz-Demo-2026" };
 const PAGE = 100;
 const ACC = "bench-account-1";
 
@@ -84,25 +94,71 @@ const pct = (list, p) => {
   return s[Math.min(s.length - 1, Math.floor((p / 100) * s.length))];
 };
 
-const host = await startHost({});
+/** A data folder whose demo inbox holds TOTAL generated messages more than its demo mail. */
+async function filledData() {
+  const dir = DATA ?? tempDir("orvane-bench-mail-");
+  if (existsSync(join(dir, "filled"))) return { dir, fill: null };
+  const first = await startServer({ demo: true, dataDir: dir });
+  await first.stop();
+  const out = execFileSync(serverBinary, ["fill", "--data", dir, "--to", DEMO.email, "--count", String(TOTAL), "--folder", "inbox"], { encoding: "utf8" });
+  execFileSync("touch", [join(dir, "filled")]);
+  return { dir, fill: JSON.parse(out.trim().split("\n").pop()) };
+}
+
+let server = null;
+let host;
+let fill = null;
+if (REAL) {
+  const data = await filledData();
+  fill = data.fill;
+  server = await startServer({ demo: false, dataDir: data.dir });
+  host = await startHost({ serviceUrl: server.url, caFile: server.caFile });
+} else {
+  host = await startHost({});
+}
 const url = await host.waitWindow("main");
 const browser = await launchBrowser();
 try {
+  if (REAL) {
+    const call = (method, path, body) => host.call("main", "api", { method, path, body: body ?? null, timeoutMs: 60000, lang: "tr" });
+    const r = await call("POST", "/v1/accounts", { ...DEMO, platform: "windows", deviceName: "Windows · Orvane Masaüstü", supportsTotp: true });
+    const id = r.body?.body?.account?.id;
+    if (r.body?.status !== 201 || !id) throw new Error(`signing in failed: ${JSON.stringify(r.body).slice(0, 300)}`);
+    await call("PUT", `/v1/accounts/${id}/user-prefs`, { welcomeSeen: true });
+  }
   const { page, context } = await openPage(browser, url);
-  await page.route("**/ipc/has_session", (r) => r.fulfill({ status: 200, contentType: "application/json", body: "true" }));
-  await page.route("**/ipc/api", async (r) => {
-    const a = JSON.parse(r.request().postData() || "{}");
-    r.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify(answer(a.method, a.path)) });
+  if (!REAL) {
+    await page.route("**/ipc/has_session", (r) => r.fulfill({ status: 200, contentType: "application/json", body: "true" }));
+    await page.route("**/ipc/api", async (r) => {
+      const a = JSON.parse(r.request().postData() || "{}");
+      r.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify(answer(a.method, a.path)) });
+    });
+  }
+  const pageSize = [];
+  page.on("response", async (res) => {
+    if (!REAL || !res.url().endsWith("/ipc/api")) return;
+    const req = JSON.parse(res.request().postData() || "{}");
+    if (!/\/messages\?/.test(req.path ?? "")) return;
+    const b = await res.json().catch(() => null);
+    if (Array.isArray(b?.body?.items)) pageSize.push(b.body.items.length);
   });
 
-  // First list render, from navigation.
+  // First list render, from navigation: noted in the page when the first row
+  // enters the document (the test driver's polling would add its own delay).
+  await page.addInitScript(() => {
+    new MutationObserver((_, obs) => {
+      if (document.querySelector(".list-scroll .row")) {
+        window.__firstRow = performance.now();
+        obs.disconnect();
+      }
+    }).observe(document, { childList: true, subtree: true });
+  });
   const firstRender = [];
   for (let run = 0; run < 5; run++) {
     await page.reload();
     await page.locator(".list-scroll .row").first().waitFor({ timeout: 30000 });
-    firstRender.push(await page.evaluate(() => performance.now()));
+    firstRender.push(await page.evaluate(() => window.__firstRow));
   }
-
   // Scroll through the folder at a steady pace, counting long frames.
   const scroll = await page.evaluate(async (rowsToScroll) => {
     const el = document.querySelector(".list-scroll");
@@ -111,11 +167,14 @@ try {
     const frames = [];
     let last = performance.now();
     const started = last;
+    let stalled = 0; // frames at the end of the rows loaded so far, waiting for the next page
     await new Promise((done) => {
       const step = (now) => {
         frames.push(now - last);
         last = now;
+        const before = el.scrollTop;
         el.scrollTop += 2400 / 60; // about 2 400 px per second
+        if (el.scrollTop === before) stalled++;
         const rendered = document.querySelectorAll(".list-scroll .row").length;
         if (el.scrollTop >= target || now - started > 600000 || rendered === 0) return done();
         requestAnimationFrame(step);
@@ -124,7 +183,7 @@ try {
     });
     const budget = 1000 / 60;
     const dropped = frames.reduce((n, f) => n + Math.max(0, Math.round(f / budget) - 1), 0);
-    return { frames: frames.length, dropped, worst: Math.max(...frames), rows: Math.round(el.scrollTop / rowH), inDom: document.querySelectorAll(".list-scroll .row").length };
+    return { frames: frames.length, dropped, stalled, seconds: (last - started) / 1000, worst: Math.max(...frames), rows: Math.round(el.scrollTop / rowH), inDom: document.querySelectorAll(".list-scroll .row").length };
   }, SCROLL_ROWS);
 
   // Click to body shown.
@@ -132,7 +191,7 @@ try {
   await page.waitForTimeout(300);
   const clicks = [];
   for (let i = 0; i < CLICKS; i++) {
-    const ms = await page.evaluate(async (index) => {
+    const ms = await page.evaluate(async ({ index, real }) => {
       const rows = [...document.querySelectorAll(".list-scroll .row")].sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top);
       const row = rows[index % rows.length];
       const uid = row.getAttribute("data-uid");
@@ -142,21 +201,26 @@ try {
         await new Promise((r) => requestAnimationFrame(r));
         const art = document.querySelector(`[data-pane=message][data-uid="${uid}"] iframe.body-frame`);
         const body = art?.contentDocument?.body;
-        if (body && body.textContent.includes("Merhaba Deniz") && art.getBoundingClientRect().height > 200) return performance.now() - t0;
+        // Made-up bodies are known; real ones only have to be there, laid out.
+        const shown = real ? body && body.textContent.trim().length > 0 && art.getBoundingClientRect().height > 20 : body && body.textContent.includes("Merhaba Deniz") && art.getBoundingClientRect().height > 200;
+        if (shown) return performance.now() - t0;
         if (performance.now() - t0 > 10000) return NaN;
       }
-    }, i + 5);
+    }, { index: i + 5, real: REAL });
     clicks.push(ms);
   }
 
-  console.log(`folder of ${TOTAL} messages, pages of ${PAGE}`);
+  if (REAL) {
+    console.log(`orvane-server, inbox of ${TOTAL} generated messages + demo mail${fill ? ` (fill: ${fill.seconds.toFixed(1)} s)` : ""}, ${pageSize.length} list pages fetched of ${pageSize[0] ?? "?"} items`);
+  } else console.log(`folder of ${TOTAL} messages, pages of ${PAGE}`);
   console.log(`first list render from navigation: median ${pct(firstRender, 50).toFixed(0)} ms (5 loads)`);
   console.log(
-    `scroll through ${scroll.rows} rows at ~2400 px/s: ${scroll.frames} frames, ${scroll.dropped} dropped (${((100 * scroll.dropped) / (scroll.frames + scroll.dropped)).toFixed(1)} %), worst frame ${scroll.worst.toFixed(0)} ms, ${scroll.inDom} rows in the document`,
+    `scroll through ${scroll.rows} rows at ~2400 px/s: ${scroll.frames} frames, ${scroll.dropped} dropped (${((100 * scroll.dropped) / (scroll.frames + scroll.dropped)).toFixed(1)} %), worst frame ${scroll.worst.toFixed(0)} ms, ${scroll.stalled} frames waiting at the end of the loaded rows, ${scroll.seconds.toFixed(1)} s, ${scroll.inDom} rows in the document`,
   );
   console.log(`click to body shown: p50 ${pct(clicks, 50).toFixed(0)} ms, p99 ${pct(clicks, 99).toFixed(0)} ms (${CLICKS} clicks)`);
   await context.close();
 } finally {
   await browser.close();
   await host.stop();
+  await server?.stop();
 }

@@ -352,7 +352,7 @@ export function FolderMenu() {
         {!compact && (
           <div className="nav-heading" onDragOver={(ev) => folded && ev.dataTransfer.types.includes(DRAG_TYPE) && hoverExpand(`sec:${key}`, () => expandSection(key))} onDragLeave={stopHover}>
             <button type="button" className="nav-heading-toggle" aria-expanded={!folded} onClick={() => toggleSection(key)}>
-              <span aria-hidden="true">{folded ? "▸" : "▾"}</span> {title}
+              <span aria-hidden="true">{folded ? "▸" : "▾"}</span> <span className="nav-heading-title">{title}</span>
               {folded && unread > 0 && <span className="count">{t("{n} okunmamış", { n: unread })}</span>}
             </button>
             {extra}

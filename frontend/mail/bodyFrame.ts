@@ -55,7 +55,8 @@ img,table{max-width:100%}
 img{height:auto}
 a{color:#0059B3}
 blockquote{border-left:2px solid #CBD5E1;padding-left:12px;margin-left:0;color:#475569}
-pre{white-space:pre-wrap}`;
+pre{white-space:pre-wrap}
+body>pre:only-child{font:inherit;margin:0}`;
 }
 
 /**
@@ -103,7 +104,7 @@ function escapeText(s: string): string {
   return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
 }
 
-/** The whole document of the frame. A text body is shown preformatted. */
+/** The whole document of the frame. A text body is shown preformatted, in the body font. */
 export function frameDocument(body: { html?: string; text?: string }, opts: { remote: boolean; textSize?: "small" | "normal" | "large" }): string {
   const inner = body.html ? scrubBody(body.html) : `<pre>${escapeText(body.text ?? "")}</pre>`;
   const policy = framePolicy(opts.remote).replace(/"/g, "&quot;");

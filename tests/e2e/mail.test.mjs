@@ -26,6 +26,13 @@ async function startTracker() {
   return { url: `http://127.0.0.1:${srv.address().port}`, hits, stop: () => new Promise((r) => srv.close(r)) };
 }
 
+/** A fixture with the tracker's address, dated now so that it comes first in a newest-first list. */
+function fixture(name, tracker) {
+  return readFileSync(join(FIXTURES, name), "utf8")
+    .replaceAll("{{TRACKER}}", tracker.url)
+    .replace(/^Date: .*$/m, `Date: ${new Date().toUTCString()}`);
+}
+
 function eml({ subject, date = new Date().toUTCString(), id = Math.random().toString(36).slice(2), body = "Merhaba" }) {
   return `From: Ayşe Kaya <ayse@ornek.test>\r\nTo: ${DEMO.email}\r\nSubject: ${subject}\r\nDate: ${date}\r\nMessage-ID: <${id}@ornek.test>\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n${body}\r\n`;
 }
@@ -67,6 +74,8 @@ describe("mail core", { skip: notBuilt || false }, () => {
     const r = await api("POST", "/v1/accounts", { ...DEMO, platform: "windows", deviceName: "Windows · Orvane Masaüstü", supportsTotp: true });
     accountId = r.status === 201 ? r.body?.account?.id : null;
     if (accountId) {
+      // The first-run wizard would stand over the mail screen.
+      await api("PUT", acc("/user-prefs"), { welcomeSeen: true });
       const f = await api("GET", acc("/folders"));
       if (f.status === 200 && Array.isArray(f.body)) folders = f.body;
     }
@@ -120,9 +129,10 @@ describe("mail core", { skip: notBuilt || false }, () => {
     await openFolder(page, target);
     await rows(page).first().waitFor();
     const uids = new Set();
-    for (let i = 0; i < 40 && uids.size < 160; i++) {
+    // A screen at a time: a virtual list only renders the rows near the view.
+    for (let i = 0; i < 80 && uids.size < 160; i++) {
       for (const u of await rows(page).evaluateAll((els) => els.map((e) => e.getAttribute("data-uid")))) uids.add(u);
-      await page.locator(".list-scroll").evaluate((el) => (el.scrollTop = el.scrollHeight));
+      await page.locator(".list-scroll").evaluate((el) => (el.scrollTop += el.clientHeight));
       await page.waitForTimeout(150);
     }
     assert.ok(uids.size >= 160, `saw ${uids.size} rows`);
@@ -172,6 +182,35 @@ describe("mail core", { skip: notBuilt || false }, () => {
     await context.close();
   });
 
+  test("a move to Trash refused for a full mailbox is rolled back and offers deleting for good", async (t) => {
+    const why = await needs(["GET", "/messages?folder=inbox"], ["POST", "/delete", { folder: "inbox", uids: [] }]);
+    if (why) return t.skip(why);
+    const d = await deliver(eml({ subject: "Dolu kutuda" }));
+    const { page, context } = await mailPage();
+    await refresh(page);
+    const row = rowBySubject(page, "Dolu kutuda");
+    await row.waitFor();
+    assert.equal((await server.admin("POST", "/accounts/quota", { email: DEMO.email, quotaBytes: 1 })).status, 204);
+    try {
+      await row.hover();
+      await row.locator(".row-hover button[aria-label=Sil]").click();
+      const offer = page.locator(".toast-error", { hasText: "Posta kutusu dolu" });
+      await offer.waitFor();
+      await row.waitFor();
+      const still = await api("GET", acc(`/message?folder=inbox&uid=${d.body.uid}`));
+      assert.equal(still.status, 200);
+      await offer.getByRole("button", { name: "Kalıcı olarak sil" }).click();
+      await page.locator(".toast", { hasText: "Kalıcı olarak silindi" }).waitFor();
+      await row.waitFor({ state: "detached" });
+      assert.equal((await api("GET", acc(`/message?folder=inbox&uid=${d.body.uid}`))).status, 404);
+      const trash = await api("GET", acc(`/messages?folder=trash`));
+      assert.ok(!(trash.body?.items ?? []).some((m) => m.subject === "Dolu kutuda"));
+    } finally {
+      await server.admin("POST", "/accounts/quota", { email: DEMO.email, quotaBytes: 0 });
+    }
+    await context.close();
+  });
+
   test("emptying the trash leaves mail that arrived after the count", async (t) => {
     const why = await needs(["POST", "/folders/empty", { folder: "trash", dryRun: true }]);
     if (why) return t.skip(why);
@@ -194,7 +233,7 @@ describe("mail core", { skip: notBuilt || false }, () => {
   test("remote images stay blocked until allowed; nothing is fetched before", async (t) => {
     const why = await needs(["GET", "/messages?folder=inbox"]);
     if (why) return t.skip(why);
-    await deliver(readFileSync(join(FIXTURES, "remote.eml"), "utf8").replaceAll("{{TRACKER}}", tracker.url));
+    await deliver(fixture("remote.eml", tracker));
     const { page, context } = await mailPage();
     await refresh(page);
     await rowBySubject(page, "Uzak resimli bülten").click();
@@ -215,7 +254,7 @@ describe("mail core", { skip: notBuilt || false }, () => {
     const why = await needs(["GET", "/messages?folder=inbox"]);
     if (why) return t.skip(why);
     const files = readdirSync(FIXTURES).filter((f) => f.endsWith(".eml") && f !== "remote.eml");
-    for (const f of files) await deliver(readFileSync(join(FIXTURES, f), "utf8").replaceAll("{{TRACKER}}", tracker.url));
+    for (const f of files) await deliver(fixture(f, tracker));
     tracker.hits.length = 0;
     const { page, context, errors, dialogs } = await mailPage();
     const start = page.url();
