@@ -155,4 +155,19 @@ describe("compose and send", { skip: notBuilt || false }, () => {
     assert.ok(drafts, "exactly one draft with the latest text");
     await context.close();
   });
+
+  test("the tray's new-message event opens an empty compose panel", async () => {
+    const { page, context } = await mailPage();
+    const before = await page.locator(".compose-panel").count();
+    // The same host event the tray menu's "Yeni posta" emits; the page starts
+    // listening a moment after its screen stands, so the event is sent until
+    // a panel opens.
+    const opened = await waitFor(async () => {
+      await host.call("main", "shell.event.emit", { event: "tray-compose", payload: null });
+      await page.waitForTimeout(500);
+      return (await page.locator(".compose-panel").count()) > before;
+    });
+    assert.ok(opened, "no compose panel opened");
+    await context.close();
+  });
 });
