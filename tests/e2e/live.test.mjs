@@ -87,6 +87,13 @@ describe("new mail, live", { skip: notBuilt || noBus || false }, () => {
     await page.goto(host.windows.get("main"));
     await page.locator("[data-screen=mail]").waitFor({ timeout: 20000 });
     await page.waitForFunction(([key, id]) => (localStorage.getItem(key) ?? "").includes(id), [LAST_UID, accountId], { timeout: 15000 });
+    // Deliveries made before the host's event stream is open would only show
+    // at the next poll: wait until the server holds the stream.
+    for (let i = 0; i < 100; i++) {
+      const live = await server.admin("GET", "/live").catch(() => null);
+      if (live?.body?.streams > 0) break;
+      await sleep(100);
+    }
     return { context, page, errors, unread };
   }
   const row = (page, subject) => page.locator(".list-scroll .row", { hasText: subject }).first();

@@ -34,7 +34,12 @@ function xWindows(title) {
     .map((l) => {
       const m = l.match(/^\s*(0x[0-9a-f]+).*?(\d+)x(\d+)\+/);
       if (!m) return null;
-      const info = execFileSync("xwininfo", ["-id", m[1]], { encoding: "utf8" });
+      let info = "";
+      try {
+        info = execFileSync("xwininfo", ["-id", m[1]], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+      } catch {
+        return null; // gone between the two questions
+      }
       return /Map State: IsViewable/.test(info) ? { width: +m[2], height: +m[3] } : null;
     })
     .filter(Boolean);
