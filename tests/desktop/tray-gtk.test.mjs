@@ -34,7 +34,12 @@ function xWindows(re) {
     .map((l) => {
       const m = l.match(/^\s*(0x[0-9a-f]+).*?(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)/);
       if (!m) return null;
-      const info = execFileSync("xwininfo", ["-id", m[1]], { encoding: "utf8" });
+      let info = "";
+      try {
+        info = execFileSync("xwininfo", ["-id", m[1]], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+      } catch {
+        return null; // gone between the two questions
+      }
       if (!/Map State: IsViewable/.test(info)) return null;
       return { id: m[1], width: +m[2], height: +m[3], x: +m[4], y: +m[5] };
     })
