@@ -171,6 +171,7 @@ export class MailWatcher {
   private accounts: WatchedAccount[] = [];
   private pollSeconds = 0;
   private running = new Set<string>();
+  private again = new Set<string>();
   private timers = new Set<ReturnType<typeof setTimeout>>();
   private pollTimer: ReturnType<typeof setTimeout> | null = null;
   private quarantine = new Map<string, { n: number; timer: ReturnType<typeof setTimeout> }>();
@@ -266,7 +267,13 @@ export class MailWatcher {
   /** Checks one account's inbox; resolves when done (errors end it silently). */
   async check(id: string): Promise<void> {
     const acc = this.accounts.find((a) => a.id === id);
-    if (!acc || acc.needsReauth || this.running.has(id) || this.stopped) return;
+    if (!acc || acc.needsReauth || this.stopped) return;
+    if (this.running.has(id)) {
+      // A check asked for while one runs may be about mail the running one
+      // has already missed: run once more when it ends.
+      this.again.add(id);
+      return;
+    }
     this.running.add(id);
     try {
       const page = await this.deps.fetchInbox(id);
@@ -294,6 +301,7 @@ export class MailWatcher {
       /* a failed check changes nothing; the next poll or hint tries again */
     } finally {
       this.running.delete(id);
+      if (this.again.delete(id) && !this.stopped) void this.check(id);
     }
   }
 }
