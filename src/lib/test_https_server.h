@@ -65,6 +65,10 @@ class TestHttpsServer {
     // connection keeps its worker until it closes.
     server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
     server_->set_tcp_nodelay(true);
+    // Under sanitizers and a loaded machine a TLS handshake can take seconds;
+    // the library's 5 s default would drop such a connection mid-handshake.
+    server_->set_read_timeout(60, 0);
+    server_->set_write_timeout(60, 0);
   }
   ~TestHttpsServer() { stop(); }
   httplib::SSLServer& server() { return *server_; }
