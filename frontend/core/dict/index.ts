@@ -13,11 +13,14 @@ import reading from "./reading";
 import areas from "./areas";
 import compose from "./compose";
 import live from "./live";
+import composeFields from "./composeFields";
+import composeWindows from "./composeWindows";
+import quickReply from "./quickReply";
 
 // Order: core (boot, shared UI, service client), prefs (preferences and their
 // choices), sign-in, mail, reading, compose, organizer, administration,
 // settings. Each area adds its part here in that place.
-const PARTS: Dictionary[] = [core, prefs, signin, mail, mailbox, reading, compose, live, areas];
+const PARTS: Dictionary[] = [core, prefs, signin, mail, mailbox, reading, compose, composeFields, composeWindows, quickReply, live, areas];
 
 export function buildDictionary(): Dictionary {
   return Object.assign({}, ...PARTS) as Dictionary;
