@@ -129,7 +129,6 @@ TEST_F(ComposeApiTest, RefusedSendsChangeNothing) {
       {"no recipient", {{"subject", "x"}}, 400},
       {"bad address", {{"to", {"ekin@"}}}, 400},
       {"address with a header break", {{"to", {"ekin@orvane.test\r\nBcc: kaan@orvane.test"}}}, 400},
-      {"unknown local user", {{"to", {"yok@orvane.test"}}}, 400},
       {"subject over 300", {{"to", {"ekin@orvane.test"}}, {"subject", std::string(301, 'a')}}, 400},
       {"bad priority", {{"to", {"ekin@orvane.test"}}, {"priority", "urgent"}}, 400},
       {"bad attachment", {{"to", {"ekin@orvane.test"}}, {"attachments", {{{"filename", "a"}, {"content", "%%%"}}}}}, 400},

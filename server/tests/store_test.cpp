@@ -154,7 +154,12 @@ TEST_F(StoreTest, RoutingDeliversLocallyAndRecordsOutsideMail) {
   EXPECT_EQ(r[1].status, "no_such_user");
   EXPECT_EQ(r[2].status, "outbound");
   EXPECT_EQ(count("SELECT COUNT(*) FROM outbound"), 1);
-  EXPECT_EQ(events_, std::vector<std::string>{ekin.id + ":new"});
+  // The address our domain does not have bounces back to the sender and is suppressed.
+  EXPECT_EQ(events_, (std::vector<std::string>{ekin.id + ":new", deniz_.id + ":new"}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM suppressions WHERE address = 'yok@orvane.test'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM messages m JOIN folders f ON f.id = m.folder_id WHERE f.role = 'inbox' "
+                  "AND m.from_addr = 'mailer-daemon@orvane.test' AND m.category = 'notifications'"),
+            1);
 }
 
 TEST_F(StoreTest, MigrationsRecordTheirVersion) {

@@ -23,6 +23,7 @@
 #include "http/api.h"
 #include "http/live.h"
 #include "http/tls.h"
+#include "mail/correspondents.h"
 #include "mail/mime.h"
 #include "mail/store.h"
 #include "storage/settings.h"
@@ -148,6 +149,7 @@ int run_server(const ServerConfig& cfg) {
   TlsFiles tls = ensure_tls(cfg.data_dir);
   Db db((fs::path(cfg.data_dir) / "orvane.db").string());
   migrate(db);
+  backfill_correspondents(db);
   server_clock().set_offset_ms(setting_get(db, "clock_offset_ms", 0).get<int64_t>());
 
   LiveHub hub(db, std::chrono::milliseconds(cfg.live_ping_ms));
@@ -253,6 +255,7 @@ int run_fill(const std::string& data_dir, const std::string& to, int64_t count, 
   prepare_data_dir(data_dir);
   Db db((fs::path(data_dir) / "orvane.db").string());
   migrate(db);
+  backfill_correspondents(db);
   server_clock().set_offset_ms(setting_get(db, "clock_offset_ms", 0).get<int64_t>());
   try {
     auto r = fill_mailbox(db, to, count, folder);
@@ -298,6 +301,7 @@ int run_deliver(const std::string& data_dir, const std::string& to, const std::s
   prepare_data_dir(data_dir);
   Db db((fs::path(data_dir) / "orvane.db").string());
   migrate(db);
+  backfill_correspondents(db);
   server_clock().set_offset_ms(setting_get(db, "clock_offset_ms", 0).get<int64_t>());
   MailStore store(db, nullptr);
   try {

@@ -13,6 +13,8 @@
 #include "util/crypto.h"
 #include "util/text.h"
 
+#include <nlohmann/json.hpp>
+
 namespace ov {
 
 const char* const kDemoTotpSecret = "KAANDEMOORVANEGIZLIANAHTAR234567";
@@ -473,6 +475,39 @@ int64_t anchor_day() {
   return now - now % kDay;
 }
 
+// A few address-book contacts and one group, so suggestions have something to show.
+void seed_address_book(Conn& c, const std::string& account_id, int64_t when) {
+  using json = nlohmann::json;
+  struct Entry {
+    const char *first, *last, *email, *org;
+    bool atlas;
+  };
+  static const Entry entries[] = {
+      {"Ayşe", "Yılmaz", "ayse.yilmaz@kuzeylojistik.example", "Kuzey Lojistik", false},
+      {"Mehmet", "Demir", "mehmet.demir@atlasyazilim.example", "Atlas Yazılım", true},
+      {"Burak", "Şahin", "burak.sahin@atlasyazilim.example", "Atlas Yazılım", true},
+      {"Emre", "Koç", "emre.koc@atlasyazilim.example", "Atlas Yazılım", true},
+      {"Ekin", "Aksoy", "ekin@orvane.test", "", false},
+  };
+  std::string group = "g" + sha256_hex(account_id + "\nAtlas Projesi").substr(0, 15);
+  c.prepare("INSERT INTO contact_groups(id, account_id, name, created_at, updated_at) VALUES (?,?,?,?,?)")
+      .args(group, account_id, "Atlas Projesi", when, when)
+      .run();
+  for (auto& e : entries) {
+    std::string id = "c" + sha256_hex(account_id + "\n" + e.email).substr(0, 15);
+    std::string name = std::string(e.first) + " " + e.last;
+    json rec = {{"firstName", e.first}, {"lastName", e.last}, {"displayName", name},
+                {"emails", {{{"label", "work"}, {"value", e.email}}}}};
+    if (*e.org) rec["organization"] = e.org;
+    c.prepare("INSERT INTO contacts(id, account_id, display_name, source, json, created_at, updated_at) VALUES (?,?,?,?,?,?,?)")
+        .args(id, account_id, name, "import", rec.dump(), when, when)
+        .run();
+    c.prepare("INSERT INTO contact_emails(contact_id, account_id, address) VALUES (?,?,?)").args(id, account_id, e.email).run();
+    if (e.atlas)
+      c.prepare("INSERT INTO contact_group_members(group_id, contact_id) VALUES (?,?)").args(group, id).run();
+  }
+}
+
 }  // namespace
 
 DemoInfo seed_demo(Db& db) {
@@ -514,6 +549,7 @@ DemoInfo seed_demo(Db& db) {
         o.received_ms = m.when + 30000;
         store_message(c, a.id, m.raw, o);
       }
+      if (d.email == "deniz@orvane.test") seed_address_book(c, a.id, anchor);
       d.created = true;
       d.messages = static_cast<int>(msgs.size());
     });

@@ -1,5 +1,7 @@
 #include "http/admin.h"
 
+#include "mail/sending.h"
+#include "mail/suppression.h"
 #include "storage/settings.h"
 #include "util/clock.h"
 #include "util/crypto.h"
@@ -222,6 +224,55 @@ void Admin::install(httplib::Server& svr) {
       throw bad_input("Geçersiz durum.", "Invalid state.");
     ctx_.db.write([&](Conn& c) { set_domain_state(c, d, st); });
     send_no_content(res);
+  }));
+
+  // The suppression list: {address, reason} adds (or updates) an entry; DELETE ?address=.
+  svr.Get("/suppressions", G([this](auto&, httplib::Response& res) {
+    json out = ctx_.db.read([](Conn& c) {
+      json l = json::array();
+      auto s = c.prepare("SELECT address, reason, since FROM suppressions ORDER BY address");
+      while (s.step()) l.push_back({{"address", s.text(0)}, {"reason", s.text(1)}, {"since", s.i64(2)}});
+      return l;
+    });
+    send_json(res, 200, out);
+  }));
+  svr.Post("/suppressions", G([this](const httplib::Request& req, httplib::Response& res) {
+    json body = parse_object_body(req);
+    only_keys(body, {"address", "reason"});
+    std::string address = lower_ascii(trim(req_string(body, "address", 254)));
+    if (!looks_like_address(address)) throw bad_input("Geçersiz adres.", "Invalid address.");
+    std::string reason = trim(opt_string(body, "reason", 200).value_or(kReasonNoSuchUser));
+    if (reason.empty()) reason = kReasonNoSuchUser;
+    ctx_.db.write([&](Conn& c) { add_suppression(c, address, reason, server_clock().now_ms()); });
+    send_no_content(res);
+  }));
+  svr.Delete("/suppressions", G([this](const httplib::Request& req, httplib::Response& res) {
+    std::string address = lower_ascii(trim(req.get_param_value("address")));
+    if (address.empty()) throw bad_input("'address' gerekli.", "'address' is required.");
+    ctx_.db.write([&](Conn& c) { remove_suppression(c, address); });
+    send_no_content(res);
+  }));
+
+  // {email, suspendEmail?, suspendDomain?, suspendKind?, dailyLimit?, domainDailyLimit?}
+  svr.Post("/accounts/sending", G([this](const httplib::Request& req, httplib::Response& res) {
+    json body = parse_object_body(req);
+    ctx_.db.write([&](Conn& c) { set_sending_controls(c, body); });
+    send_no_content(res);
+  }));
+  // Outgoing mail held back (limits, suppressed recipients): ?email= limits it to one account.
+  svr.Get("/outgoing-held", G([this](const httplib::Request& req, httplib::Response& res) {
+    std::string email = lower_ascii(trim(req.get_param_value("email")));
+    json out = ctx_.db.read([&](Conn& c) {
+      json l = json::array();
+      auto s = c.prepare("SELECT h.id, a.email, h.reason, h.recipients, h.subject, h.created_at FROM outgoing_held h "
+                         "JOIN accounts a ON a.id = h.account_id WHERE ? = '' OR a.email = ? ORDER BY h.id");
+      s.args(email, email);
+      while (s.step())
+        l.push_back({{"id", s.i64(0)}, {"from", s.text(1)}, {"reason", s.text(2)}, {"to", json::parse(s.text(3))},
+                     {"subject", s.text(4)}, {"createdAt", s.i64(5)}});
+      return l;
+    });
+    send_json(res, 200, out);
   }));
 
   svr.Get("/live", G([this](auto&, httplib::Response& res) {

@@ -140,6 +140,8 @@ void Api::install(httplib::Server& svr) {
   install_scheduled(svr);
   install_compose(svr);
   install_vip(svr);
+  install_suggest(svr);
+  install_search(svr);
   svr.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty() || res.status == 204) return;
     Lang lang = request_lang(req);

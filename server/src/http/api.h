@@ -11,6 +11,7 @@
 #include "auth/rate_limit.h"
 #include "auth/sessions.h"
 #include "http/live.h"
+#include "mail/compose.h"
 #include "mail/store.h"
 #include "storage/db.h"
 #include "util/errors.h"
@@ -80,6 +81,10 @@ class Api {
   void install_scheduled(httplib::Server& svr);
   void install_compose(httplib::Server& svr);
   void install_vip(httplib::Server& svr);
+  void install_suggest(httplib::Server& svr);
+  void install_search(httplib::Server& svr);
+  // Sends a checked message now (POST …/send) and returns the answer body.
+  json send_now(AccountRequest& ar, const OutgoingMail& m);
   void sign_in(const httplib::Request& req, httplib::Response& res);
   void finish_sign_in(const httplib::Request& req, httplib::Response& res, const Account& acc,
                       bool trust);

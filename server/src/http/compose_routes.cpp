@@ -4,6 +4,8 @@
 #include "mail/compose.h"
 #include "mail/detail.h"
 #include "mail/mailbox.h"
+#include "mail/sending.h"
+#include "mail/suppression.h"
 #include "storage/settings.h"
 #include "util/clock.h"
 #include "util/text.h"
@@ -77,6 +79,21 @@ void check_size(const OutgoingMail& m, const BuildExtras& x, size_t limit) {
   }
 }
 
+ApiError suspended_error() {
+  return ApiError(403, "sending_suspended", "Hesabınız şu an gönderime kapalı.", "Sending is suspended for your account.");
+}
+
+ApiError limit_error(bool domain, int64_t limit, const std::string& dom) {
+  std::string n = std::to_string(limit);
+  if (domain)
+    return ApiError(429, "rate_limited",
+                    dom + " alan adının son 24 saatteki gönderim sınırına (" + n + " posta) ulaşıldı. Postanız gönderilmedi, bekletiliyor.",
+                    "The domain " + dom + " has reached its sending limit (" + n + " messages in 24 hours). Your message was not sent and is being held.");
+  return ApiError(429, "rate_limited",
+                  "Son 24 saatteki gönderim sınırınıza (" + n + " posta) ulaştınız. Postanız gönderilmedi, bekletiliyor.",
+                  "You have reached your sending limit (" + n + " messages in 24 hours). Your message was not sent and is being held.");
+}
+
 OutgoingMail read_body(AccountRequest& ar, bool for_draft) {
   OutgoingMail m = parse_send_body(parse_object_body(ar.req), for_draft);
   m.from_address = ar.account.email;
@@ -85,6 +102,69 @@ OutgoingMail read_body(AccountRequest& ar, bool for_draft) {
 }
 
 }  // namespace
+
+json Api::send_now(AccountRequest& ar, const OutgoingMail& m) {
+  std::vector<std::string> recipients = all_recipients(m);
+  BuildExtras x = ctx_.db.read([&](Conn& c) { return load_extras(c, ar.account.id, m); });
+  check_size(m, x, attachment_limit(ctx_.db));
+  int64_t now = server_clock().now_ms();
+  BuiltMessage delivered = build_outgoing(m, x, false, now);
+  BuiltMessage kept = build_outgoing(m, x, true, now, delivered.message_id);
+
+  struct Gate {
+    std::optional<ApiError> refused;
+    std::vector<std::string> deliver_to;
+    std::vector<std::string> suppressed;
+  };
+  // Suspension, limits and the suppression list are read and the send is counted in one
+  // transaction, so two sends at once cannot both pass the last free place of a limit.
+  Gate gate = ctx_.db.write([&](Conn& c) {
+    Gate g;
+    SendingState st = sending_state(c, ar.account, now);
+    if (st.suspend_email || st.suspend_domain) {
+      g.refused = suspended_error();
+      return g;
+    }
+    if (st.email_sent >= st.email_limit || st.domain_sent >= st.domain_limit) {
+      bool dom = st.email_sent < st.email_limit;
+      hold_outgoing(c, ar.account.id, dom ? "DOMAIN_LIMIT_EXCEEDED" : "EMAIL_LIMIT_EXCEEDED", recipients, m.subject,
+                    kept.raw, now);
+      g.refused = limit_error(dom, dom ? st.domain_limit : st.email_limit, st.domain);
+      return g;
+    }
+    for (auto& r : recipients) (find_suppression(c, r) ? g.suppressed : g.deliver_to).push_back(r);
+    if (!g.suppressed.empty())
+      hold_outgoing(c, ar.account.id, "BOUNCE_SUPPRESSED", g.suppressed, m.subject, kept.raw, now);
+    if (!g.deliver_to.empty()) record_send(c, ar.account, now);
+    return g;
+  });
+  if (gate.refused) throw *gate.refused;
+
+  json res = json::array();
+  json sent = nullptr;
+  if (!gate.deliver_to.empty()) {
+    auto results = ctx_.store.route(ar.account.id, delivered.raw, gate.deliver_to);
+    for (auto& r : results) res.push_back({{"address", r.address}, {"status", r.status}});
+    sent = ctx_.db.write([&](Conn& c) {
+      StoreOptions opt;
+      opt.folder = "sent";
+      opt.seen = true;
+      Stored st = store_message(c, ar.account.id, kept.raw, opt);
+      if (m.reply_source) {
+        // The message answered gets its flag; one that is gone meanwhile changes nothing.
+        auto f = find_folder(c, ar.account.id, m.reply_source->folder);
+        if (f) {
+          auto s = c.prepare("SELECT 1 FROM messages WHERE folder_id = ? AND uid = ?");
+          s.args(f->id, m.reply_source->uid);
+          if (s.step()) set_flag(c, *f, {m.reply_source->uid}, "answered", true);
+        }
+      }
+      return json{{"folder", st.folder}, {"uid", st.uid}};
+    });
+  }
+  for (auto& a : gate.suppressed) res.push_back({{"address", a}, {"status", "suppressed"}});
+  return {{"messageId", delivered.message_id}, {"sent", sent}, {"results", res}};
+}
 
 void Api::install_compose(httplib::Server& svr) {
   // Saves a draft (the same MIME a send would build, Bcc kept) and drops the draft it replaces.
@@ -111,41 +191,45 @@ void Api::install_compose(httplib::Server& svr) {
   });
 
   // Sends: local recipients get the message at once, outside domains go on the outbound list,
-  // and a copy (with Bcc) is kept in Sent.
+  // and a copy (with Bcc) is kept in Sent. A suspended account or domain sends nothing; over a
+  // daily limit the message is held; suppressed recipients are held back from the others.
+  // A repeated sendId answers the first attempt's result and sends nothing again.
   on_account(svr, "POST", "/send", [this](AccountRequest& ar) {
     OutgoingMail m = read_body(ar, false);
-    std::vector<std::string> recipients = all_recipients(m);
-    BuildExtras x = ctx_.db.read([&](Conn& c) {
-      // An address on a domain this server hosts must be an account; nothing is sent otherwise.
-      for (auto& r : recipients)
-        if (domain_state(c, domain_of(r)) == "hosted" && !account_by_email(c, r))
-          throw ApiError(400, "no_such_user", "Alıcı bulunamadı: " + r, "No such recipient: " + r);
-      return load_extras(c, ar.account.id, m);
-    });
-    check_size(m, x, attachment_limit(ctx_.db));
-    int64_t now = server_clock().now_ms();
-    BuiltMessage delivered = build_outgoing(m, x, false, now);
-    BuiltMessage kept = build_outgoing(m, x, true, now, delivered.message_id);
-    auto results = ctx_.store.route(ar.account.id, delivered.raw, recipients);
-    json sent = ctx_.db.write([&](Conn& c) {
-      StoreOptions opt;
-      opt.folder = "sent";
-      opt.seen = true;
-      Stored st = store_message(c, ar.account.id, kept.raw, opt);
-      if (m.reply_source) {
-        // The message answered gets its flag; one that is gone meanwhile changes nothing.
-        auto f = find_folder(c, ar.account.id, m.reply_source->folder);
-        if (f) {
-          auto s = c.prepare("SELECT 1 FROM messages WHERE folder_id = ? AND uid = ?");
-          s.args(f->id, m.reply_source->uid);
-          if (s.step()) set_flag(c, *f, {m.reply_source->uid}, "answered", true);
+    if (m.send_id) {
+      if (auto prior = claim_send_id(ctx_.db, ar.account.id, *m.send_id, server_clock().now_ms())) {
+        if (!prior->status) {
+          // The first attempt is still running; it either sends or fails on its own.
+          send_json(ar.res, 200, {{"duplicate", true}, {"pending", true}});
+          return;
         }
+        if (*prior->status >= 400) {
+          json a = prior->answer.is_object() ? prior->answer : json::object();
+          throw ApiError(*prior->status, a.value("code", std::string("server_error")), a.value("tr", std::string("Hata")),
+                         a.value("en", std::string("Error")));
+        }
+        json a = prior->answer.is_object() ? prior->answer : json::object();
+        a["duplicate"] = true;
+        send_json(ar.res, 200, a);
+        return;
       }
-      return json{{"folder", st.folder}, {"uid", st.uid}};
-    });
-    json res = json::array();
-    for (auto& r : results) res.push_back({{"address", r.address}, {"status", r.status}});
-    send_json(ar.res, 200, {{"messageId", delivered.message_id}, {"sent", sent}, {"results", res}});
+      try {
+        json out = send_now(ar, m);
+        finish_send_id(ctx_.db, ar.account.id, *m.send_id, 200, out);
+        send_json(ar.res, 200, out);
+      } catch (const ApiError& e) {
+        // A held message stays held: a replay must not hold (or send) it a second time.
+        if (e.status == 429) finish_send_id(ctx_.db, ar.account.id, *m.send_id, e.status,
+                                            {{"code", e.code}, {"tr", e.text_tr}, {"en", e.text_en}});
+        else release_send_id(ctx_.db, ar.account.id, *m.send_id);
+        throw;
+      } catch (...) {
+        release_send_id(ctx_.db, ar.account.id, *m.send_id);
+        throw;
+      }
+      return;
+    }
+    send_json(ar.res, 200, send_now(ar, m));
   });
 
   on_account(svr, "GET", "/draft-attachments", [this](AccountRequest& ar) {

@@ -14,9 +14,7 @@
 
 namespace ov {
 
-namespace {
-
-bool machine_local_part(const std::string& address) {
+bool is_machine_sender(const std::string& address) {
   std::string local = lower_ascii(address.substr(0, address.find('@')));
   // Compare the part before the first separator, and the whole part without separators.
   std::string head = local.substr(0, local.find_first_of(".+_-"));
@@ -37,12 +35,10 @@ bool machine_local_part(const std::string& address) {
   return false;
 }
 
-}  // namespace
-
 std::string classify_category(const CategoryInput& in) {
   if (!in.auto_submitted.empty() && in.auto_submitted != "no") return "notifications";
   if (in.precedence == "junk") return "notifications";
-  if (!in.from_address.empty() && machine_local_part(in.from_address)) return "notifications";
+  if (!in.from_address.empty() && is_machine_sender(in.from_address)) return "notifications";
   if (in.list_unsubscribe || in.list_id || in.precedence == "bulk" || in.precedence == "list") return "updates";
   return "primary";
 }

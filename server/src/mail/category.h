@@ -19,4 +19,7 @@ std::string classify_category(const CategoryInput& in);
 
 bool is_category(const std::string& s);
 
+// True for an address whose local part machines use (no-reply, notifications, mailer-daemon, ...).
+bool is_machine_sender(const std::string& address);
+
 }  // namespace ov

@@ -151,7 +151,7 @@ OutgoingMail parse_send_body(const json& body, bool for_draft) {
   static const std::vector<std::string> known = {
       "to", "cc", "bcc", "subject", "html", "text", "fromName", "replyToAddress", "organization", "attachments",
       "inReplyTo", "references", "replyTo", "forwardFrom", "forwardAttachments", "attachOriginal", "followUpDays",
-      "priority", "readReceipt", "dsn", "replaceUid"};
+      "priority", "readReceipt", "dsn", "replaceUid", "sendId"};
   for (auto& [k, v] : body.items()) {
     if (std::find(known.begin(), known.end(), k) == known.end() || (k == "replaceUid" && !for_draft))
       throw bad_input("Bilinmeyen alan: '" + one_line(k) + "'.", "Unknown field: '" + one_line(k) + "'.");
@@ -218,6 +218,15 @@ OutgoingMail parse_send_body(const json& body, bool for_draft) {
     if (it == body.end() || it->is_null()) continue;
     if (!it->is_boolean()) throw field_error(key, "true ya da false olmalı.", "must be true or false.");
     *out = it->get<bool>();
+  }
+  if (auto it = body.find("sendId"); it != body.end() && !it->is_null()) {
+    std::string v = it->is_string() ? it->get<std::string>() : std::string();
+    bool ok = v.size() >= 8 && v.size() <= 64 &&
+              std::all_of(v.begin(), v.end(), [](char c) { return isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'; });
+    if (!ok)
+      throw field_error("sendId", "8-64 karakterlik bir metin olmalı (harf, rakam, _ ve -).",
+                        "must be a string of 8-64 characters (letters, digits, _ and -).");
+    m.send_id = v;
   }
   if (for_draft) {
     auto it = body.find("replaceUid");

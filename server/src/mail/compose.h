@@ -33,6 +33,7 @@ struct OutgoingMail {
   std::optional<std::string> priority;  // "high" | "low"
   bool read_receipt = false, dsn = false;
   std::optional<int64_t> replace_uid;  // drafts only
+  std::optional<std::string> send_id;  // the client's id of one send, to recognise a replay
 };
 
 // Reads and checks the send body (throws ApiError 400 naming the field). `for_draft` allows a

@@ -603,4 +603,7 @@ bool sender_listed(Conn& c, const std::string& account_id, const std::string& ki
   return s.step();
 }
 
+json message_item(Stmt& s) { return item_from_row(s); }
+const char* message_item_columns() { return kItemColumns; }
+
 }  // namespace ov

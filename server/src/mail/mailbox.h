@@ -76,6 +76,11 @@ json starred_messages(Conn& c, const std::string& account_id, int limit = 1000);
 
 std::string iso_time(int64_t ms);
 
+// The columns of a message list item (messages table, unqualified) and the item read from a
+// row that starts with them.
+const char* message_item_columns();
+json message_item(Stmt& s);
+
 // ---- uid actions --------------------------------------------------------------------------
 
 // Reads the uids field: a non-empty array of unsigned 32-bit integers > 0.

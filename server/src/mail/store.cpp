@@ -1,7 +1,11 @@
 #include "mail/store.h"
 
+#include <algorithm>
+
 #include "auth/accounts.h"
+#include "mail/correspondents.h"
 #include "mail/mailbox.h"
+#include "mail/suppression.h"
 #include "storage/settings.h"
 #include "util/clock.h"
 #include "util/crypto.h"
@@ -168,6 +172,7 @@ Stored store_message(Conn& c, const std::string& account_id, const std::string& 
       .args(pk, p.subject, addresses_text(p.from), addresses_text(p.to) + addresses_text(p.cc),
             utf8_truncate(body_text, 200000), names)
       .run();
+  note_correspondents(c, account_id, {folder->role, acc->email, category, p.from, p.to, p.cc, p.bcc, date});
   return Stored{account_id, folder->path, uid, folder->uid_validity, pk, thread};
 }
 
@@ -189,7 +194,7 @@ std::vector<RouteResult> MailStore::route(const std::string& from_account_id, co
   db_.write([&](Conn& c) {
     auto from = account_by_id(c, from_account_id);
     if (!from) throw api_error(404, "no_account");
-    std::vector<std::string> outside;
+    std::vector<std::string> outside, unknown;
     for (auto& r : recipients) {
       std::string addr = lower_ascii(trim(r));
       if (!looks_like_address(addr))
@@ -197,7 +202,10 @@ std::vector<RouteResult> MailStore::route(const std::string& from_account_id, co
       if (domain_state(c, domain_of(addr)) == "hosted") {
         auto to = account_by_email(c, addr);
         if (!to) {
+          // Our own domain has no such mailbox: the address goes on the suppression list
+          // and the sender gets a delivery-status message below.
           results.push_back({addr, "no_such_user"});
+          if (std::find(unknown.begin(), unknown.end(), addr) == unknown.end()) unknown.push_back(addr);
           continue;
         }
         store_message(c, to->id, raw, {});
@@ -215,6 +223,12 @@ std::vector<RouteResult> MailStore::route(const std::string& from_account_id, co
           .args(from->id, from->email, nlohmann::json(outside).dump(), p ? p->subject : std::string(),
                 std::string_view(raw), server_clock().now_ms())
           .run();
+    }
+    if (!unknown.empty()) {
+      int64_t now = server_clock().now_ms();
+      for (auto& u : unknown) add_suppression(c, u, kReasonNoSuchUser, now);
+      store_message(c, from->id, bounce_message(from->email, unknown, raw, now), {});
+      notify.push_back(from->id);
     }
   });
   for (auto& id : notify)

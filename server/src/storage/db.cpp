@@ -1,6 +1,21 @@
 #include "storage/db.h"
 
+#include "util/text.h"
+
 namespace ov {
+
+// ov_fold(text): the text lower-cased the Turkish way with Turkish letters and accents folded,
+// for case-insensitive matching of what users type (NULL stays NULL).
+static void sql_fold(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  auto p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  int n = sqlite3_value_bytes(argv[0]);
+  std::string out = fold_turkish(std::string_view(p ? p : "", static_cast<size_t>(n)));
+  sqlite3_result_text64(ctx, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
 
 static void check(sqlite3* db, int rc, const char* what) {
   if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
@@ -65,6 +80,8 @@ Conn::Conn(const std::string& path) {
     throw DbError("cannot open database " + path + ": " + m, rc);
   }
   sqlite3_busy_timeout(db_, 10000);
+  sqlite3_create_function_v2(db_, "ov_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sql_fold, nullptr,
+                             nullptr, nullptr);
   exec("PRAGMA journal_mode=WAL");
   exec("PRAGMA foreign_keys=ON");
   exec("PRAGMA synchronous=NORMAL");

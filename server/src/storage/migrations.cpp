@@ -226,6 +226,70 @@ CREATE TABLE vip_senders (
   PRIMARY KEY (account_id, entry)
 );
 )SQL",
+      // 5: compose helpers: hidden suggestions, recent correspondents, contact groups, the
+      // suppression list, outgoing mail held back, the send log and replayed send ids.
+      R"SQL(
+CREATE TABLE suggest_hidden (
+  account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  kind       TEXT NOT NULL,          -- 'subj' or 'addr'
+  value      TEXT NOT NULL,          -- addresses lower-case
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY (account_id, kind, value)
+);
+CREATE TABLE correspondents (
+  account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  address    TEXT NOT NULL,          -- lower case
+  name       TEXT NOT NULL DEFAULT '',
+  search_key TEXT NOT NULL,          -- folded name and address
+  last_ms    INTEGER NOT NULL,
+  PRIMARY KEY (account_id, address)
+);
+CREATE INDEX correspondents_by_recent ON correspondents(account_id, last_ms DESC);
+CREATE TABLE contact_groups (
+  id         TEXT PRIMARY KEY,
+  account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  name       TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL
+);
+CREATE INDEX contact_groups_by_account ON contact_groups(account_id);
+CREATE TABLE contact_group_members (
+  group_id   TEXT NOT NULL REFERENCES contact_groups(id) ON DELETE CASCADE,
+  contact_id TEXT NOT NULL REFERENCES contacts(id) ON DELETE CASCADE,
+  PRIMARY KEY (group_id, contact_id)
+);
+CREATE INDEX contact_group_members_by_contact ON contact_group_members(contact_id);
+CREATE TABLE suppressions (
+  address TEXT PRIMARY KEY,          -- lower case
+  reason  TEXT NOT NULL,
+  since   INTEGER NOT NULL
+);
+CREATE TABLE outgoing_held (
+  id         INTEGER PRIMARY KEY,
+  account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  reason     TEXT NOT NULL,          -- EMAIL_LIMIT_EXCEEDED, BOUNCE_SUPPRESSED, ...
+  recipients TEXT NOT NULL,          -- JSON array
+  subject    TEXT NOT NULL DEFAULT '',
+  raw        BLOB NOT NULL,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX outgoing_held_by_account ON outgoing_held(account_id, created_at);
+CREATE TABLE send_log (
+  account_id TEXT NOT NULL,
+  domain     TEXT NOT NULL,
+  sent_at    INTEGER NOT NULL
+);
+CREATE INDEX send_log_by_account ON send_log(account_id, sent_at);
+CREATE INDEX send_log_by_domain ON send_log(domain, sent_at);
+CREATE TABLE send_ids (
+  account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  send_id    TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  status     INTEGER,                -- the answer given, NULL while the send runs
+  answer     TEXT,
+  PRIMARY KEY (account_id, send_id)
+);
+)SQL",
   };
   return s;
 }

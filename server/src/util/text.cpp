@@ -263,4 +263,39 @@ std::string subject_sort_key(std::string_view subject) {
   return turkish_sort_key(s);
 }
 
+std::string fold_turkish(std::string_view s) {
+  // Both I and İ fold to "i", so the Turkish dotted/dotless pairs need no locale.
+  static const std::pair<const char*, char> map[] = {
+      {"ç", 'c'}, {"Ç", 'c'}, {"ğ", 'g'}, {"Ğ", 'g'}, {"ı", 'i'}, {"İ", 'i'}, {"ö", 'o'}, {"Ö", 'o'},
+      {"ş", 's'}, {"Ş", 's'}, {"ü", 'u'}, {"Ü", 'u'}, {"â", 'a'}, {"Â", 'a'}, {"î", 'i'}, {"Î", 'i'},
+      {"û", 'u'}, {"Û", 'u'}, {"é", 'e'}, {"É", 'e'}, {"è", 'e'}, {"È", 'e'}, {"ê", 'e'}, {"ë", 'e'},
+      {"á", 'a'}, {"à", 'a'}, {"ä", 'a'}, {"Ä", 'a'}, {"å", 'a'}, {"ã", 'a'}, {"í", 'i'}, {"ì", 'i'},
+      {"ï", 'i'}, {"ó", 'o'}, {"ò", 'o'}, {"ô", 'o'}, {"õ", 'o'}, {"ú", 'u'}, {"ù", 'u'}, {"ñ", 'n'},
+      {"Ñ", 'n'}, {"ý", 'y'}, {"ÿ", 'y'}};
+  std::string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char ch = static_cast<unsigned char>(s[i]);
+    if (ch >= 0x80) {
+      bool done = false;
+      for (auto& [from, to] : map) {
+        size_t n = std::char_traits<char>::length(from);
+        if (s.compare(i, n, from) == 0) {
+          out += to;
+          i += n;
+          done = true;
+          break;
+        }
+      }
+      if (done) continue;
+      out += s[i++];
+      continue;
+    }
+    out += (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : static_cast<char>(ch);
+    ++i;
+  }
+  return out;
+}
+
 }  // namespace ov

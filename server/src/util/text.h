@@ -40,5 +40,8 @@ std::string percent_decode(std::string_view s);
 std::string turkish_sort_key(std::string_view s);
 // The subject without reply and forward prefixes ("Re:", "YNT:", "Fwd:", "İLT:" ...).
 std::string subject_sort_key(std::string_view subject);
+// Lower case the Turkish way with the Turkish letters and common accents folded to ASCII
+// ("İstanbul", "ISTANBUL" and "istanbul" all become "istanbul"); used to match typed text.
+std::string fold_turkish(std::string_view s);
 
 }  // namespace ov
