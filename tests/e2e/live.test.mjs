@@ -84,13 +84,20 @@ describe("new mail, live", { skip: notBuilt || noBus || false }, () => {
       unread.push(JSON.parse(route.request().postData()));
       return route.continue();
     });
+    let liveStarted = false;
+    await page.route("**/ipc/live_start", (route) => {
+      liveStarted = true;
+      return route.continue();
+    });
     await page.goto(host.windows.get("main"));
     await page.locator("[data-screen=mail]").waitFor({ timeout: 20000 });
     await page.waitForFunction(([key, id]) => (localStorage.getItem(key) ?? "").includes(id), [LAST_UID, accountId], { timeout: 15000 });
-    // Deliveries made before the host's event stream is open would only show
-    // at the next poll: wait until the server holds the stream.
+    // Deliveries made before this page listens and the host's stream to the
+    // server is open would only show at the next poll: wait for both (the
+    // stream of an earlier page may still be open, so the page's own
+    // `live_start` is awaited too; it is called once its listener is in place).
     for (let i = 0; i < 100; i++) {
-      const live = await server.admin("GET", "/live").catch(() => null);
+      const live = liveStarted ? await server.admin("GET", "/live").catch(() => null) : null;
       if (live?.body?.streams > 0) break;
       await sleep(100);
     }
@@ -180,12 +187,8 @@ describe("new mail, live", { skip: notBuilt || noBus || false }, () => {
     await context.close();
   });
 
-  // After the earlier cases of this file the ordinary sender's row never shows,
-  // although the server lists it first in the inbox; the cause is still open.
-  test("a VIP-only account notifies only for VIP senders", { skip: "the ordinary sender's row does not show after the earlier cases; under investigation" }, async (t) => {
-    const probe = await api("GET", acc("/vip"));
-    if (probe.status === 404) return t.skip("orvane-server does not answer GET /v1/accounts/{id}/vip yet (404)");
-    assert.equal(probe.status, 200);
+  test("a VIP-only account notifies only for VIP senders", async () => {
+    assert.equal((await api("GET", acc("/vip"))).status, 200);
     await api("POST", acc("/vip"), { address: "@vip.test" });
     assert.equal((await api("PATCH", acc(""), { vipOnly: true })).status, 204);
     try {
@@ -193,11 +196,11 @@ describe("new mail, live", { skip: notBuilt || noBus || false }, () => {
       const mark = peers.events.length;
       const tag = Date.now();
       await deliver(eml({ subject: `Sıradan ${tag}`, from: "Biri <biri@ornek.test>" }));
-      // This case is about which mail notifies, not how fast: the next poll may bring it.
-      await row(page, `Sıradan ${tag}`).waitFor({ timeout: 45000 });
+      // The ordinary mail still reaches the list; it only raises no notification.
+      await row(page, `Sıradan ${tag}`).waitFor({ timeout: 10000 });
       await sleep(3500);
       await deliver(eml({ subject: `Önemli ${tag}`, from: "Patron <patron@vip.test>" }));
-      await notifyCall(`Önemli ${tag}`, mark, 45000);
+      await notifyCall(`Önemli ${tag}`, mark);
       const bodies = peers.events.items.slice(mark).filter((e) => e.event === "notify").map((e) => e.body);
       assert.deepEqual(bodies, [`Patron <patron@vip.test>\nÖnemli ${tag}`]);
       await context.close();

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <future>
@@ -33,6 +34,11 @@ struct EventQueue {
   std::condition_variable cv;
   std::deque<std::string> items;  // ready-made SSE blocks
   bool closed = false;
+  // A window shows one page; a new stream means that page was loaded again.
+  // The older stream is ended at once: its socket may already be dead, and a
+  // writer that only finds out on its next write would take events meant
+  // for the new page with it.
+  std::uint64_t stream = 0;
 };
 
 struct WebWindow {
@@ -312,18 +318,36 @@ class WebShell final : public Shell {
       post_to_ui([this, label] { request_close(label); });
       res.status = 204;
     });
+    // The tray's "Çıkış", for drivers without a tray: the quit gate decides,
+    // exactly as the tray item does.
+    server_.Post(std::string(prefix) + "/quit", [this](const httplib::Request& req, httplib::Response& res) {
+      if (!authorise(req, res)) return;
+      post_to_ui([this] {
+        if (!host_.quit_gate()) return;
+        host_.state().quitting.store(true);
+        quit(0);
+      });
+      res.status = 204;
+    });
     server_.Get(std::string(prefix) + "/events", [this](const httplib::Request& req, httplib::Response& res) {
       auto w = authorise(req, res);
       if (!w) return;
       auto q = w->events;
       res.set_header("Cache-Control", "no-store");
-      res.set_chunked_content_provider("text/event-stream", [q](size_t, httplib::DataSink& sink) {
+      std::uint64_t mine;
+      {
+        std::lock_guard lock(q->mu);
+        mine = ++q->stream;
+      }
+      q->cv.notify_all();
+      res.set_chunked_content_provider("text/event-stream", [q, mine](size_t, httplib::DataSink& sink) {
         std::unique_lock lock(q->mu);
-        if (!q->cv.wait_for(lock, std::chrono::seconds(15), [&] { return q->closed || !q->items.empty(); })) {
+        auto replaced = [&] { return q->stream != mine; };
+        if (!q->cv.wait_for(lock, std::chrono::seconds(15), [&] { return q->closed || replaced() || !q->items.empty(); })) {
           lock.unlock();
           return sink.write(": keep-alive\n\n", 14);
         }
-        if (q->closed) {
+        if (q->closed || replaced()) {
           lock.unlock();
           sink.done();
           return true;
