@@ -2,7 +2,7 @@
 // and body (in an isolated frame), with the toolbar and menus that reach
 // every action of the message. It also serves the message window.
 
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { ApiError, errorText, request } from "../core/api";
 import { invoke } from "../core/bridge";
@@ -25,6 +25,9 @@ import { rowKey, type Address } from "./listModel";
 import { openMovePicker } from "./MovePicker";
 import { emlFileName, escapeHtml, fromOutside, printDocument, recipientSummary, unsubscribeTarget } from "./paneModel";
 import { accPath, messageQuery, threadQuery, type Detail } from "./queries";
+
+// The quick reply box brings the compose rules and the send queue with it, so it loads on first use.
+const QuickReply = lazy(() => import("./QuickReply"));
 
 /** Messages already marked read on first show, so a later "unread" by the user sticks. */
 const markedOnShow = new Set<string>();
@@ -97,8 +100,9 @@ function BodyFrame({
       if (typeof ResizeObserver !== "undefined") {
         observer = new ResizeObserver(measure);
         observer.observe(d.documentElement);
+        // Not the frame itself: the document is at least as tall as the frame,
+        // so measuring on every frame resize would grow it without end.
         if (d.body) observer.observe(d.body);
-        observer.observe(frame);
       }
     };
     frame.addEventListener("load", attach);
@@ -620,6 +624,11 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
       </div>
       {slot("afterBody")}
       {!inDrafts && !inTrash && slot("quickReply")}
+      {!inDrafts && !inTrash && !inWindow && acc?.id === account && (
+        <Suspense fallback={null}>
+          <QuickReply key={key} account={acc} folder={folder} uid={uid} detail={d} />
+        </Suspense>
+      )}
       {hovered && <div className="link-hover">{hovered}</div>}
     </article>
   );

@@ -1,0 +1,235 @@
+// The quick reply box's rules that need no screen: what it remembers per
+// message, who the reply goes to, the head line, the sender identity and
+// signature, and the send body and reopen request it hands over.
+
+import {
+  assembleBody,
+  buildQuote,
+  checkAddress,
+  composeStyle,
+  escapeHtml,
+  replyRecipients,
+  replySubject,
+  threading,
+  type Signature,
+  type SourceMessage,
+} from "../compose/model";
+import type { ComposeRequest, Restore } from "../compose/request";
+
+export type QuickMode = "reply" | "replyAll";
+
+export interface QuickState {
+  text: string;
+  mode: QuickMode;
+  open: boolean;
+}
+
+// What the user typed stays here while they look at other messages; the key
+// is the message's account, folder and uid. Sending, discarding or moving the
+// text to a full panel forgets it.
+const memory = new Map<string, QuickState>();
+
+export function recall(key: string): QuickState {
+  return memory.get(key) ?? { text: "", mode: "reply", open: false };
+}
+
+export function remember(key: string, s: QuickState): void {
+  if (!s.text && !s.open && s.mode === "reply") memory.delete(key);
+  else memory.set(key, s);
+}
+
+export function forget(key: string): void {
+  memory.delete(key);
+}
+
+// --- recipients --------------------------------------------------------------------
+
+export interface QuickRecipients {
+  reply: { to: string[]; cc: string[] };
+  all: { to: string[]; cc: string[] };
+  /** Reply to all reaches more people than a reply: the choice is offered. */
+  offerAll: boolean;
+}
+
+export function quickRecipients(src: SourceMessage, own: string): QuickRecipients {
+  const reply = replyRecipients(src, own, false);
+  const all = replyRecipients(src, own, true);
+  return { reply, all, offerAll: all.to.length + all.cc.length > reply.to.length + reply.cc.length };
+}
+
+/** "a, b" or "a, b +n": the first two addresses and how many more. */
+export function shortList(list: readonly string[]): string {
+  const shown = list.slice(0, 2).join(", ");
+  return list.length > 2 ? `${shown} +${list.length - 2}` : shown;
+}
+
+/** Whom the collapsed box names: the first person a reply goes to, by name when known. */
+export function replyName(src: SourceMessage): string {
+  const base = src.replyTo?.find((a) => a?.address?.trim()) ?? src.from ?? null;
+  return (base?.name ?? "").trim() || (base?.address ?? "").trim();
+}
+
+/** The first reason the reply cannot go out as it is, or null. */
+export function recipientProblem(fields: { to: string[]; cc: string[] }): { text: string; vars?: Record<string, string> } | null {
+  const all = [...fields.to, ...fields.cc];
+  if (!all.length) return { text: "Yanıtlanacak adres bulunamadı; tam pencerede açıp alıcı ekleyin" };
+  const bad = all.find((a) => checkAddress(a)?.severity === "bad");
+  return bad ? { text: "Geçersiz adres: {addr}", vars: { addr: bad } } : null;
+}
+
+// --- identity and signature ----------------------------------------------------------
+
+export interface Identity {
+  id: string;
+  name?: string;
+  organization?: string;
+  replyTo?: string[];
+  bcc?: string[];
+  isDefault?: boolean;
+  signature?: { mode?: string; html?: string } | null;
+}
+
+export interface SignaturePrefs {
+  sigOnReply: boolean;
+  sigAboveQuote: boolean;
+  sigSeparator: boolean;
+}
+
+export interface Identities {
+  identity: Identity | null;
+  prefs: SignaturePrefs;
+}
+
+const NO_PREFS: SignaturePrefs = { sigOnReply: false, sigAboveQuote: true, sigSeparator: false };
+const strings = (v: unknown): string[] => (Array.isArray(v) ? v.filter((x): x is string => typeof x === "string" && !!x.trim()) : []);
+
+/** The default identity (marked default, else the first) and the signature preferences of an identities answer. */
+export function readIdentities(answer: unknown): Identities {
+  if (!answer || typeof answer !== "object") return { identity: null, prefs: NO_PREFS };
+  const a = answer as { identities?: unknown; prefs?: Record<string, unknown> };
+  const list = (Array.isArray(a.identities) ? a.identities : [])
+    .filter((x): x is Identity => !!x && typeof x === "object" && ["string", "number"].includes(typeof (x as Identity).id))
+    .map((x) => ({ ...x, id: String(x.id) }));
+  const p = a.prefs && typeof a.prefs === "object" ? a.prefs : {};
+  const prefs: SignaturePrefs = {
+    sigOnReply: p.sigOnReply === true,
+    sigAboveQuote: p.sigAboveQuote !== false,
+    sigSeparator: p.sigSeparator === true,
+  };
+  const chosen = list.find((i) => i.isDefault === true) ?? list[0] ?? null;
+  return { identity: chosen ? { ...chosen, replyTo: strings(chosen.replyTo), bcc: strings(chosen.bcc) } : null, prefs };
+}
+
+function decodeEntities(s: string): string {
+  return s.replace(/&(nbsp|amp|lt|gt|quot|#39|#x27);/g, (_m, e: string) => ({ nbsp: " ", amp: "&", lt: "<", gt: ">", quot: '"', "#39": "'", "#x27": "'" })[e] ?? "");
+}
+
+/** Plain text of a free-form signature: breaks at <br> and block ends, tags dropped. */
+export function signatureText(html: string): string {
+  const text = decodeEntities(
+    html
+      .replace(/<br\s*\/?>/gi, "\n")
+      .replace(/<\/(p|div|tr)\s*>/gi, "\n")
+      .replace(/<[^>]*>/g, ""),
+  );
+  return text.replace(/\n{3,}/g, "\n\n").trim();
+}
+
+/**
+ * The signature a reply gets from the identity. Only free-form signatures are
+ * produced here; an identity whose signature comes from the builder adds none
+ * until the builder's generators exist.
+ */
+export function replySignature(ids: Identities): Signature | null {
+  const sig = ids.identity?.signature;
+  if (!ids.prefs.sigOnReply || !sig || sig.mode !== "html" || typeof sig.html !== "string" || !sig.html.trim()) return null;
+  const text = signatureText(sig.html);
+  if (!ids.prefs.sigSeparator) return { html: sig.html, text };
+  return { html: `<div>-- </div>${sig.html}`, text: text.startsWith("--") ? text : `-- \n${text}` };
+}
+
+// --- what leaves the box -----------------------------------------------------------
+
+/** The typed text as editor HTML: escaped, line breaks as <br>. */
+export function textAsHtml(text: string): string {
+  return escapeHtml(text).replace(/\r?\n/g, "<br>");
+}
+
+export interface QuickInput {
+  account: { id: string; email: string; displayName?: string };
+  source: SourceMessage;
+  mode: QuickMode;
+  text: string;
+  ids: Identities;
+  settings: { composeFont: string; composeSize: number; readReceiptDefault: boolean; dsnDefault: boolean; followUpDefault: number };
+  /** The source date as the quote header shows it. */
+  when: (iso: string) => string;
+  /** Converts the quote HTML to plain text. */
+  toText: (html: string) => string;
+}
+
+const FOLLOW_UPS = [1, 3, 7];
+
+/** The full compose request that holds the box's text: for "open in full panel" and for undo or a failed send. */
+export function reopenRequest(x: Omit<QuickInput, "when" | "toText">): ComposeRequest {
+  const r = quickRecipients(x.source, x.account.email)[x.mode === "replyAll" ? "all" : "reply"];
+  const restore: Restore & { followUpDays: number; sig: boolean; identityId?: string } = {
+    html: textAsHtml(x.text.replace(/\s+$/, "")),
+    attachments: [],
+    priority: "",
+    readReceipt: x.settings.readReceiptDefault,
+    dsn: x.settings.dsnDefault,
+    fwdKeep: [],
+    followUpDays: FOLLOW_UPS.includes(x.settings.followUpDefault) ? x.settings.followUpDefault : 0,
+    sig: !!replySignature(x.ids),
+    ...(x.ids.identity ? { identityId: x.ids.identity.id } : {}),
+  };
+  return {
+    mode: x.mode,
+    accId: x.account.id,
+    source: x.source,
+    to: r.to,
+    cc: r.cc,
+    bcc: [],
+    subject: replySubject(x.source.subject ?? ""),
+    restore,
+  };
+}
+
+/** The send body of the reply: the text, the signature when it applies, and the quote; never attachments. */
+export function quickSendBody(x: QuickInput): Record<string, unknown> {
+  const src = x.source;
+  const r = quickRecipients(src, x.account.email)[x.mode === "replyAll" ? "all" : "reply"];
+  const typed = x.text.replace(/\s+$/, "");
+  const quote = buildQuote("reply", src, x.when);
+  const ids = x.ids;
+  const { html, text } = assembleBody({
+    editorHtml: textAsHtml(typed),
+    editorText: typed.trim(),
+    style: composeStyle(x.settings.composeFont, x.settings.composeSize),
+    signature: replySignature(ids),
+    quote,
+    quoteText: x.toText(quote),
+    sigAboveQuote: ids.prefs.sigAboveQuote,
+  });
+  const id = ids.identity;
+  const bcc: string[] = [];
+  for (const a of id?.bcc ?? []) if (!bcc.some((b) => b.toLowerCase() === a.toLowerCase())) bcc.push(a);
+  const body: Record<string, unknown> = { to: r.to, cc: r.cc, bcc, subject: replySubject(src.subject ?? ""), html, text };
+  const fromName = id?.name?.trim() || x.account.displayName?.trim();
+  if (fromName) body.fromName = fromName;
+  if (id?.replyTo?.length) body.replyToAddress = id.replyTo;
+  if (id?.organization?.trim()) body.organization = id.organization.trim();
+  Object.assign(body, threading(src));
+  if (src.folder) body.replyTo = { folder: src.folder, uid: src.uid };
+  if (FOLLOW_UPS.includes(x.settings.followUpDefault)) body.followUpDays = x.settings.followUpDefault;
+  if (x.settings.readReceiptDefault) body.readReceipt = true;
+  if (x.settings.dsnDefault) body.dsn = true;
+  return body;
+}
+
+/** The text area's height for its content: it grows up to 280 px, then scrolls. */
+export const MAX_HEIGHT = 280;
+export function boxHeight(contentHeight: number, minHeight: number): number {
+  return Math.min(MAX_HEIGHT, Math.max(minHeight, contentHeight));
+}
