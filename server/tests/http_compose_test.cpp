@@ -220,3 +220,35 @@ TEST_F(ComposeApiTest, AttachmentsOverTheConfiguredLimitAreRefused) {
 }
 
 }  // namespace
+
+TEST_F(ComposeApiTest, ImagesInTheTextTravelAsRelatedPartsAndComeBackInTheText) {
+  // A 1×1 PNG, used twice in the text: it travels once. A data: URL outside a src stays text.
+  const std::string png =
+      "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+  std::string src = "data:image/png;base64," + png;
+  json body = {{"to", {"ekin@orvane.test"}},
+               {"subject", "Resimli"},
+               {"html", "<div><img src=\"" + src + "\" alt=\"a\"> ve <img src = '" + src +
+                            "'> <p>data:image/png;base64,AAAA yazısı</p></div>"},
+               {"text", "Resimli"}};
+  auto r = call("POST", "/send", body);
+  ASSERT_EQ(r.status, 200) << r.raw;
+  auto got = items("inbox", true);
+  ASSERT_EQ(got.size(), 1u);
+  std::string raw = raw_of("inbox", got[0]["uid"], true);
+  EXPECT_NE(raw.find("multipart/related"), std::string::npos);
+  EXPECT_EQ(raw.find("data:image/png;base64,iVBOR"), std::string::npos) << "the image left as a data: URL";
+  EXPECT_NE(raw.find("cid:img1."), std::string::npos) << raw;
+  size_t cid_header = raw.find("Content-Id: <img1.");
+  if (cid_header == std::string::npos) cid_header = raw.find("Content-ID: <img1.");
+  EXPECT_NE(cid_header, std::string::npos) << raw;
+  EXPECT_EQ(raw.find("<img2."), std::string::npos) << "the same image twice travels once";
+
+  // Read back, the text shows the image again and no attachment is listed for it.
+  auto d = ekin("GET", "/message?folder=inbox&uid=" + std::to_string(got[0]["uid"].get<int64_t>()));
+  ASSERT_EQ(d.status, 200) << d.raw;
+  std::string html = d.body["html"];
+  EXPECT_NE(html.find("src=\"data:image/png;base64,"), std::string::npos) << html;
+  EXPECT_NE(html.find("data:image/png;base64,AAAA yazısı"), std::string::npos) << "text that is no src is kept";
+  EXPECT_EQ(d.body["attachments"].size(), 0u) << d.raw;
+}

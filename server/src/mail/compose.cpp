@@ -3,6 +3,7 @@
 #include <gmime/gmime.h>
 
 #include <algorithm>
+#include <map>
 
 #include "mail/mime.h"
 #include "util/errors.h"
@@ -116,6 +117,85 @@ GMimeObject* file_part(const OutgoingAttachment& a) {
 }
 
 // A MIME type as "major/minor" of token characters, else application/octet-stream.
+// Images the editor holds as data: URLs travel as parts of their own: many
+// mail programs drop data: sources, and a cid: reference is what they show.
+struct InlineImage {
+  std::string cid, type, bytes;
+};
+
+std::vector<InlineImage> take_inline_images(std::string& html, const std::string& message_id) {
+  static const char* const kTypes[] = {"png", "jpeg", "gif", "webp", "bmp"};
+  std::vector<InlineImage> out;
+  std::map<std::string, std::string> seen;  // data URL → cid, so one image pasted twice travels once
+  std::string result;
+  size_t pos = 0;
+  for (;;) {
+    size_t at = html.find("data:image/", pos);
+    if (at == std::string::npos) break;
+    // Only as the value of a src attribute: src, optional spaces, =, optional spaces, a quote.
+    size_t q = at;
+    char quote = q > 0 ? html[q - 1] : 0;
+    bool in_src = false;
+    if (quote == '"' || quote == '\'') {
+      size_t k = q - 1;
+      while (k > 0 && (html[k - 1] == ' ' || html[k - 1] == '\t' || html[k - 1] == '\n')) --k;
+      if (k > 0 && html[k - 1] == '=') {
+        --k;
+        while (k > 0 && (html[k - 1] == ' ' || html[k - 1] == '\t' || html[k - 1] == '\n')) --k;
+        in_src = k >= 3 && (html.compare(k - 3, 3, "src") == 0 || html.compare(k - 3, 3, "SRC") == 0);
+      }
+    }
+    size_t end = in_src ? html.find(quote, at) : std::string::npos;
+    if (end == std::string::npos) {
+      result.append(html, pos, at + 11 - pos);
+      pos = at + 11;
+      continue;
+    }
+    std::string url = html.substr(at, end - at);
+    std::string type;
+    for (const char* t : kTypes) {
+      std::string head = std::string("data:image/") + t + ";base64,";
+      if (url.compare(0, head.size(), head) == 0) type = std::string("image/") + t;
+    }
+    std::optional<std::string> bytes;
+    if (!type.empty()) bytes = base64_decode(std::string_view(url).substr(url.find(',') + 1));
+    if (!bytes || bytes->empty()) {
+      result.append(html, pos, end - pos);
+      pos = end;
+      continue;
+    }
+    auto [it, fresh] = seen.try_emplace(url, "");
+    if (fresh) {
+      it->second = "img" + std::to_string(out.size() + 1) + "." + message_id;
+      out.push_back({it->second, type, std::move(*bytes)});
+    }
+    result.append(html, pos, at - pos);
+    result += "cid:" + it->second;
+    pos = end;
+  }
+  if (out.empty()) return out;
+  result.append(html, pos, std::string::npos);
+  html = std::move(result);
+  return out;
+}
+
+GMimeObject* inline_part(const InlineImage& img, size_t n) {
+  std::string minor = img.type.substr(6);
+  GMimePart* p = g_mime_part_new_with_type("image", minor.c_str());
+  GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(img.bytes.data(), img.bytes.size()));
+  GPtr<GMimeDataWrapper> dw(g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
+  g_mime_part_set_content(p, dw.get());
+  g_mime_part_set_content_id(p, img.cid.c_str());
+  GMimeContentDisposition* d = g_mime_content_disposition_new();
+  g_mime_content_disposition_set_disposition(d, GMIME_DISPOSITION_INLINE);
+  std::string name = "resim" + std::to_string(n) + "." + (minor == "jpeg" ? std::string("jpg") : minor);
+  g_mime_content_disposition_set_parameter(d, "filename", name.c_str());
+  g_mime_object_set_content_disposition(GMIME_OBJECT(p), d);
+  g_object_unref(d);
+  g_mime_part_set_content_encoding(p, GMIME_CONTENT_ENCODING_BASE64);
+  return GMIME_OBJECT(p);
+}
+
 std::string clean_type(const std::string& t) {
   std::string s = lower_ascii(trim(t));
   auto slash = s.find('/');
@@ -295,12 +375,25 @@ BuiltMessage build_outgoing(const OutgoingMail& m, const BuildExtras& extras, bo
   // Body: text and HTML as alternatives (HTML last, the preferred one), then the files.
   GMimeObject* body = nullptr;
   if (!m.html.empty()) {
+    std::string html = m.html;
+    std::vector<InlineImage> images = take_inline_images(html, id);
     GMimeMultipart* alt = g_mime_multipart_new_with_subtype("alternative");
     GPtr<GMimeObject> t(text_part("plain", m.text.empty() ? html_to_text(m.html) : m.text));
-    GPtr<GMimeObject> h(text_part("html", m.html));
+    GPtr<GMimeObject> h(text_part("html", html));
     g_mime_multipart_add(alt, t.get());
     g_mime_multipart_add(alt, h.get());
     body = GMIME_OBJECT(alt);
+    if (!images.empty()) {
+      // multipart/related: the alternatives first, then the images the HTML names by cid.
+      GMimeMultipart* related = g_mime_multipart_new_with_subtype("related");
+      g_mime_multipart_add(related, body);
+      g_object_unref(body);
+      for (size_t i = 0; i < images.size(); ++i) {
+        GPtr<GMimeObject> p(inline_part(images[i], i + 1));
+        g_mime_multipart_add(related, p.get());
+      }
+      body = GMIME_OBJECT(related);
+    }
   } else {
     body = text_part("plain", m.text);
   }
