@@ -1,20 +1,19 @@
 // One compose panel: recipients as chips, subject, the rich editor with the
 // quote below it, attachments, drafts and the send checks.
 
-import { useCallback, useEffect, useMemo, useRef, useState, type ClipboardEvent, type KeyboardEvent } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type ClipboardEvent } from "react";
 import { errorText, request } from "../core/api";
 import { formatDate, formatTime } from "../core/datetime";
 import { t } from "../core/i18n";
 import { queryClient, qk } from "../core/query";
-import { htmlToText, restoreImagesInText, sanitizeRich } from "../core/safeHtml";
+import { htmlToText, restoreImagesInElement, restoreImagesInText, sanitizeRich } from "../core/safeHtml";
 import { getSettings } from "../core/settings";
-import type { Account } from "../core/shell";
+import { useShell, type Account } from "../core/shell";
 import { confirmDialog, toast } from "../core/ui";
 import {
   applyFixes,
   assembleBody,
   checkAddress,
-  commitAddresses,
   composeStyle,
   initialFields,
   isEmpty,
@@ -23,7 +22,16 @@ import {
   threading,
   type DraftShape,
 } from "./model";
+import { usePanelLink } from "./panelLink";
 import type { ComposeRequest, OwnAttachment } from "./request";
+import { useAttachmentLimitMb, useBounceCheck, useSendingSuspended } from "./fieldData";
+import { prepareInlineImage } from "./imageCanvas";
+import { dataUrlBytes, imageHtml, inlineBytes, isInlineType, MB } from "./inlineImages";
+import { RecipientField } from "./RecipientField";
+import { SenderFields } from "./SenderFields";
+import { currentIdentity, useIdentities } from "./senders";
+import { SubjectField } from "./SubjectField";
+import { hintLine } from "./suggestions";
 
 const accPath = (id: string) => `/v1/accounts/${encodeURIComponent(id)}`;
 const AUTOSAVE_MS = 30000;
@@ -38,72 +46,6 @@ const when = (iso: string) => {
 function problemText(a: string): string | null {
   const p = checkAddress(a);
   return p ? t(p.text, p.vars) : null;
-}
-
-function RecipientField({ label, list, onChange, autoFocus }: { label: string; list: string[]; onChange: (l: string[]) => void; autoFocus?: boolean }) {
-  const [text, setText] = useState("");
-  const [picked, setPicked] = useState(false);
-  const commit = () => {
-    if (!text.trim()) return;
-    onChange(commitAddresses(text, list));
-    setText("");
-  };
-  const onKey = (e: KeyboardEvent<HTMLInputElement>) => {
-    if ((e.key === "Enter" || e.key === "Tab") && text.trim()) {
-      e.preventDefault();
-      commit();
-    } else if (e.key === "," || e.key === ";") {
-      e.preventDefault();
-      commit();
-    } else if (e.key === "Backspace" && !text && list.length) {
-      if (picked) {
-        onChange(list.slice(0, -1));
-        setPicked(false);
-      } else setPicked(true);
-    } else if (e.key === "Escape") setPicked(false);
-  };
-  const onPaste = (e: ClipboardEvent<HTMLInputElement>) => {
-    const s = e.clipboardData.getData("text");
-    if (/[,;\n]/.test(s)) {
-      e.preventDefault();
-      onChange(commitAddresses(text + s, list));
-      setText("");
-    }
-  };
-  return (
-    <div className="compose-row recipients">
-      <label>{label}</label>
-      <div className="chips">
-        {list.map((a, i) => {
-          const p = checkAddress(a);
-          const why = problemText(a);
-          const fix = p?.fix && !list.includes(p.fix) ? p.fix : null;
-          return (
-            <span
-              key={a}
-              className={`chip${p ? ` chip-${p.severity}` : ""}${picked && i === list.length - 1 ? " picked" : ""}`}
-              title={why ? (fix ? `${why} — ${t("düzeltmek için tıklayın: {fix}", { fix })}` : why) : a}
-              onClick={() => fix && onChange(list.map((x) => (x === a ? fix : x)))}
-            >
-              {a}
-              <button type="button" aria-label={t("Kaldır")} onClick={(e) => (e.stopPropagation(), onChange(list.filter((x) => x !== a)))}>
-                ×
-              </button>
-            </span>
-          );
-        })}
-        <input
-          aria-label={label}
-          value={text}
-          autoFocus={autoFocus}
-          onChange={(e) => (setText(e.target.value), setPicked(false))}
-          onKeyDown={onKey}
-          onBlur={commit}
-          onPaste={onPaste}
-        />
-      </div>
-    </div>
-  );
 }
 
 function readFile(f: File): Promise<OwnAttachment> {
@@ -128,11 +70,30 @@ export interface PanelRole {
   close: () => void;
   reopen: (r: ComposeRequest) => void;
   send: (accId: string, body: Record<string, unknown>, reopen: ComposeRequest) => void;
+  /** Main window only: moves the panel into a compose window of its own. */
+  popOut?: () => void;
+  /** The move to a separate window is under way: no automatic saves meanwhile. */
+  moving?: boolean;
+  /** The panel fills a compose window: no minimise, no docking. */
+  fill?: boolean;
 }
 
-export function ComposePanel({ req, account, role }: { req: ComposeRequest; account: Account; role: PanelRole }) {
-  const init = useMemo(() => initialFields({ ...req, restored: !!req.restore }, account.email, when), [req, account.email]);
+/** Remote images in the editor still held as placeholders. */
+const countBlocked = (el: Element | null) => (el ? el.querySelectorAll("img[data-ov-src], [data-ov-bg]").length : 0);
+
+export function ComposePanel({ req, account: opened, role }: { req: ComposeRequest; account: Account; role: PanelRole }) {
+  const init = useMemo(() => initialFields({ ...req, restored: !!req.restore }, opened.email, when), [req, opened.email]);
   const s = getSettings();
+  const shell = useShell();
+  const [accId, setAccId] = useState(req.accId);
+  const accRef = useRef(accId);
+  accRef.current = accId;
+  const account = shell.accounts.find((a) => a.id === accId) ?? opened;
+  const [identityId, setIdentityId] = useState<string | null>(req.restore?.identityId ?? null);
+  const ids = useIdentities(accId);
+  const identity = currentIdentity(ids.identities, identityId);
+  const suspended = useSendingSuspended(accId);
+  const limitMb = useAttachmentLimitMb();
   const style = composeStyle(s.composeFont, s.composeSize);
   const [to, setTo] = useState(init.to);
   const [cc, setCc] = useState(init.cc);
@@ -149,13 +110,22 @@ export function ComposePanel({ req, account, role }: { req: ComposeRequest; acco
   const [savedAt, setSavedAt] = useState<Date | null>(null);
   const editor = useRef<HTMLDivElement>(null);
   const fileInput = useRef<HTMLInputElement>(null);
+  const imageInput = useRef<HTMLInputElement>(null);
+  const caret = useRef<Range | null>(null);
+  const bounce = useBounceCheck(accId, [...to, ...cc, ...bcc]);
+  const trustedSender = (s.trustedImageSenders ?? []).includes((req.source?.from?.address ?? "").trim().toLowerCase());
+  const remoteStart = !!req.restore?.remoteOk || !!req.showRemote || s.remoteImages || trustedSender;
+  const [remoteOk, setRemoteOk] = useState(remoteStart);
+  const [quoteRemote, setQuoteRemote] = useState(remoteStart);
+  const [blocked, setBlocked] = useState(0);
   const st = useRef({ draftUid: req.draftUid, ownDraft: !!req.ownDraft, savedKey: "", saving: false, finished: false, sending: false, backoff: 0, until: 0 });
 
   // The editor's starting content: the sanitised HTML, remote images held unless allowed.
   useEffect(() => {
     if (!editor.current) return;
     const html = req.restore?.html ?? init.html;
-    editor.current.innerHTML = sanitizeRich(html, { remoteImages: s.remoteImages });
+    editor.current.innerHTML = sanitizeRich(html, { remoteImages: remoteStart });
+    setBlocked(countBlocked(editor.current));
     if (init.focus === "body") editor.current.focus();
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
@@ -200,9 +170,15 @@ export function ComposePanel({ req, account, role }: { req: ComposeRequest; acco
   const sendBody = (): Record<string, unknown> => {
     const quoteText = init.quote ? htmlToText(init.quote) : "";
     const { html, text } = assembleBody({ editorHtml: editorHtml(), editorText: editorText(), style, signature: null, quote: init.quote, quoteText, sigAboveQuote: true });
-    const body: Record<string, unknown> = { to, cc, bcc, subject, html, text };
-    const name = account.displayName?.trim();
+    const idBcc = (identity?.bcc ?? []).filter((a) => typeof a === "string" && a.trim());
+    const allBcc = [...bcc];
+    for (const a of idBcc) if (!allBcc.some((x) => x.toLowerCase() === a.trim().toLowerCase())) allBcc.push(a.trim());
+    const body: Record<string, unknown> = { to, cc, bcc: allBcc, subject, html, text };
+    const name = (identity?.name ?? "").trim() || account.displayName?.trim();
     if (name) body.fromName = name;
+    const replyTo = (identity?.replyTo ?? []).filter((a) => typeof a === "string" && a.trim());
+    if (replyTo.length) body.replyToAddress = replyTo;
+    if ((identity?.organization ?? "").trim()) body.organization = identity!.organization!.trim();
     if (atts.length) body.attachments = atts.map(({ filename, contentType, content }) => ({ filename, contentType, content }));
     const src = req.source;
     if ((req.mode === "reply" || req.mode === "replyAll") && src) {
@@ -221,6 +197,7 @@ export function ComposePanel({ req, account, role }: { req: ComposeRequest; acco
 
   const reopenRequest = (): ComposeRequest => ({
     ...req,
+    accId,
     to,
     cc,
     bcc,
@@ -228,7 +205,7 @@ export function ComposePanel({ req, account, role }: { req: ComposeRequest; acco
     draftUid: st.current.draftUid,
     ownDraft: !!st.current.draftUid && st.current.ownDraft,
     attachOriginal: original,
-    restore: { html: editorHtml(), attachments: atts, priority, readReceipt, dsn: false, fwdKeep },
+    restore: { html: editorHtml(), attachments: atts, priority, readReceipt, dsn: false, fwdKeep, identityId, remoteOk: remoteOk || quoteRemote },
   });
 
   const deleteDraft = (accId: string, uid: number | undefined) => {
@@ -241,11 +218,12 @@ export function ComposePanel({ req, account, role }: { req: ComposeRequest; acco
       if (manual) for (let i = 0; x.saving && i < 300; i++) await new Promise((r) => setTimeout(r, 500));
       if (x.saving || x.finished) return false;
       x.saving = true;
+      const forAcc = accRef.current;
       try {
         const key = snapshotKey(shape());
-        const r = await request<{ uid?: number }>("POST", `${accPath(req.accId)}/drafts`, { ...sendBody(), replaceUid: x.draftUid }, { timeoutMs: 120000 });
-        if (x.finished) {
-          deleteDraft(req.accId, r?.uid);
+        const r = await request<{ uid?: number }>("POST", `${accPath(forAcc)}/drafts`, { ...sendBody(), replaceUid: x.draftUid }, { timeoutMs: 120000 });
+        if (x.finished || accRef.current !== forAcc) {
+          deleteDraft(forAcc, r?.uid);
           return false;
         }
         x.draftUid = r?.uid;
@@ -253,7 +231,7 @@ export function ComposePanel({ req, account, role }: { req: ComposeRequest; acco
         x.savedKey = key;
         x.backoff = 0;
         setSavedAt(new Date());
-        void queryClient.invalidateQueries({ queryKey: qk.account(req.accId) });
+        void queryClient.invalidateQueries({ queryKey: qk.account(forAcc) });
         if (manual) toast.ok(t("Taslak kaydedildi"));
         return true;
       } catch (e) {
@@ -268,7 +246,7 @@ export function ComposePanel({ req, account, role }: { req: ComposeRequest; acco
       }
     },
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [to, cc, bcc, subject, atts, fwdKeep, original, priority, readReceipt],
+    [to, cc, bcc, subject, atts, fwdKeep, original, priority, readReceipt, accId, identity],
   );
 
   // Automatic saves: only a non-empty panel that changed, not too large, not in a back-off.
@@ -279,7 +257,7 @@ export function ComposePanel({ req, account, role }: { req: ComposeRequest; acco
       const x = st.current;
       const d = shape();
       const bytes = atts.reduce((n, a) => n + a.size, 0) + (original?.size ?? 0);
-      if (x.finished || x.saving || x.sending || draftAtts !== "idle" || Date.now() < x.until) return;
+      if (role.moving || x.finished || x.saving || x.sending || draftAtts !== "idle" || Date.now() < x.until) return;
       if (isEmpty(d) || bytes > AUTOSAVE_MAX_BYTES || snapshotKey(d) === x.savedKey) return;
       void saveRef.current(false);
     }, AUTOSAVE_MS);
@@ -302,28 +280,116 @@ export function ComposePanel({ req, account, role }: { req: ComposeRequest; acco
     if (r === true) {
       if (await save(true)) finish();
     } else if (r === "discard") {
-      if (st.current.ownDraft) deleteDraft(req.accId, st.current.draftUid);
+      if (st.current.ownDraft) deleteDraft(accId, st.current.draftUid);
       finish();
     }
   };
 
   const remove = async () => {
     if (!isEmpty(shape()) && !(await confirmDialog({ title: t("Posta silinsin mi?"), confirmLabel: t("Sil"), danger: true }))) return;
-    deleteDraft(req.accId, st.current.draftUid);
+    deleteDraft(accId, st.current.draftUid);
     finish();
   };
 
-  const addFiles = async (files: FileList | null) => {
+  // --- the sender -----------------------------------------------------------------
+
+  // Another account: the panel's own draft on the old one goes, and the panel
+  // starts over as unsaved with that account's default identity.
+  const changeAccount = (id: string) => {
+    const x = st.current;
+    if (x.ownDraft && x.draftUid) deleteDraft(accId, x.draftUid);
+    x.draftUid = undefined;
+    x.ownDraft = false;
+    x.savedKey = "";
+    x.backoff = 0;
+    x.until = 0;
+    setSavedAt(null);
+    setIdentityId(null);
+    setAccId(id);
+  };
+
+  // --- images in the text --------------------------------------------------------
+
+  const rememberCaret = () => {
+    const sel = document.getSelection();
+    const el = editor.current;
+    if (el && sel && sel.rangeCount && el.contains(sel.getRangeAt(0).commonAncestorContainer)) caret.current = sel.getRangeAt(0).cloneRange();
+  };
+
+  const toBody = () => {
+    const el = editor.current;
+    if (!el) return;
+    el.focus();
+    const r = document.createRange();
+    r.setStart(el, 0);
+    r.collapse(true);
+    const sel = document.getSelection();
+    sel?.removeAllRanges();
+    sel?.addRange(r);
+    caret.current = r.cloneRange();
+  };
+
+  const textImageBytes = () => inlineBytes([...(editor.current?.querySelectorAll("img") ?? [])].map((i) => i.getAttribute("src") ?? ""));
+
+  const insertAtCaret = (html: string) => {
+    const el = editor.current;
+    if (!el) return;
+    let r = caret.current && el.contains(caret.current.commonAncestorContainer) ? caret.current : null;
+    if (!r) {
+      r = document.createRange();
+      r.selectNodeContents(el);
+      r.collapse(false);
+    }
+    const tpl = document.createElement("template");
+    tpl.innerHTML = html;
+    const last = tpl.content.lastChild;
+    r.deleteContents();
+    r.insertNode(tpl.content);
+    if (last) {
+      r.setStartAfter(last);
+      r.collapse(true);
+      const sel = document.getSelection();
+      if (document.activeElement === el && sel) {
+        sel.removeAllRanges();
+        sel.addRange(r);
+      }
+      caret.current = r.cloneRange();
+    }
+  };
+
+  const addInlineImages = async (files: File[]) => {
+    for (const f of files) {
+      if (!isInlineType(f.type)) {
+        toast.error(t("{name}: bu resim biçimi metne eklenemez", { name: f.name }));
+        continue;
+      }
+      const p = await prepareInlineImage(f);
+      if (!p.ok) {
+        if (p.why === "type") toast.error(t("{name}: bu resim biçimi metne eklenemez", { name: f.name }));
+        else if (p.why === "big") toast.error(t("{name}: resim çok büyük (en çok 2 MB, küçültmeden sonra)", { name: f.name }));
+        else toast.error(t("{name} okunamadı", { name: f.name }));
+        continue;
+      }
+      const total = atts.reduce((n, a) => n + a.size, 0) + (original?.size ?? 0) + textImageBytes() + dataUrlBytes(p.url);
+      if (total > limitMb * MB) {
+        toast.error(t("Ekler ve metindeki resimler toplam {mb} MB'ı geçemez ({name} eklenmedi)", { mb: limitMb, name: f.name }));
+        continue;
+      }
+      insertAtCaret(imageHtml(p.url, f.name, p.width, p.height));
+    }
+  };
+
+  const addFiles = async (files: FileList | File[] | null) => {
     if (!files) return;
     let list = atts;
-    const limitMb = 25;
+    const inline = textImageBytes();
     for (const f of [...files]) {
       if (list.length + fwdKeep.length >= MAX_ATTACHMENTS) {
         toast.error(t("Bir postaya en çok 50 ek eklenebilir ({name} eklenmedi)", { name: f.name }));
         break;
       }
-      const total = list.reduce((n, a) => n + a.size, 0) + (original?.size ?? 0) + f.size;
-      if (total > limitMb * 1048576) {
+      const total = list.reduce((n, a) => n + a.size, 0) + (original?.size ?? 0) + inline + f.size;
+      if (total > limitMb * MB) {
         toast.error(t("Ekler toplam {mb} MB'ı geçemez ({name} eklenmedi)", { mb: limitMb, name: f.name }));
         continue;
       }
@@ -338,6 +404,7 @@ export function ComposePanel({ req, account, role }: { req: ComposeRequest; acco
 
   const send = async () => {
     const x = st.current;
+    if (!ids.loaded) return void toast.error(t("İmza bilgisi yükleniyor, bir saniye sonra tekrar deneyin"));
     if (x.finished || x.sending || x.saving) return;
     x.sending = true;
     try {
@@ -368,6 +435,19 @@ export function ComposePanel({ req, account, role }: { req: ComposeRequest; acco
           setBcc(fields.bcc);
         }
       }
+      if (suspended) return void toast.error(t("Hesabınız şu an gönderime kapalı. Destek ile iletişime geçin."));
+      const bouncing = await bounce.atSend([...fields.to, ...fields.cc, ...fields.bcc]);
+      if (bouncing.length) {
+        const ok = await confirmDialog({
+          title: t("Geri dönen adres"),
+          text: t("{list} adresine gönderilen postalar daha önce geri döndü ({reason}). Yine de gönderilsin mi?", {
+            list: bouncing.map((b) => b.address).join(", "),
+            reason: bouncing[0].reason,
+          }),
+          confirmLabel: t("Yine de gönder"),
+        });
+        if (!ok) return;
+      }
       if (!subject.trim()) {
         const ok = await confirmDialog({
           title: t("Konu boş"),
@@ -389,14 +469,26 @@ export function ComposePanel({ req, account, role }: { req: ComposeRequest; acco
       const body = { ...sendBody(), ...fields };
       const reopen = { ...reopenRequest(), ...fields };
       x.finished = true;
-      role.send(req.accId, body, reopen);
+      role.send(accId, body, reopen);
       role.close();
     } finally {
       x.sending = false;
     }
   };
 
+  const sendRef = useRef(send);
+  sendRef.current = send;
+
   const onEditorPaste = (e: ClipboardEvent<HTMLDivElement>) => {
+    const files = [...e.clipboardData.files];
+    if (files.length) {
+      e.preventDefault();
+      rememberCaret();
+      const images = files.filter((f) => isInlineType(f.type));
+      const others = files.filter((f) => !isInlineType(f.type));
+      void addInlineImages(images).then(() => (others.length ? addFiles(others) : undefined));
+      return;
+    }
     const html = e.clipboardData.getData("text/html");
     if (!html) return;
     e.preventDefault();
@@ -414,25 +506,62 @@ export function ComposePanel({ req, account, role }: { req: ComposeRequest; acco
 
   const kindLabel = { new: t("Yeni posta"), reply: t("Yanıt"), replyAll: t("Yanıt"), forward: t("İlet"), draft: req.resend ? t("Yeniden gönder") : t("Taslak") }[req.mode];
   const title = subject.trim() || (original ? t("Ek olarak ilet") : kindLabel);
-  const quoteSafe = useMemo(() => (init.quote ? sanitizeRich(init.quote, { remoteImages: false }) : ""), [init.quote]);
+  // The window around the panel: moving, the restore entry, saving on quit and the close request.
+  usePanelLink(
+    role.id,
+    {
+      reopen: reopenRequest,
+      saving: () => st.current.saving,
+      dirty: () => !st.current.finished && !isEmpty(shape()) && snapshotKey(shape()) !== st.current.savedKey,
+      quitSave: async () => {
+        for (let i = 0; st.current.saving && i < 240; i++) await new Promise((r) => setTimeout(r, 250));
+        return saveRef.current(false);
+      },
+      requestClose: () => void close(),
+    },
+    {
+      restoreKey: `${snapshotKey(shape())}|${st.current.draftUid ?? ""}|${accId}|${draftAtts}`,
+      nonEmpty: !isEmpty(shape()),
+      minimised: role.minimised,
+      moving: !!role.moving,
+      fill: !!role.fill,
+      title,
+    },
+  );
+
+  const quoteSafe = useMemo(() => (init.quote ? sanitizeRich(init.quote, { remoteImages: quoteRemote }) : ""), [init.quote, quoteRemote]);
+  const quoteBlocked = !quoteRemote && /data-ov-(src|bg)=/.test(quoteSafe);
+  const hint = hintLine([...to, ...cc, ...bcc], bounce.bounced);
+  const showImages = () => {
+    if (editor.current) restoreImagesInElement(editor.current);
+    setRemoteOk(true);
+    setBlocked(0);
+  };
 
   return (
     <section
-      className={`compose-panel${role.minimised ? " minimised" : ""}`}
-      style={role.minimised ? { right: role.offset, zIndex: 20 + role.z } : { right: role.offset, bottom: role.offset, zIndex: 20 + role.z }}
+      className={`compose-panel${role.fill ? " fill" : role.minimised ? " minimised" : ""}`}
+      style={role.fill ? undefined : role.minimised ? { right: role.offset, zIndex: 20 + role.z } : { right: role.offset, bottom: role.offset, zIndex: 20 + role.z }}
       aria-label={title}
       data-compose={role.id}
       onMouseDown={role.raise}
       onKeyDown={(e) => {
         if (e.key === "Enter" && e.ctrlKey) {
           e.preventDefault();
-          void send();
-        } else if (e.key === "Escape" && !role.minimised && !(e.target as HTMLElement).closest(".dialog")) role.setMinimised(true);
+          // After the field that had the key committed its typed address.
+          setTimeout(() => void sendRef.current(), 0);
+        } else if (e.key === "Escape" && !role.fill && !role.minimised && !(e.target as HTMLElement).closest(".dialog")) role.setMinimised(true);
       }}
     >
       <header className="compose-head" onClick={() => role.minimised && role.setMinimised(false)}>
         <span className="compose-title">{title}</span>
-        {role.minimised ? (
+        {role.moving && <span className="compose-moving">{t("Ayrı pencerede açılıyor…")}</span>}
+        {role.popOut && !role.minimised && !role.moving && (
+          <button type="button" title={t("Ayrı pencerede aç")} onClick={() => role.popOut?.()}>
+            ⧉
+          </button>
+        )}
+        {role.fill ? null : role.minimised ? (
           <button type="button" title={t("Geri getir")} onClick={(e) => (e.stopPropagation(), role.setMinimised(false))}>
             ▴
           </button>
@@ -446,21 +575,37 @@ export function ComposePanel({ req, account, role }: { req: ComposeRequest; acco
         </button>
       </header>
       <div className="compose-body" hidden={role.minimised}>
-        <div className="compose-from">
-          {t("Kimden")}: {account.displayName ? `${account.displayName} <${account.email}>` : account.email}
-        </div>
-        <RecipientField label={t("Kime")} list={to} onChange={setTo} autoFocus={init.focus === "to"} />
+        {suspended && (
+          <div className="compose-banner compose-banner-bad" role="alert">
+            {t("Hesabınız şu an gönderime kapalı.")}
+          </div>
+        )}
+        <SenderFields
+          panelId={role.id}
+          accounts={shell.accounts}
+          account={account}
+          locked={!!req.source || !!original}
+          onAccount={changeAccount}
+          identities={ids.identities}
+          identity={identity}
+          onIdentity={setIdentityId}
+        />
+        <RecipientField accId={accId} label={t("Kime")} list={to} onChange={setTo} bounced={bounce.bounced} toBody={toBody} autoFocus={init.focus === "to"} />
         {!showBcc && (
           <button type="button" className="link bcc-toggle" onClick={() => setShowBcc(true)}>
             {t("Gizli")}
           </button>
         )}
-        <RecipientField label={t("Bilgi")} list={cc} onChange={setCc} />
-        {showBcc && <RecipientField label={t("Gizli")} list={bcc} onChange={setBcc} />}
-        <div className="compose-row">
-          <label htmlFor={`subj-${role.id}`}>{t("Konu")}</label>
-          <input id={`subj-${role.id}`} value={subject} maxLength={300} onChange={(e) => setSubject(e.target.value)} />
-        </div>
+        <RecipientField accId={accId} label={t("Bilgi")} list={cc} onChange={setCc} bounced={bounce.bounced} toBody={toBody} />
+        {showBcc && <RecipientField accId={accId} label={t("Gizli")} list={bcc} onChange={setBcc} bounced={bounce.bounced} toBody={toBody} />}
+        {hint && (
+          <div className="compose-hint" role="status">
+            {hint.address}: {t(hint.text, hint.vars)}
+            {hint.fix && ` ${t("Düzeltmek için adrese tıklayın.")}`}
+            {hint.more > 0 && ` ${t("(+{n} adres daha)", { n: hint.more })}`}
+          </div>
+        )}
+        <SubjectField id={`subj-${role.id}`} accId={accId} value={subject} onChange={setSubject} suggest={s.subjectSuggest !== false} />
         <div className="compose-toolbar" role="toolbar" aria-label={t("Biçimlendirme")}>
           <button type="button" title={t("Kalın ({mod}+B)", { mod: "Ctrl" })} onMouseDown={(e) => e.preventDefault()} onClick={cmd("bold")}>
             <b>B</b>
@@ -483,11 +628,35 @@ export function ComposePanel({ req, account, role }: { req: ComposeRequest; acco
           <button type="button" title={t("Biçimi temizle")} onMouseDown={(e) => e.preventDefault()} onClick={cmd("removeFormat")}>
             ⌫
           </button>
+          <button type="button" title={t("Metne resim ekle")} onMouseDown={(e) => (e.preventDefault(), rememberCaret())} onClick={() => imageInput.current?.click()}>
+            🖼
+          </button>
+          <input
+            ref={imageInput}
+            type="file"
+            accept="image/png,image/jpeg,image/gif,image/webp,image/bmp"
+            multiple
+            hidden
+            aria-label={t("Metne resim ekle")}
+            onChange={(e) => {
+              const files = [...(e.target.files ?? [])];
+              e.target.value = "";
+              void addInlineImages(files);
+            }}
+          />
           <button type="button" title={t("Dosya ekle")} onClick={() => fileInput.current?.click()}>
             📎
           </button>
           <input ref={fileInput} type="file" multiple hidden onChange={(e) => (void addFiles(e.target.files), (e.target.value = ""))} />
         </div>
+        {blocked > 0 && !remoteOk && (
+          <div className="compose-banner">
+            {t("Gizliliğiniz için bu taslaktaki {n} uzak resim gösterilmiyor (gönderirken postada yer alır).", { n: blocked })}{" "}
+            <button type="button" className="link" onClick={showImages}>
+              {t("Resimleri göster")}
+            </button>
+          </div>
+        )}
         <div
           ref={editor}
           className="compose-editor"
@@ -498,10 +667,25 @@ export function ComposePanel({ req, account, role }: { req: ComposeRequest; acco
           data-placeholder={t("Mesajınızı yazın…")}
           style={{ fontFamily: style.split(";")[0].slice("font-family:".length), fontSize: `${s.composeSize}px` }}
           onPaste={onEditorPaste}
+          onKeyUp={rememberCaret}
+          onMouseUp={rememberCaret}
+          onBlur={rememberCaret}
+          onInput={() => {
+            rememberCaret();
+            if (blocked) setBlocked(countBlocked(editor.current));
+          }}
         />
         {quoteSafe && (
           <details className="compose-quote" open={init.quoteKind === "forward"}>
             <summary>{init.quoteKind === "forward" ? t("İletilen posta (gönderilecek)") : t("Alıntılanan posta (gönderilecek)")}</summary>
+            {quoteBlocked && (
+              <div className="compose-banner">
+                {t("Alıntıdaki uzak resimler gizliliğiniz için gösterilmiyor (gönderilen postada yer alır).")}{" "}
+                <button type="button" className="link" onClick={() => setQuoteRemote(true)}>
+                  {t("Resimleri göster")}
+                </button>
+              </div>
+            )}
             <div dangerouslySetInnerHTML={{ __html: quoteSafe }} />
           </details>
         )}

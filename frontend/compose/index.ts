@@ -2,3 +2,5 @@
 // lazily; the mail screen preloads it when the page is idle.
 export { ScheduledScreen } from "./ScheduledScreen";
 export { ComposeHost } from "./ComposeHost";
+export { ComposeWindowScreen } from "./ComposeWindowScreen";
+export { queueSend } from "./sendQueue";

@@ -19,6 +19,8 @@ export interface Restore {
   readReceipt: boolean;
   dsn: boolean;
   fwdKeep: number[];
+  identityId?: string | null;
+  remoteOk?: boolean;
 }
 
 export interface ComposeRequest {
@@ -34,6 +36,7 @@ export interface ComposeRequest {
   ownDraft?: boolean;
   attachOriginal?: { folder: string; uid: number; name: string; size: number } | null;
   resend?: boolean;
+  showRemote?: boolean;
   restore?: Restore;
 }
 

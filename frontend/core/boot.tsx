@@ -5,7 +5,7 @@ import { lazy, StrictMode, Suspense, useEffect, useRef, useState } from "react";
 import { QueryClientProvider, useQuery } from "@tanstack/react-query";
 import { invoke } from "./bridge";
 import { ApiError, errorText, get, setSessionExpiredHook } from "./api";
-import { loadMail, whenIdle } from "./areas";
+import { loadCompose, loadMail, whenIdle } from "./areas";
 import { applyAppearance, systemPrefersDark, watchSystemDark } from "./appearance";
 import { t, useLanguage } from "./i18n";
 import { qk, queryClient } from "./query";
@@ -23,6 +23,7 @@ export type SessionState = "unknown" | "in" | "out";
 
 const MailScreen = lazy(() => loadMail().then((m) => ({ default: m.MailScreen })));
 const MessageWindowScreen = lazy(() => loadMail().then((m) => ({ default: m.MessageWindowScreen })));
+const ComposeWindowScreen = lazy(() => loadCompose().then((m) => ({ default: m.ComposeWindowScreen })));
 
 
 /** Theme, density, design… on the document element, following the system's dark mode live. */
@@ -157,12 +158,18 @@ export function Root({ role = windowRole() }: { role?: Role }) {
 
   if (role.kind !== "main") {
     if (!signedIn) return <SignedOutPage />;
+    if (role.kind === "compose")
+      return (
+        <Suspense fallback={<Spinner full />}>
+          <ComposeWindowScreen accounts={list!} token={role.token} />
+        </Suspense>
+      );
     return (
       <Suspense fallback={<Spinner full />}>
         <MessageWindowScreen
           accounts={list!}
           msg={role.kind === "msg" ? role.msg : null}
-          composeToken={role.kind === "compose" ? role.token : null}
+          composeToken={null}
         />
       </Suspense>
     );

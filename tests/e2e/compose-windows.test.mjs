@@ -1,0 +1,235 @@
+// Compose windows and the send queue end to end in chromium through the real
+// host (web shell) and orvane-server: Deniz writes to Ekin. A send counting
+// down survives a reload of the main page and goes out once; a panel moves
+// into a compose window whose send is relayed to the main window; the main
+// window takes over the countdown of a window that went away; busy windows
+// refuse to close; quitting waits for the send.
+import { test, before, after, describe } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync } from "node:fs";
+import { startServer, startHost, launchBrowser, openPage, hostBinary, serverBinary } from "./lib/harness.mjs";
+
+const DENIZ = { email: "deniz@orvane.test", password: "Deniz-Demo-2026" };
+const EKIN = { email: "ekin@orvane.test", password: "Ekin-Demo-2026" };
+const notBuilt = !existsSync(hostBinary) ? `host not built (${hostBinary})` : !existsSync(serverBinary) ? `orvane-server not built (${serverBinary})` : "";
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+describe("compose windows and the send queue", { skip: notBuilt || false }, () => {
+  let server, host, browser, deniz, ekin;
+  const timings = [];
+
+  const api = async (method, path, body) => {
+    const r = await host.call("main", "api", { method, path, body: body ?? null, timeoutMs: 60000, lang: "tr" });
+    return r.body ?? { status: 0 };
+  };
+  const signIn = async (who) => {
+    const r = await api("POST", "/v1/accounts", { ...who, deviceName: "x", supportsTotp: true });
+    assert.equal(r.status, 201, JSON.stringify(r.body));
+    const id = r.body.account.id;
+    await api("PUT", `/v1/accounts/${id}/user-prefs`, { welcomeSeen: true });
+    return id;
+  };
+  const countBySubject = async (id, subject, folder = "inbox") =>
+    ((await api("GET", `/v1/accounts/${id}/messages?folder=${folder}`)).body.items ?? []).filter((m) => m.subject === subject).length;
+  async function waitFor(fn, ms = 20000) {
+    const end = Date.now() + ms;
+    for (;;) {
+      const v = await fn();
+      if (v) return v;
+      if (Date.now() > end) return v;
+      await sleep(250);
+    }
+  }
+  const windowBase = (label) => new URL(".", host.windows.get(label));
+  const closeWindow = (label) => fetch(new URL("close", windowBase(label)), { method: "POST" });
+
+  before(async () => {
+    server = await startServer({ demo: true });
+    host = await startHost({ serviceUrl: server.url, caFile: server.caFile });
+    await host.waitWindow("main");
+    browser = await launchBrowser();
+    deniz = await signIn(DENIZ);
+    ekin = await signIn(EKIN);
+  });
+  after(async () => {
+    if (timings.length) console.log(`# pop-out to editor ready (ms): ${timings.join(", ")}`);
+    await browser?.close();
+    await host?.stop();
+    await server?.stop();
+  });
+
+  /** The mail screen of Deniz, with the given undo delay. */
+  async function mailPage(undoSeconds) {
+    const opened = await openPage(browser, host.windows.get("main"));
+    await opened.page.addInitScript(
+      ([id, secs]) => {
+        const key = "orvane.desktop.settings.v1";
+        const s = JSON.parse(localStorage.getItem(key) || "{}");
+        localStorage.setItem(key, JSON.stringify({ ...s, activeAccount: id, undoSeconds: secs }));
+      },
+      [deniz, undoSeconds],
+    );
+    await opened.page.reload();
+    await opened.page.locator("[data-screen=mail]").waitFor({ timeout: 20000 });
+    return opened;
+  }
+
+  async function newMessage(page, { to, subject, body }) {
+    await page.locator("button.new-message").click();
+    const panel = page.locator(".compose-panel").last();
+    await panel.waitFor();
+    await panel.getByLabel("Kime", { exact: true }).fill(to);
+    await panel.getByLabel("Kime", { exact: true }).press("Enter");
+    await panel.getByLabel("Konu", { exact: true }).fill(subject);
+    await panel.getByLabel("Posta metni").click();
+    await page.keyboard.type(body);
+    return panel;
+  }
+
+  /** Moves the panel into a compose window and opens that window's page in the same browser context. */
+  async function popOut(page, context, panel) {
+    const seen = host.lines.all.length;
+    const t0 = Date.now();
+    await panel.getByTitle("Ayrı pencerede aç").click();
+    const [, label, url] = await host.lines.wait(/^window (msg-\d+) (\S+\?compose=[A-Za-z0-9]+)$/, 20000, { after: seen });
+    host.windows.set(label, url);
+    const win = await context.newPage();
+    await win.goto(url);
+    const editor = win.locator(".compose-panel.fill").getByLabel("Posta metni");
+    await editor.waitFor({ timeout: 25000 });
+    timings.push(Date.now() - t0);
+    return { win, label };
+  }
+
+  test("the eleventh mail window is refused with the host's limit text", async () => {
+    const seen = host.lines.all.length;
+    for (let i = 0; i < 10; i++) {
+      const r = await host.call("main", "open_message_window", { q: `${deniz}|inbox|${i + 1}` });
+      assert.equal(r.status, 200, JSON.stringify(r.body));
+    }
+    const refused = await host.call("main", "open_message_window", { q: `${deniz}|inbox|99` });
+    assert.notEqual(refused.status, 200);
+    assert.equal(refused.body.error, "En çok 10 posta penceresi açılabilir");
+    const labels = host.lines.all.slice(seen).map((l) => l.match(/^window (msg-\d+) (\S+)$/)).filter(Boolean);
+    assert.equal(labels.length, 10);
+    for (const [, label, url] of labels) {
+      host.windows.set(label, url);
+      await closeWindow(label);
+      await host.lines.wait(new RegExp(`^closed ${label}$`), 5000);
+    }
+  });
+
+  test("a send still counting down when the main page reloads goes out exactly once", async () => {
+    const { page, context } = await mailPage(5);
+    const subject = `Yeniden yükleme ${Date.now()}`;
+    const panel = await newMessage(page, { to: EKIN.email, subject, body: "Kaybolmamalı" });
+    await panel.getByRole("button", { name: "Gönder", exact: true }).click();
+    await page.locator(".toast", { hasText: "sn içinde gönderilecek" }).waitFor();
+    await page.reload();
+    await page.locator("[data-screen=mail]").waitFor({ timeout: 20000 });
+    // The countdown goes on after the reload, with İptal et still offered.
+    await page.locator(".toast", { hasText: "sn içinde gönderilecek" }).getByRole("button", { name: "İptal et" }).waitFor();
+    assert.ok(await waitFor(async () => (await countBySubject(ekin, subject)) >= 1), "the message reached Ekin");
+    await sleep(3000);
+    assert.equal(await countBySubject(ekin, subject), 1);
+    assert.equal(await countBySubject(deniz, subject, "sent"), 1);
+    // Once sent it is no longer kept: another reload sends nothing more.
+    await page.reload();
+    await page.locator("[data-screen=mail]").waitFor({ timeout: 20000 });
+    await sleep(2000);
+    assert.equal(await countBySubject(ekin, subject), 1);
+    await context.close();
+  });
+
+  test("Ayrı pencerede aç moves the panel into a compose window, whose send is relayed and arrives", async () => {
+    const { page, context } = await mailPage(2);
+    const subject = `Ayrı pencere ${Date.now()}`;
+    const panel = await newMessage(page, { to: EKIN.email, subject, body: "Ayrı pencereden" });
+    const { win, label } = await popOut(page, context, panel);
+    const fill = win.locator(".compose-panel.fill");
+    assert.equal(await fill.getByLabel("Konu", { exact: true }).inputValue(), subject);
+    assert.match(await fill.getByLabel("Posta metni").innerText(), /Ayrı pencereden/);
+    await waitFor(async () => (await page.locator(".compose-panel").count()) === 0, 5000);
+    assert.equal(await page.locator(".compose-panel").count(), 0, "the panel left the main window");
+    assert.equal((await host.call("main", "has_busy_windows")).body, true);
+    await fill.getByRole("button", { name: "Gönder", exact: true }).click();
+    await win.locator(".toast", { hasText: "sn içinde gönderilecek" }).waitFor();
+    assert.ok(await waitFor(async () => (await countBySubject(ekin, subject)) === 1), "the relayed message reached Ekin");
+    // With its last panel gone and the send in the main window's hands, the window closed itself.
+    await host.lines.wait(new RegExp(`^closed ${label}$`), 10000);
+    assert.equal((await host.call("main", "has_busy_windows")).body, false);
+    await sleep(1500);
+    assert.equal(await countBySubject(ekin, subject), 1);
+    await context.close();
+  });
+
+  test("when the compose window goes away during the countdown, the main window takes over and can cancel", async () => {
+    const { page, context } = await mailPage(10);
+    const subject = `Devralınan ${Date.now()}`;
+    const panel = await newMessage(page, { to: EKIN.email, subject, body: "İptal edilecek" });
+    const { win, label } = await popOut(page, context, panel);
+    await win.locator(".compose-panel.fill").getByRole("button", { name: "Gönder", exact: true }).click();
+    await host.lines.wait(new RegExp(`^closed ${label}$`), 10000);
+    await win.close();
+    const cancel = page.locator(".toast", { hasText: "sn içinde gönderilecek" }).getByRole("button", { name: "İptal et" });
+    await cancel.click({ timeout: 8000 });
+    await page.getByText("Gönderim iptal edildi, posta düzenlemeye açıldı").waitFor();
+    const again = page.locator(".compose-panel").last();
+    assert.equal(await again.getByLabel("Konu", { exact: true }).inputValue(), subject);
+    await sleep(11000);
+    assert.equal(await countBySubject(ekin, subject), 0);
+    assert.equal(await countBySubject(deniz, subject, "sent"), 0);
+    await again.getByTitle("Kapat").click();
+    await page.getByRole("button", { name: "Kaydetmeden kapat" }).click();
+    await context.close();
+  });
+
+  test("a busy compose window refuses to close and only it is asked to close its panel", async () => {
+    const { page, context } = await mailPage(5);
+    const subject = `Meşgul ${Date.now()}`;
+    const panel = await newMessage(page, { to: EKIN.email, subject, body: "Açık kalmalı" });
+    const { win, label } = await popOut(page, context, panel);
+    await waitFor(async () => (await host.call("main", "has_busy_windows")).body === true, 5000);
+    await closeWindow(label);
+    await win.getByText("Posta kapatılsın mı?").waitFor();
+    assert.equal((await host.call("main", "message_window_open", { label })).body, true);
+    assert.equal(await page.getByText("Posta kapatılsın mı?").count(), 0);
+    await win.getByRole("button", { name: "Kaydetmeden kapat" }).click();
+    await host.lines.wait(new RegExp(`^closed ${label}$`), 10000);
+    assert.equal((await host.call("main", "has_busy_windows")).body, false);
+    await context.close();
+  });
+
+  // Last: the host ends here.
+  test("quitting with a send counting down sends it first, then the host exits", async () => {
+    const { page } = await mailPage(20);
+    const subject = `Çıkış ${Date.now()}`;
+    const panel = await newMessage(page, { to: EKIN.email, subject, body: "Çıkmadan önce" });
+    await panel.getByRole("button", { name: "Gönder", exact: true }).click();
+    await page.locator(".toast", { hasText: "sn içinde gönderilecek" }).waitFor();
+    // The pending-work flag reaches the host within a moment; then the tray's "Çıkış".
+    await sleep(1000);
+    const r = await fetch(new URL("quit", windowBase("main")), { method: "POST" });
+    assert.equal(r.status, 204);
+    const exit = await host.exited;
+    assert.equal(exit.code, 0);
+    // The send finished before the exit, so the message is already there.
+    assert.equal(await (await fetchAsEkin()).count(subject), 1, "the message reached Ekin before the exit");
+  });
+
+  /** Reads Ekin's inbox without the host (which has ended): a fresh host signs in again. */
+  async function fetchAsEkin() {
+    const other = await startHost({ serviceUrl: server.url, caFile: server.caFile });
+    await other.waitWindow("main");
+    const call = async (method, path, body) => (await other.call("main", "api", { method, path, body: body ?? null, timeoutMs: 60000, lang: "tr" })).body;
+    const s = await call("POST", "/v1/accounts", { ...EKIN, deviceName: "x", supportsTotp: true });
+    const id = s.body.account.id;
+    return {
+      async count(subject) {
+        const n = ((await call("GET", `/v1/accounts/${id}/messages?folder=inbox`)).body.items ?? []).filter((m) => m.subject === subject).length;
+        await other.stop();
+        return n;
+      },
+    };
+  }
+});
