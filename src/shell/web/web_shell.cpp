@@ -299,6 +299,16 @@ class WebShell final : public Shell {
       post_to_ui([this, label, name, body, promise] {
         host_.bridge_call(label, name, body, [promise](Reply r) { promise->set_value(std::move(r)); });
       });
+      // Once the loop has stopped, calls still queued never run: answer them
+      // so that the server can shut down instead of waiting for them forever.
+      while (future.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        std::lock_guard lock(qmu_);
+        if (stopping_) {
+          res.status = 503;
+          res.set_content(R"({"error":"Uygulama kapanıyor"})", "application/json");
+          return;
+        }
+      }
       Reply r = future.get();
       res.status = r.status;
       res.set_header("Cache-Control", "no-store");
