@@ -1,6 +1,6 @@
 // Test harness for end-to-end tests: starts the real orvane-server and the
 // real host (web shell), and opens the host's pages in Debian's chromium.
-import { spawn, execFileSync } from "node:child_process";
+import { spawn, spawnSync, execFileSync } from "node:child_process";
 import { mkdtempSync, existsSync, rmSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve, dirname, delimiter } from "node:path";
@@ -108,6 +108,10 @@ export async function startServer({ demo = true, dataDir, env = {}, args = [] } 
  */
 export async function startHost({ serviceUrl, caFile, args = [], env = {}, home, configDir } = {}) {
   if (!existsSync(hostBinary)) throw new Error(`orvane not built at ${hostBinary}`);
+  // A fresh home is a fresh install: entries an earlier host left in the
+  // session's Secret Service (a device session, remembered two-step trust)
+  // would otherwise make it start signed in to a service that may be gone.
+  if (!home && !env.DBUS_SESSION_BUS_ADDRESS) forgetStoredSecrets();
   const h = home ?? tempDir("orvane-home-");
   const cfg = configDir ?? join(h, "config");
   mkdirSync(cfg, { recursive: true });
@@ -170,6 +174,13 @@ export async function startHost({ serviceUrl, caFile, args = [], env = {}, home,
     throw new Error(`${e.message}\nstderr:\n${stderr}`);
   });
   return host;
+}
+
+/** Removes the program's own entries from the Secret Service of this session, if it has one. */
+export function forgetStoredSecrets(env = process.env) {
+  if (!env.DBUS_SESSION_BUS_ADDRESS) return;
+  for (const account of ["cihaz-oturumu", "2fa-hatirla"])
+    spawnSync("secret-tool", ["clear", "service", "Orvane Masaüstü", "account", account], { env, stdio: "ignore", timeout: 10000 });
 }
 
 export function findChromium() {
