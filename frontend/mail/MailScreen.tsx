@@ -268,7 +268,13 @@ export function MailScreen({ accounts, signOut }: { accounts: Account[]; signOut
     [],
   );
 
-  useMainWindowEvents(openCompose);
+  useMainWindowEvents(openCompose, {
+    hasAccount: (id) => accounts.some((a) => a.id === id),
+    show: (id, v) => {
+      if (id !== acc?.id) setAccount(id);
+      setView(v);
+    },
+  });
 
   useEffect(() => {
     const h = (e: KeyboardEvent) => {

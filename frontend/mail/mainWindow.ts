@@ -2,11 +2,13 @@
 // tray's new-message item, messages from other windows, dropped .eml files
 // and the keyboard shortcuts.
 
-import { useEffect, type RefObject } from "react";
+import { useEffect, useRef, type RefObject } from "react";
 import { invoke } from "../core/bridge";
 import { t } from "../core/i18n";
 import { parseMailto } from "../core/mailto";
 import { emlOpener, type ComposeInit } from "../core/openers";
+import { removeMessages } from "../core/listCache";
+import { qk, queryClient } from "../core/query";
 import { INBOX_VIEW, type View } from "../core/shell";
 import { toast } from "../core/ui";
 import { listenWhileMounted, listenWindowMessages, onWindowMessage } from "../core/windows";
@@ -34,7 +36,32 @@ export function handleLaunch(req: LaunchRequest, openCompose: (init: ComposeInit
   }
 }
 
-export function useMainWindowEvents(openCompose: (init?: ComposeInit) => void): void {
+/** What another window may ask of the main window's screen. */
+export interface MainScreenTargets {
+  hasAccount: (id: string) => boolean;
+  show: (account: string, view: View) => void;
+}
+
+const VIEW_KINDS = new Set(["mail", "quarantine", "settings", "scheduled", "contacts", "calendar", "tasks"]);
+
+/** A view another window asked for, when it is one this screen can show. */
+export function viewFromMessage(v: unknown): View | null {
+  if (!v || typeof v !== "object") return null;
+  const o = v as Record<string, unknown>;
+  if (typeof o.kind !== "string" || !VIEW_KINDS.has(o.kind)) return null;
+  if (o.kind === "mail") {
+    if (typeof o.folder !== "string" || !o.folder) return null;
+    const virtual = o.virtual === "all" || o.virtual === "vip" || o.virtual === "starred" || o.virtual === "label" ? o.virtual : undefined;
+    return { kind: "mail", folder: o.folder, ...(virtual ? { virtual } : {}), ...(typeof o.label === "string" ? { label: o.label } : {}) };
+  }
+  if (o.kind === "settings") return { kind: "settings", section: typeof o.section === "string" && o.section ? o.section : "general" };
+  if (o.kind === "quarantine") return o.dir === "incoming" ? { kind: "quarantine", dir: "incoming" } : { kind: "quarantine" };
+  return { kind: o.kind } as View;
+}
+
+export function useMainWindowEvents(openCompose: (init?: ComposeInit) => void, screen: MainScreenTargets): void {
+  const screenRef = useRef(screen);
+  screenRef.current = screen;
   useEffect(() => {
     let live = true;
     const take = () =>
@@ -53,6 +80,22 @@ export function useMainWindowEvents(openCompose: (init?: ComposeInit) => void): 
       listenWindowMessages(),
       onWindowMessage("compose", (m) => {
         if (m.init && typeof m.init === "object") openCompose(m.init as ComposeInit);
+      }),
+      // Another window changed what this one shows: read the account again.
+      onWindowMessage("refresh", (m) => {
+        if (typeof m.accId === "string" && screenRef.current.hasAccount(m.accId)) void queryClient.invalidateQueries({ queryKey: qk.account(m.accId) });
+      }),
+      // Messages moved or deleted elsewhere leave the lists here at once, then the counts follow.
+      onWindowMessage("gone", (m) => {
+        const { accId, folder, uids } = m;
+        if (typeof accId !== "string" || typeof folder !== "string" || !Array.isArray(uids) || !screenRef.current.hasAccount(accId)) return;
+        const ok = uids.filter((u): u is number => Number.isInteger(u) && u > 0);
+        if (ok.length) removeMessages(queryClient, accId, folder, ok);
+        void queryClient.invalidateQueries({ queryKey: qk.folders(accId) });
+      }),
+      onWindowMessage("view", (m) => {
+        const view = viewFromMessage(m.view);
+        if (typeof m.accId === "string" && view && screenRef.current.hasAccount(m.accId)) screenRef.current.show(m.accId, view);
       }),
     ];
     return () => {

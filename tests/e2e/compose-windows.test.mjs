@@ -233,3 +233,116 @@ describe("compose windows and the send queue", { skip: notBuilt || false }, () =
     };
   }
 });
+
+describe("panels across a reload and messages from other windows", { skip: notBuilt || false }, () => {
+  let server, host, browser, deniz, ekin;
+  const api = async (method, path, body) => (await host.call("main", "api", { method, path, body: body ?? null, timeoutMs: 60000, lang: "tr" })).body ?? { status: 0 };
+  const signIn = async (who) => {
+    const r = await api("POST", "/v1/accounts", { ...who, deviceName: "x", supportsTotp: true });
+    assert.equal(r.status, 201, JSON.stringify(r.body));
+    await api("PUT", `/v1/accounts/${r.body.account.id}/user-prefs`, { welcomeSeen: true });
+    return r.body.account.id;
+  };
+  const drafts = async (subject) => ((await api("GET", `/v1/accounts/${deniz}/messages?folder=drafts`)).body.items ?? []).filter((m) => m.subject === subject);
+
+  before(async () => {
+    server = await startServer({ demo: true });
+    host = await startHost({ serviceUrl: server.url, caFile: server.caFile });
+    await host.waitWindow("main");
+    browser = await launchBrowser();
+    deniz = await signIn(DENIZ);
+    ekin = await signIn(EKIN);
+  });
+  after(async () => {
+    await browser?.close();
+    await host?.stop();
+    await server?.stop();
+  });
+
+  async function mailPage() {
+    const opened = await openPage(browser, host.windows.get("main"));
+    await opened.page.addInitScript((id) => {
+      const key = "orvane.desktop.settings.v1";
+      const s = JSON.parse(localStorage.getItem(key) || "{}");
+      localStorage.setItem(key, JSON.stringify({ ...s, activeAccount: id }));
+    }, deniz);
+    await opened.page.reload();
+    await opened.page.locator("[data-screen=mail]").waitFor({ timeout: 20000 });
+    return opened;
+  }
+  async function write(page, subject, body) {
+    await page.locator("button.new-message").click();
+    const panel = page.locator(".compose-panel:not(.minimised)").last();
+    await panel.waitFor();
+    await panel.getByLabel("Kime", { exact: true }).fill(EKIN.email);
+    await panel.getByLabel("Kime", { exact: true }).press("Enter");
+    await panel.getByLabel("Konu", { exact: true }).fill(subject);
+    await panel.getByLabel("Posta metni").click();
+    await page.keyboard.type(body);
+    return panel;
+  }
+
+  test("two panels, one minimised, come back after a reload in order; the saved draft is replaced, not duplicated", async () => {
+    const { page, context } = await mailPage();
+    const tag = Date.now();
+    const first = await write(page, `Birinci ${tag}`, "ilk metin");
+    await first.getByRole("button", { name: "Taslağı kaydet" }).click();
+    await page.getByText("Taslak kaydedildi", { exact: true }).first().waitFor();
+    assert.equal((await drafts(`Birinci ${tag}`)).length, 1);
+    await write(page, `İkinci ${tag}`, "ikinci metin"); // the first one is minimised
+    assert.equal(await page.locator(".compose-panel.minimised").count(), 1);
+    await page.waitForTimeout(2000); // the panels note themselves every 1.5 s
+
+    await page.reload();
+    await page.locator("[data-screen=mail]").waitFor({ timeout: 20000 });
+    const panels = page.locator(".compose-panel");
+    await panels.nth(1).waitFor();
+    assert.equal(await panels.count(), 2);
+    assert.match((await panels.nth(0).getAttribute("class")) ?? "", /\bminimised\b/);
+    assert.doesNotMatch((await panels.nth(1).getAttribute("class")) ?? "", /\bminimised\b/);
+    assert.equal(await panels.nth(1).getByLabel("Konu", { exact: true }).inputValue(), `İkinci ${tag}`);
+    assert.match(await panels.nth(1).getByLabel("Posta metni").innerText(), /ikinci metin/);
+
+    // The restored first panel still owns its draft: saving again replaces it.
+    await panels.nth(0).locator(".compose-head").click();
+    const restored = panels.nth(0);
+    assert.equal(await restored.getByLabel("Konu", { exact: true }).inputValue(), `Birinci ${tag}`);
+    await restored.getByLabel("Posta metni").click();
+    await page.keyboard.type(" ve ekleme");
+    await restored.getByRole("button", { name: /Taslağı kaydet|Taslak kaydedildi/ }).click();
+    let list = [];
+    for (let i = 0; i < 40; i++) {
+      list = await drafts(`Birinci ${tag}`);
+      if (list.length === 1 && /ekleme/.test(list[0].preview ?? "")) break;
+      await page.waitForTimeout(250);
+    }
+    assert.equal(list.length, 1, JSON.stringify(list));
+    assert.match(list[0].preview ?? "", /ekleme/);
+    await context.close();
+  });
+
+  test("another window's gone and view messages act on the main window at once", async () => {
+    const { page, context } = await mailPage();
+    const items = (await api("GET", `/v1/accounts/${deniz}/messages?folder=inbox`)).body.items;
+    const victim = items[0];
+    await page.locator(`.list-scroll .row[data-uid="${victim.uid}"]`).first().waitFor();
+    // A message window reports it moved the message away (the window itself
+    // only needs to exist: the test speaks for it through the host).
+    const seen = host.lines.all.length;
+    assert.equal((await host.call("main", "open_message_window", { q: `${deniz}|inbox|${victim.uid}` })).status, 200);
+    const [, label, url] = await host.lines.wait(/^window (msg-\d+) (\S+)$/, 20000, { after: seen });
+    host.windows.set(label, url);
+    const say = (payload) => host.call(label, "shell.event.emit_to", { label: "main", event: "msgwin", payload: { ...payload, from: label } });
+    assert.equal((await say({ type: "gone", accId: deniz, folder: "inbox", uids: [victim.uid] })).status, 200);
+    await page.locator(`.list-scroll .row[data-uid="${victim.uid}"]`).waitFor({ state: "detached", timeout: 5000 });
+    // …and asks the main window to show the Sent folder.
+    const sent = (await api("GET", `/v1/accounts/${deniz}/folders`)).body.find((f) => f.role === "sent").path;
+    await say({ type: "view", accId: deniz, view: { kind: "mail", folder: sent } });
+    await page.locator(`.list[data-folder="${sent}"]`).waitFor({ timeout: 5000 });
+    // Nonsense is ignored.
+    await say({ type: "view", accId: deniz, view: { kind: "nowhere" } });
+    await say({ type: "gone", accId: "someone-else", folder: "inbox", uids: [1] });
+    await page.locator(`.list[data-folder="${sent}"]`).waitFor();
+    await context.close();
+  });
+});
