@@ -3,8 +3,7 @@
 // finishing it records `welcomeSeen` in the account's synchronised preferences.
 
 import { useState, type FormEvent } from "react";
-import { useQuery } from "@tanstack/react-query";
-import { errorText, get, request } from "./api";
+import { errorText, request } from "./api";
 import { openExternal } from "./SignInForm";
 import { contact } from "./contact";
 import { DateTimeEditor } from "./DateTimeEditor";
@@ -14,28 +13,11 @@ import { userPrefsPath, type UserPrefs } from "./prefsSync";
 import { qk, queryClient } from "./query";
 import type { Account } from "./shell";
 import { toast } from "./ui";
-
-interface Identity {
-  id: string;
-  name?: string;
-  organization?: string;
-  replyTo?: string[];
-  bcc?: string[];
-  isDefault?: boolean;
-  signature?: unknown;
-  domainSig?: boolean;
-}
+import { pickIdentity } from "./identities";
+import { identitiesKey, useIdentities } from "./useIdentities";
 
 const MAX_NAME = 100;
 const accPath = (id: string) => `/v1/accounts/${encodeURIComponent(id)}`;
-
-/** The default identity of an identities answer, else the first one. */
-export function defaultIdentity(answer: unknown): Identity | null {
-  const list = answer && typeof answer === "object" ? (answer as { identities?: unknown }).identities : null;
-  if (!Array.isArray(list)) return null;
-  const ids = list.filter((x): x is Identity => !!x && typeof x === "object" && typeof (x as Identity).id === "string");
-  return ids.find((i) => i.isDefault) ?? ids[0] ?? null;
-}
 
 async function savePrefs(accountId: string, body: UserPrefs): Promise<void> {
   const full = await request<UserPrefs>("PUT", userPrefsPath(accountId), body);
@@ -60,12 +42,7 @@ export function Wizard({ acc, prefs, onClose }: Props) {
   useLanguage();
   const [step, setStep] = useState(0);
   const [busy, setBusy] = useState(false);
-  const identities = useQuery({
-    queryKey: [...qk.account(acc.id), "identities"],
-    queryFn: () => get(`${accPath(acc.id)}/identities`),
-    retry: false,
-  });
-  const identity = defaultIdentity(identities.data);
+  const identity = pickIdentity(useIdentities(acc.id).identities);
   const [typed, setTyped] = useState<string | null>(null);
   const name = typed ?? identity?.name ?? acc.displayName ?? "";
   const [dateTime, setDateTime] = useState<DatePrefs>(() => normaliseDatePrefs(prefs.dateTime));
@@ -100,7 +77,7 @@ export function Wizard({ acc, prefs, onClose }: Props) {
           bcc: identity.bcc ?? [],
           ...(identity.signature && !identity.domainSig ? { signature: identity.signature } : {}),
         });
-        void queryClient.invalidateQueries({ queryKey: [...qk.account(acc.id), "identities"] });
+        void queryClient.invalidateQueries({ queryKey: identitiesKey(acc.id) });
       }
       await request("PATCH", accPath(acc.id), { displayName: value });
       void queryClient.invalidateQueries({ queryKey: qk.accounts() });

@@ -3,7 +3,6 @@
 // applies) and goes through the same send queue as the compose panels.
 
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
-import { useQuery } from "@tanstack/react-query";
 import { get, request } from "../core/api";
 import { formatDate, formatTime } from "../core/datetime";
 import { t } from "../core/i18n";
@@ -13,6 +12,7 @@ import { htmlToText } from "../core/safeHtml";
 import { getSettings } from "../core/settings";
 import { useShell, type Account } from "../core/shell";
 import { confirmDialog, toast } from "../core/ui";
+import { useIdentities } from "../core/useIdentities";
 import { mentionsAttachment, type SourceMessage } from "../compose/model";
 import type { ComposeRequest } from "../compose/request";
 import { queueSend } from "../compose/sendQueue";
@@ -23,7 +23,7 @@ import {
   forget,
   quickRecipients,
   quickSendBody,
-  readIdentities,
+  replyIdentities,
   recall,
   recipientProblem,
   remember,
@@ -99,13 +99,9 @@ export default function QuickReply({ account, folder, uid, detail }: QuickReplyP
   const mode: QuickMode = people.offerAll ? st.mode : "reply";
   const fields = mode === "replyAll" ? people.all : people.reply;
 
-  const idq = useQuery({
-    queryKey: [...qk.account(account.id), "identities"],
-    queryFn: () => get(`${accPath(account.id)}/identities`),
-    retry: false,
-  });
-  const ids = useMemo(() => readIdentities(idq.data), [idq.data]);
-  const idsLoading = idq.isLoading;
+  const idList = useIdentities(account.id);
+  const ids = useMemo(() => replyIdentities(idList), [idList.identities, idList.prefs]); // eslint-disable-line react-hooks/exhaustive-deps
+  const idsLoading = !idList.loaded;
   const withSig = !!replySignature(ids);
 
   // The text area follows its content up to its maximum height.

@@ -15,6 +15,7 @@ import {
   type SourceMessage,
 } from "../compose/model";
 import type { ComposeRequest, Restore } from "../compose/request";
+import { parseIdentities, pickIdentity, type Identity, type IdentityList, type SignaturePrefs } from "../core/identities";
 
 export type QuickMode = "reply" | "replyAll";
 
@@ -79,46 +80,18 @@ export function recipientProblem(fields: { to: string[]; cc: string[] }): { text
 
 // --- identity and signature ----------------------------------------------------------
 
-export interface Identity {
-  id: string;
-  name?: string;
-  organization?: string;
-  replyTo?: string[];
-  bcc?: string[];
-  isDefault?: boolean;
-  signature?: { mode?: string; html?: string } | null;
-}
-
-export interface SignaturePrefs {
-  sigOnReply: boolean;
-  sigAboveQuote: boolean;
-  sigSeparator: boolean;
-}
-
 export interface Identities {
   identity: Identity | null;
   prefs: SignaturePrefs;
 }
 
-const NO_PREFS: SignaturePrefs = { sigOnReply: false, sigAboveQuote: true, sigSeparator: false };
-const strings = (v: unknown): string[] => (Array.isArray(v) ? v.filter((x): x is string => typeof x === "string" && !!x.trim()) : []);
-
-/** The default identity (marked default, else the first) and the signature preferences of an identities answer. */
-export function readIdentities(answer: unknown): Identities {
-  if (!answer || typeof answer !== "object") return { identity: null, prefs: NO_PREFS };
-  const a = answer as { identities?: unknown; prefs?: Record<string, unknown> };
-  const list = (Array.isArray(a.identities) ? a.identities : [])
-    .filter((x): x is Identity => !!x && typeof x === "object" && ["string", "number"].includes(typeof (x as Identity).id))
-    .map((x) => ({ ...x, id: String(x.id) }));
-  const p = a.prefs && typeof a.prefs === "object" ? a.prefs : {};
-  const prefs: SignaturePrefs = {
-    sigOnReply: p.sigOnReply === true,
-    sigAboveQuote: p.sigAboveQuote !== false,
-    sigSeparator: p.sigSeparator === true,
-  };
-  const chosen = list.find((i) => i.isDefault === true) ?? list[0] ?? null;
-  return { identity: chosen ? { ...chosen, replyTo: strings(chosen.replyTo), bcc: strings(chosen.bcc) } : null, prefs };
+/** What a reply is written as: the default identity (marked default, else the first) and the signature preferences. */
+export function replyIdentities(list: IdentityList): Identities {
+  return { identity: pickIdentity(list.identities), prefs: list.prefs };
 }
+
+/** The same, from an identities answer as the service gives it. */
+export const readIdentities = (answer: unknown): Identities => replyIdentities(parseIdentities(answer));
 
 function decodeEntities(s: string): string {
   return s.replace(/&(nbsp|amp|lt|gt|quot|#39|#x27);/g, (_m, e: string) => ({ nbsp: " ", amp: "&", lt: "<", gt: ">", quot: '"', "#39": "'", "#x27": "'" })[e] ?? "");
