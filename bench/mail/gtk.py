@@ -8,39 +8,20 @@ and the PSS of the program with a 100 000-message folder open.
 Needs a built tree (ORVANE_BUILD_DIR, default build/); --data keeps the filled
 server folder for later runs. Prints figures; asserts nothing.
 """
-import json
 import os
-import random
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
-import urllib.request
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "../spine"))
-import startup_memory as sm  # noqa: E402  (PSS helpers and the environment)
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "../lib"))
+import gtk_driver as g  # noqa: E402  (the driver, the server, sign-in and PSS)
 
-ROOT = sm.ROOT
-BUILD = sm.BUILD
-SERVER = os.path.join(BUILD, "server/orvane-server")
+SERVER = g.SERVER
 args = sys.argv[1:]
 TOTAL = int(args[args.index("--messages") + 1]) if "--messages" in args else 100000
 DATA = args[args.index("--data") + 1] if "--data" in args else None
-
-
-def start_server(data):
-    env = dict(os.environ, ORVANE_SERVER_ARGON="test")
-    proc = subprocess.Popen([SERVER, "--data", data, "--listen", "127.0.0.1:0", "--admin", "127.0.0.1:0", "--demo"],
-                            env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    url = None
-    while url is None:
-        line = proc.stdout.readline()
-        if not line:
-            raise SystemExit("orvane-server did not start")
-        if line.startswith("listening "):
-            url = line.split()[1]
-    return proc, url
 
 
 def main():
@@ -49,7 +30,7 @@ def main():
     if not os.path.exists(marker):
         os.makedirs(data, exist_ok=True)
         # Create the demo accounts first, then fill the inbox.
-        p, _ = start_server(data)
+        p, _ = g.start_server(data)
         p.terminate()
         p.wait()
         t0 = time.monotonic()
@@ -57,48 +38,17 @@ def main():
                        stdout=subprocess.DEVNULL)
         print(f"filled {TOTAL} messages in {time.monotonic() - t0:.1f} s")
         open(marker, "w").close()
-    server, url = start_server(data)
+    server, url = g.start_server(data)
     home = tempfile.mkdtemp(prefix="orvane-bench-mail-home-")
-    env = sm.env_for(home)
-    env.update(ORVANE_SERVICE_URL=url, ORVANE_CA_FILE=os.path.join(data, "tls/ca.pem"))
-    port = random.randint(20000, 40000)
-    drv = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=env, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
-    base = f"http://127.0.0.1:{port}"
-
-    def wd(method, path, body=None):
-        req = urllib.request.Request(base + path, data=None if body is None else json.dumps(body).encode(),
-                                     method=method, headers={"Content-Type": "application/json"})
-        with urllib.request.urlopen(req, timeout=600) as r:
-            return json.load(r)["value"]
-
-    def run(script, *a):
-        return wd("POST", f"/session/{sid}/execute/async", {"script": script, "args": list(a)})
+    drv = g.Driver(g.server_env(home, data, url))
+    run = drv.run
 
     try:
-        for _ in range(100):
-            try:
-                wd("GET", "/status")
-                break
-            except OSError:
-                time.sleep(0.1)
-        sid = wd("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
-            "binary": sm.ORVANE, "args": ["--automation"]}}}})["sessionId"]
-        wd("POST", f"/session/{sid}/timeouts", {"script": 600000})
-        wd("POST", f"/session/{sid}/url", {"url": "orvane://localhost/index.html"})
-        signed = run("""const done = arguments[arguments.length - 1];
-          const call = (body) => fetch(new URL('ipc/api', location.href), {method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify(body)}).then(r => r.json());
-          (async () => {
-            const r = await call({method: 'POST', path: '/v1/accounts', body: {email: 'deniz@orvane.test', password: 'Deniz-Demo-2026', platform: 'windows', deviceName: 'Windows · Orvane Masaüstü', supportsTotp: true}, timeoutMs: 60000});
-            const id = r.body && r.body.account && r.body.account.id;
-            if (id) await call({method: 'PUT', path: '/v1/accounts/' + id + '/user-prefs', body: {welcomeSeen: true}});
-            done(!!id);
-          })();""")
-        if not signed:
-            raise SystemExit("sign-in failed")
+        drv.start()
+        g.sign_in(drv, "deniz@orvane.test", "Deniz-Demo-2026")
         first = []
         for _ in range(5):
-            wd("POST", f"/session/{sid}/url", {"url": "orvane://localhost/index.html"})
+            drv.s("POST", "/url", {"url": g.MAIN_PAGE})
             first.append(run("""const done = arguments[arguments.length - 1];
               (function poll() { if (document.querySelector('.list-scroll .row')) done(performance.now()); else setTimeout(poll, 5); })();"""))
         print(f"GTK window, first list render from navigation: median {statistics.median(first):.0f} ms (5 loads; polled every 5 ms)")
@@ -131,17 +81,10 @@ def main():
         if ok:
             print(f"GTK window, click to body shown: p50 {ok[len(ok) // 2]:.0f} ms, p99 {ok[min(len(ok) - 1, int(len(ok) * 0.99))]:.0f} ms ({len(ok)} clicks)")
         time.sleep(1.0)
-        progs = [(p, c) for p, c in sm.descendants(drv.pid)]
-        host = sum(sm.pss_kib(p) for p, c in progs if c == "orvane")
-        web = sum(sm.pss_kib(p) for p, c in progs if c.startswith("WebKitWebProces"))
-        net = sum(sm.pss_kib(p) for p, c in progs if c.startswith("WebKitNetworkPr"))
-        print(f"PSS with the {TOTAL}-message folder open: host {host / 1024:.1f} MiB, web process {web / 1024:.1f} MiB, network process {net / 1024:.1f} MiB")
-        try:
-            wd("DELETE", f"/session/{sid}")
-        except OSError:
-            pass
+        pss = g.program_pss(drv.pid)
+        print(f"PSS with the {TOTAL}-message folder open: host {pss['host'] / 1024:.1f} MiB, web process {pss['web'] / 1024:.1f} MiB, network process {pss['net'] / 1024:.1f} MiB")
     finally:
-        drv.terminate()
+        drv.close()
         server.terminate()
         server.wait()
 

@@ -68,7 +68,10 @@ class GtkShell final : public Shell {
 
   bool create_window(const WindowSpec& spec) override {
     if (windows_.count(spec.label)) return false;
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr));
+    // Under automation every window the program opens itself (compose and
+    // message windows) is a browsing context the driver can list and switch to.
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "is-controlled-by-automation",
+                                              options_.automation ? TRUE : FALSE, nullptr));
     return attach(spec, view, true);
   }
 

@@ -1,0 +1,245 @@
+// A compose panel moves into a compose window of its own in the real GTK
+// program, driven by WebKitWebDriver under Xvfb against a real orvane-server:
+// Deniz writes to Ekin in the main window, clicks "Ayrı pencerede aç", the
+// host opens a second top-level window that the driver can switch to, the
+// window is named after the subject, and its send reaches Ekin's inbox. A
+// message window the host opens is reachable by the driver too. Run inside a
+// D-Bus session with a keyring (scripts/in-session.sh).
+import { test, describe, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawn, execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, rmSync } from "node:fs";
+import { join } from "node:path";
+import { hostBinary, serverBinary, startServer, tempDir, haveBinary, forgetStoredSecrets } from "../e2e/lib/harness.mjs";
+
+const skip =
+  (!process.env.DISPLAY && "no DISPLAY (run under xvfb-run)") ||
+  (!existsSync("/usr/bin/WebKitWebDriver") && "no WebKitWebDriver") ||
+  (!existsSync(hostBinary) && `orvane not built at ${hostBinary}`) ||
+  (!existsSync(serverBinary) && `orvane-server not built at ${serverBinary}`) ||
+  (!haveBinary("xdotool") && "xdotool not installed") ||
+  (!haveBinary("xprop") && "xprop not installed") ||
+  false;
+
+const DENIZ = { email: "deniz@orvane.test", password: "Deniz-Demo-2026" };
+const EKIN = { email: "ekin@orvane.test", password: "Ekin-Demo-2026" };
+const MAIN_PAGE = "orvane://localhost/index.html";
+const ENTER = "\uE007";
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitFor(fn, timeoutMs, what) {
+  const end = Date.now() + timeoutMs;
+  let last;
+  for (;;) {
+    last = await fn();
+    if (last) return last;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
+    await sleep(150);
+  }
+}
+
+/** The UTF-8 names of the viewable top-level X windows whose name matches `pattern` (a regular expression). */
+function xWindowNames(pattern) {
+  let ids = [];
+  try {
+    ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", pattern], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] })
+      .split("\n")
+      .filter(Boolean);
+  } catch {
+    return []; // xdotool exits 1 when nothing matches
+  }
+  const names = [];
+  for (const id of ids) {
+    try {
+      const out = execFileSync("xprop", ["-id", id, "-notype", "_NET_WM_NAME"], {
+        encoding: "utf8",
+        env: { ...process.env, LC_ALL: "C.UTF-8" },
+        stdio: ["ignore", "pipe", "ignore"],
+      });
+      const m = out.match(/^_NET_WM_NAME = "(.*)"$/m);
+      if (m) names.push(m[1].replace(/\\(.)/g, "$1"));
+    } catch {
+      // gone between the two questions
+    }
+  }
+  return names;
+}
+
+describe("GTK window: a compose panel in a compose window of its own", { skip }, () => {
+  let server, driver, base, session, home, deniz, ekin, mainHandle;
+
+  const wd = async (method, path, body) => {
+    const res = await fetch(base + path, {
+      method,
+      headers: { "Content-Type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await res.json();
+    if (json.value && json.value.error) throw new Error(`${method} ${path}: ${json.value.error} ${json.value.message}`);
+    return json.value;
+  };
+  const s = (method, path, body) => wd(method, `/session/${session}${path}`, body);
+  const run = (script, ...args) => s("POST", "/execute/async", { script: `const done = arguments[arguments.length - 1];\n${script}`, args });
+  const sync = (script, ...args) => s("POST", "/execute/sync", { script, args });
+  const element = async (css) => Object.values(await s("POST", "/element", { using: "css selector", value: css }))[0];
+  const click = async (css) => s("POST", `/element/${await element(css)}/click`, {});
+  const type = async (css, text) => s("POST", `/element/${await element(css)}/value`, { text });
+  const handles = () => s("GET", "/window/handles");
+  const switchTo = (handle) => s("POST", "/window", { handle });
+
+  /** The host's `api` command, called from the current window's page. */
+  const api = (method, path, body) =>
+    run(
+      `fetch(new URL("ipc/api", location.href), {method: "POST", headers: {"Content-Type": "application/json"},
+         body: JSON.stringify({method: arguments[0], path: arguments[1], body: arguments[2], timeoutMs: 60000, lang: "tr"})})
+        .then((r) => r.json()).then(done, (e) => done({status: 0, body: String(e)}));`,
+      method,
+      path,
+      body ?? null,
+    );
+  const signIn = async (who) => {
+    const r = await api("POST", "/v1/accounts", { ...who, deviceName: "x", supportsTotp: true });
+    assert.equal(r.status, 201, JSON.stringify(r.body));
+    await api("PUT", `/v1/accounts/${r.body.account.id}/user-prefs`, { welcomeSeen: true });
+    return r.body.account.id;
+  };
+  const bySubject = async (id, folder, subject) =>
+    ((await api("GET", `/v1/accounts/${id}/messages?folder=${folder}`)).body.items ?? []).filter((m) => m.subject === subject);
+
+  /** Waits until the current window's page stands on a screen of the given name. */
+  const screen = (name) =>
+    waitFor(
+      () => sync("const s = document.querySelector('[data-screen]'); return s && s.getAttribute('data-screen');").then((got) => got === name),
+      25000,
+      `the ${name} screen`,
+    );
+
+  before(async () => {
+    // The device sessions go into this D-Bus session's keyring, which the
+    // other GTK tests share: start from none and leave none behind.
+    forgetStoredSecrets();
+    home = tempDir("orvane-gtk-compose-");
+    server = await startServer({ demo: true });
+    mkdirSync(join(home, "config"), { recursive: true });
+    const env = {
+      ...process.env,
+      HOME: home,
+      XDG_CONFIG_HOME: join(home, ".config"),
+      XDG_DATA_HOME: join(home, ".local/share"),
+      XDG_CACHE_HOME: join(home, ".cache"),
+      ORVANE_CONFIG_DIR: join(home, "config"),
+      ORVANE_SERVICE_URL: server.url,
+      ORVANE_CA_FILE: server.caFile,
+      NO_AT_BRIDGE: "1",
+      WEBKIT_DISABLE_COMPOSITING_MODE: "1",
+    };
+    const port = 5400 + Math.floor(Math.random() * 500);
+    driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: "ignore" });
+    base = `http://127.0.0.1:${port}`;
+    for (let i = 0; i < 50; i++) {
+      try {
+        await fetch(base + "/status");
+        break;
+      } catch {
+        await sleep(100);
+      }
+    }
+    session = (
+      await wd("POST", "/session", {
+        capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: hostBinary, args: ["--automation"] } } },
+      })
+    ).sessionId;
+    await s("POST", "/url", { url: MAIN_PAGE });
+    mainHandle = await s("GET", "/window");
+    deniz = await signIn(DENIZ);
+    ekin = await signIn(EKIN);
+    // Deniz in front, Turkish texts whatever the machine's locale, and no undo delay.
+    await sync(
+      `const key = "orvane.desktop.settings.v1";
+       const s = JSON.parse(localStorage.getItem(key) || "{}");
+       localStorage.setItem(key, JSON.stringify({...s, activeAccount: arguments[0], undoSeconds: 0, language: "tr"}));`,
+      deniz,
+    );
+    await s("POST", "/url", { url: MAIN_PAGE });
+    await screen("mail");
+  });
+  after(async () => {
+    if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
+    driver?.kill("SIGTERM");
+    await server?.stop();
+    forgetStoredSecrets();
+    if (home) rmSync(home, { recursive: true, force: true });
+  });
+
+  test("Ayrı pencerede aç opens a second window named after the subject, whose send reaches Ekin", async () => {
+    const subject = `Ayrı pencere çğış ${Date.now()}`;
+    const title = `${subject} — Orvane`;
+    await click("button.new-message");
+    await waitFor(() => sync("return !!document.querySelector('.compose-panel input[aria-label=\"Kime\"]')"), 10000, "the compose panel");
+    await type('.compose-panel input[aria-label="Kime"]', EKIN.email + ENTER);
+    await type(".compose-panel .compose-subject input", subject);
+    assert.deepEqual(await handles(), [mainHandle]);
+
+    await click('.compose-panel button[title="Ayrı pencerede aç"]');
+    const all = await waitFor(async () => ((await handles()).length === 2 ? handles() : null), 20000, "a second window handle");
+    const composeHandle = all.find((h) => h !== mainHandle);
+    assert.ok(composeHandle, JSON.stringify(all));
+
+    await switchTo(composeHandle);
+    assert.match(await s("GET", "/url"), /^orvane:\/\/localhost\/index\.html\?compose=[0-9a-f]{32}$/);
+    await screen("compose-window");
+    const shown = await waitFor(
+      () =>
+        sync(`const p = document.querySelector(".compose-panel.fill");
+          const ed = p && p.querySelector('[aria-label="Posta metni"]');
+          if (!ed || !ed.getClientRects().length) return null;
+          return {subject: p.querySelector(".compose-subject input").value, to: p.textContent.includes(arguments[0])};`, EKIN.email),
+      25000,
+      "the panel filling the compose window",
+    );
+    assert.deepEqual(shown, { subject, to: true });
+    // Named after the subject: the page's title and the X window's own name.
+    await waitFor(async () => (await s("GET", "/title")) === title, 10000, "the page title");
+    const names = await waitFor(() => {
+      const n = xWindowNames("Ayrı pencere");
+      return n.includes(title) && n;
+    }, 10000, "the X window's name");
+    assert.deepEqual(names, [title]);
+
+    // The panel has left the main window.
+    await switchTo(mainHandle);
+    await waitFor(() => sync("return document.querySelectorAll('.compose-panel').length === 0"), 10000, "the panel to leave the main window");
+
+    await switchTo(composeHandle);
+    await click(".compose-panel.fill .compose-foot button.primary");
+    // With its only panel sent, the compose window closes itself.
+    await waitFor(async () => {
+      const h = await handles();
+      return h.length === 1 && h[0] === mainHandle;
+    }, 20000, "the compose window to close");
+    await switchTo(mainHandle);
+    await waitFor(async () => (await bySubject(ekin, "inbox", subject)).length, 20000, "the message in Ekin's inbox");
+    await sleep(1000);
+    assert.equal((await bySubject(ekin, "inbox", subject)).length, 1, "delivered once");
+    assert.equal((await bySubject(deniz, "sent", subject)).length, 1);
+    assert.deepEqual(xWindowNames("Ayrı pencere"), []);
+  });
+
+  test("a message window the host opens is a window the driver can switch to", async () => {
+    await switchTo(mainHandle);
+    const [first] = (await api("GET", `/v1/accounts/${deniz}/messages?folder=inbox`)).body.items ?? [];
+    assert.ok(first, "Deniz's demo inbox has a message");
+    const q = `${deniz}|inbox|${first.uid}`;
+    const opened = await run(
+      `fetch(new URL("ipc/open_message_window", location.href), {method: "POST", headers: {"Content-Type": "application/json"}, body: JSON.stringify({q: arguments[0]})})
+        .then((r) => done(r.status));`,
+      q,
+    );
+    assert.equal(opened, 200);
+    const two = await waitFor(async () => ((await handles()).length === 2 ? handles() : null), 20000, "the message window's handle");
+    await switchTo(two.find((h) => h !== mainHandle));
+    assert.equal(await s("GET", "/url"), `${MAIN_PAGE}?msg=${encodeURIComponent(q)}`);
+    await screen("message-window");
+    await switchTo(mainHandle);
+  });
+});
