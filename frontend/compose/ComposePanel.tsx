@@ -30,6 +30,7 @@ import { dataUrlBytes, imageHtml, inlineBytes, isInlineType, MB } from "./inline
 import { RecipientField } from "./RecipientField";
 import { SenderFields } from "./SenderFields";
 import { currentIdentity, useIdentities } from "./senders";
+import { AttachIcon, ClearFormatIcon, ImageIcon, PopOutIcon } from "./icons";
 import { SubjectField } from "./SubjectField";
 import { hintLine } from "./suggestions";
 
@@ -558,7 +559,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
         {role.moving && <span className="compose-moving">{t("Ayrı pencerede açılıyor…")}</span>}
         {role.popOut && !role.minimised && !role.moving && (
           <button type="button" title={t("Ayrı pencerede aç")} onClick={() => role.popOut?.()}>
-            ⧉
+            <PopOutIcon />
           </button>
         )}
         {role.fill ? null : role.minimised ? (
@@ -626,10 +627,10 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
             1.
           </button>
           <button type="button" title={t("Biçimi temizle")} onMouseDown={(e) => e.preventDefault()} onClick={cmd("removeFormat")}>
-            ⌫
+            <ClearFormatIcon />
           </button>
           <button type="button" title={t("Metne resim ekle")} onMouseDown={(e) => (e.preventDefault(), rememberCaret())} onClick={() => imageInput.current?.click()}>
-            🖼
+            <ImageIcon />
           </button>
           <input
             ref={imageInput}
@@ -645,7 +646,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
             }}
           />
           <button type="button" title={t("Dosya ekle")} onClick={() => fileInput.current?.click()}>
-            📎
+            <AttachIcon />
           </button>
           <input ref={fileInput} type="file" multiple hidden onChange={(e) => (void addFiles(e.target.files), (e.target.value = ""))} />
         </div>
