@@ -14,13 +14,10 @@
 import { performance } from "node:perf_hooks";
 import { readFileSync } from "node:fs";
 import { request as httpsRequest } from "node:https";
-import { startServer, startHost, launchBrowser, openPage } from "../../tests/e2e/lib/harness.mjs";
+import { EKIN, sleep, startMailRig, mailPage, newMessage, findBySubject } from "../../tests/e2e/lib/mail.mjs";
 
 const args = process.argv.slice(2);
 const COUNT = args.includes("--count") ? Number(args[args.indexOf("--count") + 1]) : 30;
-const DENIZ = { email: "deniz@orvane.test", password: "Deniz-Demo-2026" };
-const EKIN = { email: "ekin@orvane.test", password: "Ekin-Demo-2026" };
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 /** Ekin's own device session and live stream on the server: resolves each `mail` event's arrival time. */
 async function watchInbox(server, who) {
@@ -60,48 +57,19 @@ function pct(values, p) {
   return s[Math.min(s.length - 1, Math.max(0, Math.ceil((p / 100) * s.length) - 1))];
 }
 
-const server = await startServer({ demo: true });
-const host = await startHost({ serviceUrl: server.url, caFile: server.caFile });
-let browser;
+// Deniz and Ekin signed in on the host.
+const rig = await startMailRig();
 try {
-  await host.waitWindow("main");
-  const api = async (method, path, body) => {
-    const r = await host.call("main", "api", { method, path, body: body ?? null, timeoutMs: 60000, lang: "tr" });
-    return r.body ?? { status: 0 };
-  };
-  const signIn = async (who) => {
-    const r = await api("POST", "/v1/accounts", { ...who, deviceName: "x", supportsTotp: true });
-    if (r.status !== 201) throw new Error(`sign-in: ${JSON.stringify(r)}`);
-    await api("PUT", `/v1/accounts/${r.body.account.id}/user-prefs`, { welcomeSeen: true });
-    return r.body.account.id;
-  };
-  const deniz = await signIn(DENIZ);
-  const ekin = await signIn(EKIN);
+  const { server, host, api } = rig;
+  const [deniz, ekin] = rig.ids;
   const watch = await watchInbox(server, EKIN);
-
-  browser = await launchBrowser();
-  const { page } = await openPage(browser, host.windows.get("main"));
-  await page.addInitScript((id) => {
-    const key = "orvane.desktop.settings.v1";
-    const s = JSON.parse(localStorage.getItem(key) || "{}");
-    localStorage.setItem(key, JSON.stringify({ ...s, activeAccount: id, undoSeconds: 0 }));
-  }, deniz);
-  await page.reload();
-  await page.locator("[data-screen=mail]").waitFor({ timeout: 20000 });
+  const { page } = await mailPage(rig.browser, host, { activeAccount: deniz, undoSeconds: 0 });
 
   const toastMs = [];
   const inboxMs = [];
   for (let i = 0; i < COUNT; i++) {
     const subject = `Ölçüm ${Math.random().toString(36).slice(2)} ${i}`; // matches no earlier subject: no suggestion list
-    await page.locator("button.new-message").click();
-    const panel = page.locator(".compose-panel").last();
-    await panel.waitFor();
-    const to = panel.getByLabel("Kime", { exact: true });
-    await to.fill(EKIN.email);
-    await to.press("Enter");
-    await panel.getByLabel("Konu", { exact: true }).fill(subject);
-    await panel.getByLabel("Posta metni").click();
-    await page.keyboard.type("Merhaba");
+    const panel = await newMessage(page, { to: EKIN.email, subject, body: "Merhaba" });
     // A toast added after the click, seen by a MutationObserver in the page.
     await page.evaluate(() => {
       window.__sentToast = new Promise((resolve) => {
@@ -130,8 +98,7 @@ try {
       else if (performance.now() > deadline) throw new Error(`no mail event for "${subject}"`);
       else await sleep(2);
     }
-    const listed = await api("GET", `/v1/accounts/${ekin}/messages?folder=inbox`);
-    if (!listed.body?.items?.some((m) => m.subject === subject)) throw new Error(`"${subject}" is not in the inbox`);
+    if (!(await findBySubject(api, ekin, subject)).length) throw new Error(`"${subject}" is not in the inbox`);
     inboxMs.push(arrived);
     toastMs.push((await toastSeen) - clickAt);
     await sleep(200);
@@ -142,7 +109,5 @@ try {
   line("click → in the recipient's inbox", inboxMs);
   watch.close();
 } finally {
-  await browser?.close();
-  await host.stop();
-  await server.stop();
+  await rig.stop();
 }

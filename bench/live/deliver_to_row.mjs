@@ -11,27 +11,17 @@
 // Needs a built host and server (ORVANE_BUILD_DIR, default build/), Debian's
 // chromium and a private session bus (scripts/in-session.sh).
 import { performance } from "node:perf_hooks";
-import { startServer, startHost, launchBrowser, openPage } from "../../tests/e2e/lib/harness.mjs";
+import { openPage } from "../../tests/e2e/lib/harness.mjs";
+import { DENIZ as DEMO, LAST_UID_KEY, startMailRig, eml } from "../../tests/e2e/lib/mail.mjs";
 import { startPeers } from "../../tests/desktop/lib.mjs";
 
 const args = process.argv.slice(2);
 const COUNT = args.includes("--count") ? Number(args[args.indexOf("--count") + 1]) : 100;
-const DEMO = { email: "deniz@orvane.test", password: "Deniz-Demo-2026" };
-const LAST_UID = "orvane.desktop.lastUid";
 const now = () => performance.timeOrigin + performance.now(); // the page uses the same base
 
 if (!process.env.DBUS_SESSION_BUS_ADDRESS) {
   console.error("no session bus: run inside scripts/in-session.sh");
   process.exit(2);
-}
-
-function eml(subject) {
-  const id = `${Date.now()}.${Math.random().toString(36).slice(2)}`;
-  return (
-    `From: Ayşe Kaya <ayse@ornek.test>\r\nTo: ${DEMO.email}\r\nSubject: ${subject}\r\n` +
-    `Date: ${new Date().toUTCString()}\r\nMessage-ID: <${id}@ornek.test>\r\nMIME-Version: 1.0\r\n` +
-    `Content-Type: text/plain; charset=utf-8\r\n\r\nMerhaba\r\n`
-  );
 }
 
 function pct(values, p) {
@@ -40,26 +30,19 @@ function pct(values, p) {
 }
 
 const peers = await startPeers({ env: { DBUS_SESSION_BUS_ADDRESS: process.env.DBUS_SESSION_BUS_ADDRESS } }, { notifications: true });
-const server = await startServer({ demo: true });
-const host = await startHost({ serviceUrl: server.url, caFile: server.caFile });
-let browser;
+// Deniz alone signed in on the host.
+const rig = await startMailRig({ accounts: [DEMO] }).catch(async (e) => {
+  await peers.stop();
+  throw e;
+});
 try {
-  await host.waitWindow("main");
-  const api = async (method, path, body) => {
-    const r = await host.call("main", "api", { method, path, body: body ?? null, timeoutMs: 60000, lang: "tr" });
-    return r.body ?? { status: 0 };
-  };
-  const signIn = await api("POST", "/v1/accounts", { ...DEMO, deviceName: "x", supportsTotp: true });
-  if (signIn.status !== 201) throw new Error(`sign-in: ${JSON.stringify(signIn)}`);
-  const accountId = signIn.body.account.id;
-  await api("PUT", `/v1/accounts/${accountId}/user-prefs`, { welcomeSeen: true });
-
-  browser = await launchBrowser();
-  const { page, errors } = await openPage(browser, host.windows.get("main"));
+  const { server, host } = rig;
+  const [accountId] = rig.ids;
+  const { page, errors } = await openPage(rig.browser, host.windows.get("main"));
   await page.locator("[data-screen=mail]").waitFor({ timeout: 20000 });
   await page.locator(".list-scroll .row").first().waitFor({ timeout: 20000 });
   // The first inbox check records the baseline; later mail counts as new.
-  await page.waitForFunction(([key, id]) => (localStorage.getItem(key) ?? "").includes(id), [LAST_UID, accountId], { timeout: 20000 });
+  await page.waitForFunction(([key, id]) => (localStorage.getItem(key) ?? "").includes(id), [LAST_UID_KEY, accountId], { timeout: 20000 });
 
   const tag = `Ölçüm ${Date.now()}`;
   await page.evaluate((tag) => {
@@ -83,7 +66,7 @@ try {
       .wait((e) => e.event === "notify" && e.body.includes(subject), { after: peers.events.length, timeoutMs: 30000, what: `a notification about ${subject}` })
       .then(now);
     const t0 = now();
-    const r = await server.admin("POST", `/deliver?to=${encodeURIComponent(DEMO.email)}`, eml(subject));
+    const r = await server.admin("POST", `/deliver?to=${encodeURIComponent(DEMO.email)}`, eml({ subject, id: `${Date.now()}.${Math.random().toString(36).slice(2)}` }));
     if (r.status !== 200) throw new Error(`delivery ${i}: ${r.status} ${JSON.stringify(r.body)}`);
     const rowAt = await page
       .waitForFunction((k) => window.__benchRows[k], String(i), { timeout: 30000, polling: 20 })
@@ -98,8 +81,6 @@ try {
   console.log(`delivery → notification on the bus:  p50 ${fmt(pct(toNote, 50))}  p99 ${fmt(pct(toNote, 99))}  max ${fmt(Math.max(...toNote))}`);
   if (errors.length) console.log(`page errors: ${errors.join("; ")}`);
 } finally {
-  await browser?.close();
-  await host.stop();
-  await server.stop();
+  await rig.stop();
   await peers.stop();
 }

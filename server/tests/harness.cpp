@@ -314,4 +314,31 @@ bool eventually(const std::function<bool()>& cond, std::chrono::milliseconds tim
   return cond();
 }
 
+void TwoAccountsTest::SetUp() {
+  srv = std::make_unique<ServerProcess>();
+  srv->create_account("deniz@orvane.test", "Deniz-Parola-1");
+  srv->create_account("ekin@orvane.test", "Ekin-Parola-1");
+  auto d = srv->sign_in("deniz@orvane.test", "Deniz-Parola-1");
+  token = d["token"];
+  id = d["account"]["id"];
+  auto e = srv->sign_in("ekin@orvane.test", "Ekin-Parola-1");
+  ekin_token = e["token"];
+  ekin_id = e["account"]["id"];
+}
+
+Reply TwoAccountsTest::call(const std::string& method, const std::string& path, const std::optional<json>& body,
+                            const std::string& lang) {
+  return srv->api(method, "/v1/accounts/" + id + path, body, token, lang);
+}
+
+Reply TwoAccountsTest::as_ekin(const std::string& method, const std::string& path, const std::optional<json>& body,
+                               const std::string& lang) {
+  return srv->api(method, "/v1/accounts/" + ekin_id + path, body, ekin_token, lang);
+}
+
+json TwoAccountsTest::items(const std::string& folder, bool ekin) {
+  auto r = ekin ? as_ekin("GET", "/messages?folder=" + folder) : call("GET", "/messages?folder=" + folder);
+  return r.body["items"];
+}
+
 }  // namespace ovt

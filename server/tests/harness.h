@@ -1,6 +1,7 @@
 #pragma once
 // Starts the built orvane-server on free ports with a fresh data folder and talks to it over
 // real TLS, trusting the CA the server wrote.
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <sys/types.h>
@@ -90,6 +91,23 @@ class EventStream {
   std::string buf_;
   size_t comments_ = 0;
   std::vector<std::pair<std::string, std::string>> events_;
+};
+
+// A fresh server with two accounts, Deniz and Ekin, each signed in on a device session of its
+// own. call() speaks for Deniz and as_ekin() for Ekin, under /v1/accounts/{id} and in English
+// unless told otherwise. A fixture that needs more accounts adds them after this SetUp.
+class TwoAccountsTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  Reply call(const std::string& method, const std::string& path, const std::optional<json>& body = std::nullopt,
+             const std::string& lang = "en");
+  Reply as_ekin(const std::string& method, const std::string& path, const std::optional<json>& body = std::nullopt,
+                const std::string& lang = "en");
+  // The "items" of a folder's first message page, Deniz's or Ekin's.
+  json items(const std::string& folder, bool ekin = false);
+
+  std::unique_ptr<ServerProcess> srv;
+  std::string token, id, ekin_token, ekin_id;
 };
 
 std::string read_fixture(const std::string& name);

@@ -10,36 +10,16 @@ using ovt::ServerProcess;
 
 namespace {
 
-class ComposeApiTest : public ::testing::Test {
+class ComposeApiTest : public ovt::TwoAccountsTest {
  protected:
   void SetUp() override {
-    srv = std::make_unique<ServerProcess>();
-    srv->create_account("deniz@orvane.test", "Deniz-Parola-1");
-    srv->create_account("ekin@orvane.test", "Ekin-Parola-1");
+    TwoAccountsTest::SetUp();
     srv->create_account("kaan@orvane.test", "Kaan-Parola-1");
-    auto d = srv->sign_in("deniz@orvane.test", "Deniz-Parola-1");
-    token = d["token"];
-    id = d["account"]["id"];
-    auto e = srv->sign_in("ekin@orvane.test", "Ekin-Parola-1");
-    ekin_token = e["token"];
-    ekin_id = e["account"]["id"];
   }
-  ovt::Reply call(const std::string& method, const std::string& path, const std::optional<json>& body = std::nullopt) {
-    return srv->api(method, "/v1/accounts/" + id + path, body, token, "en");
-  }
-  ovt::Reply ekin(const std::string& method, const std::string& path) {
-    return srv->api(method, "/v1/accounts/" + ekin_id + path, std::nullopt, ekin_token, "en");
-  }
-  json items(const std::string& folder, bool as_ekin = false) {
-    auto r = as_ekin ? ekin("GET", "/messages?folder=" + folder) : call("GET", "/messages?folder=" + folder);
-    return r.body["items"];
-  }
-  std::string raw_of(const std::string& folder, int64_t uid, bool as_ekin = false) {
+  std::string raw_of(const std::string& folder, int64_t uid, bool ekin = false) {
     std::string q = "/raw?folder=" + folder + "&uid=" + std::to_string(uid) + "&json=1";
-    return (as_ekin ? ekin("GET", q) : call("GET", q)).body["source"];
+    return (ekin ? as_ekin("GET", q) : call("GET", q)).body["source"];
   }
-  std::unique_ptr<ServerProcess> srv;
-  std::string token, id, ekin_token, ekin_id;
 };
 
 TEST_F(ComposeApiTest, ALocalRecipientGetsTheMessageAtOnceAndSentKeepsTheBcc) {
@@ -61,7 +41,7 @@ TEST_F(ComposeApiTest, ALocalRecipientGetsTheMessageAtOnceAndSentKeepsTheBcc) {
   auto inbox = items("inbox", true);
   ASSERT_EQ(inbox.size(), 1u);
   int64_t uid = inbox[0]["uid"];
-  auto d = ekin("GET", "/message?folder=inbox&uid=" + std::to_string(uid)).body;
+  auto d = as_ekin("GET", "/message?folder=inbox&uid=" + std::to_string(uid)).body;
   EXPECT_EQ(d["subject"], "Hafta sonu planı");
   EXPECT_EQ(d["from"]["name"], "Deniz Yılmaz");
   EXPECT_EQ(d["from"]["address"], "deniz@orvane.test");
@@ -100,7 +80,7 @@ TEST_F(ComposeApiTest, AReplyCarriesThreadingHeadersAndMarksTheSourceAnswered) {
   ASSERT_EQ(r.status, 200) << r.raw;
   auto got = items("inbox", true);
   ASSERT_EQ(got.size(), 1u);
-  auto d = ekin("GET", "/message?folder=inbox&uid=" + std::to_string(got[0]["uid"].get<int64_t>())).body;
+  auto d = as_ekin("GET", "/message?folder=inbox&uid=" + std::to_string(got[0]["uid"].get<int64_t>())).body;
   EXPECT_EQ(d["inReplyTo"], "kok@orvane.test");
   EXPECT_EQ(d["references"], json::array({"ilk@orvane.test", "kok@orvane.test"}));
   EXPECT_EQ(call("GET", "/message?folder=inbox&uid=1").body["answered"], true);
@@ -173,7 +153,7 @@ TEST_F(ComposeApiTest, AForwardTakesTheChosenAttachmentsAndTheOriginal) {
                      {"attachOriginal", {{"folder", "inbox"}, {"uid", 1}}}});
   ASSERT_EQ(r.status, 200) << r.raw;
   auto got = items("inbox", true);
-  auto d = ekin("GET", "/message?folder=inbox&uid=" + std::to_string(got[0]["uid"].get<int64_t>())).body;
+  auto d = as_ekin("GET", "/message?folder=inbox&uid=" + std::to_string(got[0]["uid"].get<int64_t>())).body;
   ASSERT_EQ(d["attachments"].size(), 2u) << d["attachments"].dump();
   EXPECT_EQ(d["attachments"][0]["filename"], "iki.csv");
   EXPECT_EQ(d["attachments"][1]["filename"], "Fatura Mart 2026.eml");
@@ -245,7 +225,7 @@ TEST_F(ComposeApiTest, ImagesInTheTextTravelAsRelatedPartsAndComeBackInTheText) 
   EXPECT_EQ(raw.find("<img2."), std::string::npos) << "the same image twice travels once";
 
   // Read back, the text shows the image again and no attachment is listed for it.
-  auto d = ekin("GET", "/message?folder=inbox&uid=" + std::to_string(got[0]["uid"].get<int64_t>()));
+  auto d = as_ekin("GET", "/message?folder=inbox&uid=" + std::to_string(got[0]["uid"].get<int64_t>()));
   ASSERT_EQ(d.status, 200) << d.raw;
   std::string html = d.body["html"];
   EXPECT_NE(html.find("src=\"data:image/png;base64,"), std::string::npos) << html;

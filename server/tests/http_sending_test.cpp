@@ -11,35 +11,14 @@ namespace {
 
 constexpr int64_t kDay = 24LL * 3600 * 1000;
 
-class SendingApiTest : public ::testing::Test {
+class SendingApiTest : public ovt::TwoAccountsTest {
  protected:
-  void SetUp() override {
-    srv = std::make_unique<ServerProcess>();
-    srv->create_account("deniz@orvane.test", "Deniz-Parola-1");
-    srv->create_account("ekin@orvane.test", "Ekin-Parola-1");
-    auto d = srv->sign_in("deniz@orvane.test", "Deniz-Parola-1");
-    token = d["token"];
-    id = d["account"]["id"];
-    auto e = srv->sign_in("ekin@orvane.test", "Ekin-Parola-1");
-    ekin_token = e["token"];
-    ekin_id = e["account"]["id"];
-  }
-  ovt::Reply call(const std::string& method, const std::string& path, const std::optional<json>& body = std::nullopt,
-                  const std::string& lang = "en") {
-    return srv->api(method, "/v1/accounts/" + id + path, body, token, lang);
-  }
-  ovt::Reply as_ekin(const std::string& method, const std::string& path, const std::optional<json>& body = std::nullopt) {
-    return srv->api(method, "/v1/accounts/" + ekin_id + path, body, ekin_token, "en");
-  }
   ovt::Reply send(const json& to, const std::string& subject, const std::optional<std::string>& send_id = std::nullopt) {
     json b = {{"to", to}, {"subject", subject}, {"text", "x"}};
     if (send_id) b["sendId"] = *send_id;
     return call("POST", "/send", b);
   }
-  size_t count(const std::string& folder, bool ekin = false) {
-    auto r = ekin ? as_ekin("GET", "/messages?folder=" + folder) : call("GET", "/messages?folder=" + folder);
-    return r.body["items"].size();
-  }
+  size_t count(const std::string& folder, bool ekin = false) { return items(folder, ekin).size(); }
   json suppressed(const json& recipients, const std::string& lang = "en") {
     auto r = call("POST", "/suppression-check", json{{"recipients", recipients}}, lang);
     EXPECT_EQ(r.status, 200) << r.raw;
@@ -50,8 +29,6 @@ class SendingApiTest : public ::testing::Test {
     auto r = srv->admin("POST", "/accounts/sending", body.dump());
     ASSERT_EQ(r.status, 204) << r.raw;
   }
-  std::unique_ptr<ServerProcess> srv;
-  std::string token, id, ekin_token, ekin_id;
 };
 
 TEST_F(SendingApiTest, TheSuppressionCheckReportsListedAddressesInAnyCase) {

@@ -20,22 +20,8 @@ std::string mail(const std::string& from, const std::string& subject, const std:
          "Content-Type: text/plain; charset=utf-8\r\n\r\nMerhaba\r\n";
 }
 
-class SuggestApiTest : public ::testing::Test {
+class SuggestApiTest : public ovt::TwoAccountsTest {
  protected:
-  void SetUp() override {
-    srv = std::make_unique<ServerProcess>();
-    srv->create_account("deniz@orvane.test", "Deniz-Parola-1");
-    srv->create_account("ekin@orvane.test", "Ekin-Parola-1");
-    auto d = srv->sign_in("deniz@orvane.test", "Deniz-Parola-1");
-    token = d["token"];
-    id = d["account"]["id"];
-    auto e = srv->sign_in("ekin@orvane.test", "Ekin-Parola-1");
-    ekin_token = e["token"];
-    ekin_id = e["account"]["id"];
-  }
-  ovt::Reply call(const std::string& method, const std::string& path, const std::optional<json>& body = std::nullopt) {
-    return srv->api(method, "/v1/accounts/" + id + path, body, token, "en");
-  }
   std::vector<std::string> recent(const std::string& q) {
     auto r = call("GET", "/contacts?q=" + enc(q));
     EXPECT_EQ(r.status, 200) << r.raw;
@@ -47,8 +33,6 @@ class SuggestApiTest : public ::testing::Test {
     auto r = call("POST", "/send", json{{"to", to}, {"subject", subject}, {"text", "x"}});
     ASSERT_EQ(r.status, 200) << r.raw;
   }
-  std::unique_ptr<ServerProcess> srv;
-  std::string token, id, ekin_token, ekin_id;
 };
 
 TEST_F(SuggestApiTest, HiddenSuggestionsArePerAccountIdempotentAndAddressesIgnoreCase) {

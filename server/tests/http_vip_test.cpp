@@ -15,26 +15,10 @@ std::string mail(const std::string& from, const std::string& subject) {
          "@x>\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nMerhaba\r\n";
 }
 
-class VipApiTest : public ::testing::Test {
+class VipApiTest : public ovt::TwoAccountsTest {
  protected:
-  void SetUp() override {
-    srv = std::make_unique<ServerProcess>();
-    srv->create_account("deniz@orvane.test", "Deniz-Parola-1");
-    srv->create_account("ekin@orvane.test", "Ekin-Parola-1");
-    auto d = srv->sign_in("deniz@orvane.test", "Deniz-Parola-1");
-    token = d["token"];
-    id = d["account"]["id"];
-    auto e = srv->sign_in("ekin@orvane.test", "Ekin-Parola-1");
-    ekin_token = e["token"];
-    ekin_id = e["account"]["id"];
-  }
-  ovt::Reply call(const std::string& method, const std::string& path, const std::optional<json>& body = std::nullopt) {
-    return srv->api(method, "/v1/accounts/" + id + path, body, token, "en");
-  }
   json list() { return call("GET", "/vip").body["vip"]; }
   int64_t unread() { return call("GET", "/vip/unread").body["unread"].get<int64_t>(); }
-  std::unique_ptr<ServerProcess> srv;
-  std::string token, id, ekin_token, ekin_id;
 };
 
 TEST_F(VipApiTest, EntriesAreTrimmedLowerCasedKeptOnceAndRemoved) {

@@ -5,13 +5,8 @@
 // inline part, and the sender can be switched to the other account.
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync } from "node:fs";
-import { startServer, startHost, launchBrowser, openPage, hostBinary, serverBinary } from "./lib/harness.mjs";
-
-const DENIZ = { email: "deniz@orvane.test", password: "Deniz-Demo-2026" };
-const EKIN = { email: "ekin@orvane.test", password: "Ekin-Demo-2026" };
-const notBuilt = !existsSync(hostBinary) ? `host not built (${hostBinary})` : !existsSync(serverBinary) ? `orvane-server not built (${serverBinary})` : "";
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+import { notBuilt } from "./lib/harness.mjs";
+import { DENIZ, EKIN, sleep, waitFor, startMailRig, mailPage, openPanel, write, findBySubject as find } from "./lib/mail.mjs";
 
 // A 40×30 PNG, red on the left half, drawn by the page itself so the file is a real image.
 async function pngBytes(page) {
@@ -28,30 +23,10 @@ async function pngBytes(page) {
 }
 
 describe("compose fields", { skip: notBuilt || false }, () => {
-  let server, host, browser, deniz, ekin;
+  let rig, server, host, api, deniz, ekin;
 
-  const api = async (method, path, body) => {
-    const r = await host.call("main", "api", { method, path, body: body ?? null, timeoutMs: 60000, lang: "tr" });
-    return r.body ?? { status: 0 };
-  };
-  const signIn = async (who) => {
-    const r = await api("POST", "/v1/accounts", { ...who, deviceName: "x", supportsTotp: true });
-    assert.equal(r.status, 201, JSON.stringify(r.body));
-    const id = r.body.account.id;
-    await api("PUT", `/v1/accounts/${id}/user-prefs`, { welcomeSeen: true });
-    return id;
-  };
-  const findBySubject = async (id, subject, folder = "inbox") =>
-    (await api("GET", `/v1/accounts/${id}/messages?folder=${folder}`)).body.items.filter((m) => m.subject === subject);
+  const findBySubject = (id, subject, folder) => find(api, id, subject, folder);
   const raw = async (id, uid, folder = "inbox") => (await api("GET", `/v1/accounts/${id}/raw?folder=${folder}&uid=${uid}&json=1`)).body.source;
-  async function waitFor(fn, ms = 15000) {
-    const end = Date.now() + ms;
-    for (;;) {
-      const v = await fn();
-      if (v || Date.now() > end) return v;
-      await sleep(250);
-    }
-  }
   /** The service answers the request this case relies on. */
   async function needs(method, path, body) {
     const r = await api(method, path, body);
@@ -59,52 +34,24 @@ describe("compose fields", { skip: notBuilt || false }, () => {
   }
 
   before(async () => {
-    server = await startServer({ demo: true });
-    host = await startHost({ serviceUrl: server.url, caFile: server.caFile });
-    await host.waitWindow("main");
-    browser = await launchBrowser();
-    deniz = await signIn(DENIZ);
-    ekin = await signIn(EKIN);
+    rig = await startMailRig();
+    ({ server, host, api } = rig);
+    [deniz, ekin] = rig.ids;
   });
-  after(async () => {
-    await browser?.close();
-    await host?.stop();
-    await server?.stop();
-  });
+  after(() => rig?.stop());
 
   /** Deniz's mail screen, sending at once (no undo delay). */
-  async function mailPage() {
-    const opened = await openPage(browser, host.windows.get("main"));
-    await opened.page.addInitScript((id) => {
-      const key = "orvane.desktop.settings.v1";
-      const s = JSON.parse(localStorage.getItem(key) || "{}");
-      localStorage.setItem(key, JSON.stringify({ ...s, activeAccount: id, undoSeconds: 0 }));
-    }, deniz);
-    await opened.page.reload();
-    await opened.page.locator("[data-screen=mail]").waitFor({ timeout: 20000 });
-    return opened;
-  }
+  const openMail = () => mailPage(rig.browser, host, { activeAccount: deniz, undoSeconds: 0 });
 
-  async function openPanel(page) {
-    await page.locator("button.new-message").click();
-    const panel = page.locator(".compose-panel").last();
-    await panel.waitFor();
-    return panel;
-  }
   async function addRecipient(panel, label, address) {
     const input = panel.getByLabel(label, { exact: true });
     await input.fill(address);
     await input.press(",");
   }
-  async function write(page, panel, subject, body) {
-    await panel.getByLabel("Konu", { exact: true }).fill(subject);
-    await panel.getByLabel("Posta metni").click();
-    await page.keyboard.type(body);
-  }
 
   test("part of a correspondent's name offers the address; picking it makes a chip", async () => {
     await needs("GET", `/v1/accounts/${deniz}/addressbook/suggest?q=ek`);
-    const { page, context } = await mailPage();
+    const { page, context } = await openMail();
     const panel = await openPanel(page);
     const to = panel.getByLabel("Kime", { exact: true });
     await to.pressSequentially("eki");
@@ -122,7 +69,7 @@ describe("compose fields", { skip: notBuilt || false }, () => {
   });
 
   test("a .con domain is corrected by Düzelt ve gönder and the address is used once", async () => {
-    const { page, context } = await mailPage();
+    const { page, context } = await openMail();
     const subject = `Düzelt ${Date.now()}`;
     const panel = await openPanel(page);
     await addRecipient(panel, "Kime", EKIN.email);
@@ -156,7 +103,7 @@ describe("compose fields", { skip: notBuilt || false }, () => {
     const added = await server.admin("POST", "/suppressions", { address: "geri@firma.com", reason: "Alıcı adresi bulunamadı" });
     assert.notEqual(added.status, 404, "admin POST /suppressions");
     assert.equal(added.status, 204);
-    const { page, context } = await mailPage();
+    const { page, context } = await openMail();
     const subject = `Geri dönen ${Date.now()}`;
     const panel = await openPanel(page);
     await addRecipient(panel, "Kime", "geri@firma.com");
@@ -177,7 +124,7 @@ describe("compose fields", { skip: notBuilt || false }, () => {
   });
 
   test("an image placed in the text arrives as an inline part", async () => {
-    const { page, context } = await mailPage();
+    const { page, context } = await openMail();
     const subject = `Resim ${Date.now()}`;
     const panel = await openPanel(page);
     await addRecipient(panel, "Kime", EKIN.email);
@@ -205,7 +152,7 @@ describe("compose fields", { skip: notBuilt || false }, () => {
   });
 
   test("a sender switched to the second account sends from that account", async () => {
-    const { page, context } = await mailPage();
+    const { page, context } = await openMail();
     const subject = `Kimden ${Date.now()}`;
     const panel = await openPanel(page);
     await addRecipient(panel, "Kime", DENIZ.email);
@@ -229,7 +176,7 @@ describe("compose fields", { skip: notBuilt || false }, () => {
     await needs("GET", `/v1/accounts/${deniz}/suggest-hidden?kind=subj`);
     const stamp = Date.now();
     const earlier = `Çeyrek bütçe planı ${stamp}`;
-    const { page, context } = await mailPage();
+    const { page, context } = await openMail();
     let panel = await openPanel(page);
     await addRecipient(panel, "Kime", EKIN.email);
     await write(page, panel, earlier, "İlk");
@@ -268,7 +215,7 @@ describe("compose fields", { skip: notBuilt || false }, () => {
       `/deliver?to=${encodeURIComponent(DENIZ.email)}`,
       `From: Ekin <ekin@orvane.test>\r\nTo: deniz@orvane.test\r\nSubject: ${subject}\r\nDate: ${new Date().toUTCString()}\r\nMessage-ID: <k${Date.now()}@orvane.test>\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nSelam\r\n`,
     );
-    const { page, context } = await mailPage();
+    const { page, context } = await openMail();
     await page.locator(".list-scroll .row", { hasText: subject }).first().click();
     await page.getByRole("button", { name: "Yanıtla", exact: true }).or(page.locator('button[title^="Yanıtla ("]')).first().click();
     const panel = page.locator(".compose-panel").last();
@@ -284,7 +231,7 @@ describe("compose fields", { skip: notBuilt || false }, () => {
     assert.notEqual(set.status, 404, "admin POST /accounts/sending");
     assert.equal(set.status, 204, JSON.stringify(set.body));
     try {
-      const { page, context } = await mailPage();
+      const { page, context } = await openMail();
       const subject = `Kapalı ${Date.now()}`;
       const panel = await openPanel(page);
       await panel.getByText("Hesabınız şu an gönderime kapalı.", { exact: true }).waitFor({ timeout: 10000 });

@@ -6,85 +6,29 @@
 // refuse to close; quitting waits for the send.
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync } from "node:fs";
-import { startServer, startHost, launchBrowser, openPage, hostBinary, serverBinary } from "./lib/harness.mjs";
-
-const DENIZ = { email: "deniz@orvane.test", password: "Deniz-Demo-2026" };
-const EKIN = { email: "ekin@orvane.test", password: "Ekin-Demo-2026" };
-const notBuilt = !existsSync(hostBinary) ? `host not built (${hostBinary})` : !existsSync(serverBinary) ? `orvane-server not built (${serverBinary})` : "";
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+import { startHost, notBuilt } from "./lib/harness.mjs";
+import { EKIN, sleep, waitFor, hostApi, startMailRig, mailPage, newMessage, countBySubject as count, findBySubject } from "./lib/mail.mjs";
 
 describe("compose windows and the send queue", { skip: notBuilt || false }, () => {
-  let server, host, browser, deniz, ekin;
+  let rig, server, host, api, deniz, ekin;
   const timings = [];
 
-  const api = async (method, path, body) => {
-    const r = await host.call("main", "api", { method, path, body: body ?? null, timeoutMs: 60000, lang: "tr" });
-    return r.body ?? { status: 0 };
-  };
-  const signIn = async (who) => {
-    const r = await api("POST", "/v1/accounts", { ...who, deviceName: "x", supportsTotp: true });
-    assert.equal(r.status, 201, JSON.stringify(r.body));
-    const id = r.body.account.id;
-    await api("PUT", `/v1/accounts/${id}/user-prefs`, { welcomeSeen: true });
-    return id;
-  };
-  const countBySubject = async (id, subject, folder = "inbox") =>
-    ((await api("GET", `/v1/accounts/${id}/messages?folder=${folder}`)).body.items ?? []).filter((m) => m.subject === subject).length;
-  async function waitFor(fn, ms = 20000) {
-    const end = Date.now() + ms;
-    for (;;) {
-      const v = await fn();
-      if (v) return v;
-      if (Date.now() > end) return v;
-      await sleep(250);
-    }
-  }
+  const countBySubject = (id, subject, folder) => count(api, id, subject, folder);
   const windowBase = (label) => new URL(".", host.windows.get(label));
   const closeWindow = (label) => fetch(new URL("close", windowBase(label)), { method: "POST" });
 
   before(async () => {
-    server = await startServer({ demo: true });
-    host = await startHost({ serviceUrl: server.url, caFile: server.caFile });
-    await host.waitWindow("main");
-    browser = await launchBrowser();
-    deniz = await signIn(DENIZ);
-    ekin = await signIn(EKIN);
+    rig = await startMailRig();
+    ({ server, host, api } = rig);
+    [deniz, ekin] = rig.ids;
   });
   after(async () => {
     if (timings.length) console.log(`# pop-out to editor ready (ms): ${timings.join(", ")}`);
-    await browser?.close();
-    await host?.stop();
-    await server?.stop();
+    await rig?.stop();
   });
 
   /** The mail screen of Deniz, with the given undo delay. */
-  async function mailPage(undoSeconds) {
-    const opened = await openPage(browser, host.windows.get("main"));
-    await opened.page.addInitScript(
-      ([id, secs]) => {
-        const key = "orvane.desktop.settings.v1";
-        const s = JSON.parse(localStorage.getItem(key) || "{}");
-        localStorage.setItem(key, JSON.stringify({ ...s, activeAccount: id, undoSeconds: secs }));
-      },
-      [deniz, undoSeconds],
-    );
-    await opened.page.reload();
-    await opened.page.locator("[data-screen=mail]").waitFor({ timeout: 20000 });
-    return opened;
-  }
-
-  async function newMessage(page, { to, subject, body }) {
-    await page.locator("button.new-message").click();
-    const panel = page.locator(".compose-panel").last();
-    await panel.waitFor();
-    await panel.getByLabel("Kime", { exact: true }).fill(to);
-    await panel.getByLabel("Kime", { exact: true }).press("Enter");
-    await panel.getByLabel("Konu", { exact: true }).fill(subject);
-    await panel.getByLabel("Posta metni").click();
-    await page.keyboard.type(body);
-    return panel;
-  }
+  const openMail = (undoSeconds) => mailPage(rig.browser, host, { activeAccount: deniz, undoSeconds });
 
   /** Moves the panel into a compose window and opens that window's page in the same browser context. */
   async function popOut(page, context, panel) {
@@ -120,7 +64,7 @@ describe("compose windows and the send queue", { skip: notBuilt || false }, () =
   });
 
   test("a send still counting down when the main page reloads goes out exactly once", async () => {
-    const { page, context } = await mailPage(5);
+    const { page, context } = await openMail(5);
     const subject = `Yeniden yükleme ${Date.now()}`;
     const panel = await newMessage(page, { to: EKIN.email, subject, body: "Kaybolmamalı" });
     await panel.getByRole("button", { name: "Gönder", exact: true }).click();
@@ -129,7 +73,7 @@ describe("compose windows and the send queue", { skip: notBuilt || false }, () =
     await page.locator("[data-screen=mail]").waitFor({ timeout: 20000 });
     // The countdown goes on after the reload, with İptal et still offered.
     await page.locator(".toast", { hasText: "sn içinde gönderilecek" }).getByRole("button", { name: "İptal et" }).waitFor();
-    assert.ok(await waitFor(async () => (await countBySubject(ekin, subject)) >= 1), "the message reached Ekin");
+    assert.ok(await waitFor(async () => (await countBySubject(ekin, subject)) >= 1, 20000), "the message reached Ekin");
     await sleep(3000);
     assert.equal(await countBySubject(ekin, subject), 1);
     assert.equal(await countBySubject(deniz, subject, "sent"), 1);
@@ -142,7 +86,7 @@ describe("compose windows and the send queue", { skip: notBuilt || false }, () =
   });
 
   test("Ayrı pencerede aç moves the panel into a compose window, whose send is relayed and arrives", async () => {
-    const { page, context } = await mailPage(2);
+    const { page, context } = await openMail(2);
     const subject = `Ayrı pencere ${Date.now()}`;
     const panel = await newMessage(page, { to: EKIN.email, subject, body: "Ayrı pencereden" });
     const { win, label } = await popOut(page, context, panel);
@@ -154,7 +98,7 @@ describe("compose windows and the send queue", { skip: notBuilt || false }, () =
     assert.equal((await host.call("main", "has_busy_windows")).body, true);
     await fill.getByRole("button", { name: "Gönder", exact: true }).click();
     await win.locator(".toast", { hasText: "sn içinde gönderilecek" }).waitFor();
-    assert.ok(await waitFor(async () => (await countBySubject(ekin, subject)) === 1), "the relayed message reached Ekin");
+    assert.ok(await waitFor(async () => (await countBySubject(ekin, subject)) === 1, 20000), "the relayed message reached Ekin");
     // With its last panel gone and the send in the main window's hands, the window closed itself.
     await host.lines.wait(new RegExp(`^closed ${label}$`), 10000);
     assert.equal((await host.call("main", "has_busy_windows")).body, false);
@@ -164,7 +108,7 @@ describe("compose windows and the send queue", { skip: notBuilt || false }, () =
   });
 
   test("when the compose window goes away during the countdown, the main window takes over and can cancel", async () => {
-    const { page, context } = await mailPage(10);
+    const { page, context } = await openMail(10);
     const subject = `Devralınan ${Date.now()}`;
     const panel = await newMessage(page, { to: EKIN.email, subject, body: "İptal edilecek" });
     const { win, label } = await popOut(page, context, panel);
@@ -185,7 +129,7 @@ describe("compose windows and the send queue", { skip: notBuilt || false }, () =
   });
 
   test("a busy compose window refuses to close and only it is asked to close its panel", async () => {
-    const { page, context } = await mailPage(5);
+    const { page, context } = await openMail(5);
     const subject = `Meşgul ${Date.now()}`;
     const panel = await newMessage(page, { to: EKIN.email, subject, body: "Açık kalmalı" });
     const { win, label } = await popOut(page, context, panel);
@@ -202,7 +146,7 @@ describe("compose windows and the send queue", { skip: notBuilt || false }, () =
 
   // Last: the host ends here.
   test("quitting with a send counting down sends it first, then the host exits", async () => {
-    const { page } = await mailPage(20);
+    const { page } = await openMail(20);
     const subject = `Çıkış ${Date.now()}`;
     const panel = await newMessage(page, { to: EKIN.email, subject, body: "Çıkmadan önce" });
     await panel.getByRole("button", { name: "Gönder", exact: true }).click();
@@ -221,69 +165,37 @@ describe("compose windows and the send queue", { skip: notBuilt || false }, () =
   async function fetchAsEkin() {
     const other = await startHost({ serviceUrl: server.url, caFile: server.caFile });
     await other.waitWindow("main");
-    const call = async (method, path, body) => (await other.call("main", "api", { method, path, body: body ?? null, timeoutMs: 60000, lang: "tr" })).body;
+    const call = hostApi(other);
     const s = await call("POST", "/v1/accounts", { ...EKIN, deviceName: "x", supportsTotp: true });
     const id = s.body.account.id;
     return {
       async count(subject) {
-        const n = ((await call("GET", `/v1/accounts/${id}/messages?folder=inbox`)).body.items ?? []).filter((m) => m.subject === subject).length;
-        await other.stop();
-        return n;
+        try {
+          return await count(call, id, subject);
+        } finally {
+          await other.stop();
+        }
       },
     };
   }
 });
 
 describe("panels across a reload and messages from other windows", { skip: notBuilt || false }, () => {
-  let server, host, browser, deniz, ekin;
-  const api = async (method, path, body) => (await host.call("main", "api", { method, path, body: body ?? null, timeoutMs: 60000, lang: "tr" })).body ?? { status: 0 };
-  const signIn = async (who) => {
-    const r = await api("POST", "/v1/accounts", { ...who, deviceName: "x", supportsTotp: true });
-    assert.equal(r.status, 201, JSON.stringify(r.body));
-    await api("PUT", `/v1/accounts/${r.body.account.id}/user-prefs`, { welcomeSeen: true });
-    return r.body.account.id;
-  };
-  const drafts = async (subject) => ((await api("GET", `/v1/accounts/${deniz}/messages?folder=drafts`)).body.items ?? []).filter((m) => m.subject === subject);
+  let rig, host, api, deniz;
+  const drafts = (subject) => findBySubject(api, deniz, subject, "drafts");
 
   before(async () => {
-    server = await startServer({ demo: true });
-    host = await startHost({ serviceUrl: server.url, caFile: server.caFile });
-    await host.waitWindow("main");
-    browser = await launchBrowser();
-    deniz = await signIn(DENIZ);
-    ekin = await signIn(EKIN);
+    rig = await startMailRig();
+    ({ host, api } = rig);
+    [deniz] = rig.ids;
   });
-  after(async () => {
-    await browser?.close();
-    await host?.stop();
-    await server?.stop();
-  });
+  after(() => rig?.stop());
 
-  async function mailPage() {
-    const opened = await openPage(browser, host.windows.get("main"));
-    await opened.page.addInitScript((id) => {
-      const key = "orvane.desktop.settings.v1";
-      const s = JSON.parse(localStorage.getItem(key) || "{}");
-      localStorage.setItem(key, JSON.stringify({ ...s, activeAccount: id }));
-    }, deniz);
-    await opened.page.reload();
-    await opened.page.locator("[data-screen=mail]").waitFor({ timeout: 20000 });
-    return opened;
-  }
-  async function write(page, subject, body) {
-    await page.locator("button.new-message").click();
-    const panel = page.locator(".compose-panel:not(.minimised)").last();
-    await panel.waitFor();
-    await panel.getByLabel("Kime", { exact: true }).fill(EKIN.email);
-    await panel.getByLabel("Kime", { exact: true }).press("Enter");
-    await panel.getByLabel("Konu", { exact: true }).fill(subject);
-    await panel.getByLabel("Posta metni").click();
-    await page.keyboard.type(body);
-    return panel;
-  }
+  const openMail = () => mailPage(rig.browser, host, { activeAccount: deniz });
+  const write = (page, subject, body) => newMessage(page, { to: EKIN.email, subject, body }, ".compose-panel:not(.minimised)");
 
   test("two panels, one minimised, come back after a reload in order; the saved draft is replaced, not duplicated", async () => {
-    const { page, context } = await mailPage();
+    const { page, context } = await openMail();
     const tag = Date.now();
     const first = await write(page, `Birinci ${tag}`, "ilk metin");
     await first.getByRole("button", { name: "Taslağı kaydet" }).click();
@@ -322,7 +234,7 @@ describe("panels across a reload and messages from other windows", { skip: notBu
   });
 
   test("another window's gone and view messages act on the main window at once", async () => {
-    const { page, context } = await mailPage();
+    const { page, context } = await openMail();
     const items = (await api("GET", `/v1/accounts/${deniz}/messages?folder=inbox`)).body.items;
     const victim = items[0];
     await page.locator(`.list-scroll .row[data-uid="${victim.uid}"]`).first().waitFor();

@@ -4,86 +4,25 @@
 // headers and a draft saved twice stays one draft.
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync } from "node:fs";
-import { startServer, startHost, launchBrowser, openPage, hostBinary, serverBinary } from "./lib/harness.mjs";
-
-const DENIZ = { email: "deniz@orvane.test", password: "Deniz-Demo-2026" };
-const EKIN = { email: "ekin@orvane.test", password: "Ekin-Demo-2026" };
-const notBuilt = !existsSync(hostBinary) ? `host not built (${hostBinary})` : !existsSync(serverBinary) ? `orvane-server not built (${serverBinary})` : "";
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+import { notBuilt } from "./lib/harness.mjs";
+import { DENIZ, EKIN, sleep, waitFor, startMailRig, mailPage, newMessage, findBySubject as find } from "./lib/mail.mjs";
 
 describe("compose and send", { skip: notBuilt || false }, () => {
-  let server, host, browser, deniz, ekin;
-
-  const api = async (method, path, body) => {
-    const r = await host.call("main", "api", { method, path, body: body ?? null, timeoutMs: 60000, lang: "tr" });
-    return r.body ?? { status: 0 };
-  };
-  const signIn = async (who) => {
-    const r = await api("POST", "/v1/accounts", { ...who, deviceName: "x", supportsTotp: true });
-    assert.equal(r.status, 201, JSON.stringify(r.body));
-    const id = r.body.account.id;
-    await api("PUT", `/v1/accounts/${id}/user-prefs`, { welcomeSeen: true });
-    return id;
-  };
-  const inbox = async (id, folder = "inbox") => (await api("GET", `/v1/accounts/${id}/messages?folder=${folder}`)).body.items;
-  const findBySubject = async (id, subject, folder = "inbox") => (await inbox(id, folder)).filter((m) => m.subject === subject);
-  async function waitFor(fn, ms = 15000) {
-    const end = Date.now() + ms;
-    for (;;) {
-      const v = await fn();
-      if (v) return v;
-      if (Date.now() > end) return v;
-      await sleep(250);
-    }
-  }
+  let rig, server, host, api, deniz, ekin;
+  const findBySubject = (id, subject, folder) => find(api, id, subject, folder);
 
   before(async () => {
-    server = await startServer({ demo: true });
-    host = await startHost({ serviceUrl: server.url, caFile: server.caFile });
-    await host.waitWindow("main");
-    browser = await launchBrowser();
-    deniz = await signIn(DENIZ);
-    ekin = await signIn(EKIN);
+    rig = await startMailRig();
+    ({ server, host, api } = rig);
+    [deniz, ekin] = rig.ids;
   });
-  after(async () => {
-    await browser?.close();
-    await host?.stop();
-    await server?.stop();
-  });
+  after(() => rig?.stop());
 
   /** The mail screen of Deniz, with the given undo delay. */
-  async function mailPage(undoSeconds = 1) {
-    const opened = await openPage(browser, host.windows.get("main"));
-    await opened.page.addInitScript(
-      ([id, secs]) => {
-        const key = "orvane.desktop.settings.v1";
-        const s = JSON.parse(localStorage.getItem(key) || "{}");
-        localStorage.setItem(key, JSON.stringify({ ...s, activeAccount: id, undoSeconds: secs }));
-      },
-      [deniz, undoSeconds],
-    );
-    await opened.page.reload();
-    await opened.page.locator("[data-screen=mail]").waitFor({ timeout: 20000 });
-    return opened;
-  }
-
-  async function newMessage(page, { to, subject, body }) {
-    await page.locator("button.new-message").click();
-    const panel = page.locator(".compose-panel").last();
-    await panel.waitFor();
-    if (to) {
-      await panel.getByLabel("Kime", { exact: true }).fill(to);
-      await panel.getByLabel("Kime", { exact: true }).press("Enter");
-    }
-    await panel.getByLabel("Konu", { exact: true }).fill(subject);
-    await panel.getByLabel("Posta metni").click();
-    await page.keyboard.type(body);
-    return panel;
-  }
+  const openMail = (undoSeconds = 1) => mailPage(rig.browser, host, { activeAccount: deniz, undoSeconds });
 
   test("a message to the other demo account arrives with its headers; Sent keeps a copy", async () => {
-    const { page, context } = await mailPage(1);
+    const { page, context } = await openMail(1);
     const subject = `Deneme ${Date.now()}`;
     const panel = await newMessage(page, { to: EKIN.email, subject, body: "Merhaba Ekin" });
     await panel.getByRole("button", { name: "Gönder", exact: true }).click();
@@ -100,7 +39,7 @@ describe("compose and send", { skip: notBuilt || false }, () => {
   });
 
   test("İptal et within the delay sends nothing and reopens the message", async () => {
-    const { page, context } = await mailPage(5);
+    const { page, context } = await openMail(5);
     const subject = `Geri al ${Date.now()}`;
     const panel = await newMessage(page, { to: EKIN.email, subject, body: "Gitmemeli" });
     await panel.getByRole("button", { name: "Gönder", exact: true }).click();
@@ -123,7 +62,7 @@ describe("compose and send", { skip: notBuilt || false }, () => {
       `/deliver?to=${encodeURIComponent(DENIZ.email)}`,
       `From: Ekin <ekin@orvane.test>\r\nTo: deniz@orvane.test\r\nSubject: ${subject}\r\nDate: ${new Date().toUTCString()}\r\nMessage-ID: <${mid}>\r\nReferences: <kok-${mid}>\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nNasılsın?\r\n`,
     );
-    const { page, context } = await mailPage(0);
+    const { page, context } = await openMail(0);
     await page.locator(".list-scroll .row", { hasText: subject }).first().click();
     await page.getByRole("button", { name: "Yanıtla", exact: true }).or(page.locator('button[title^="Yanıtla ("]')).first().click();
     const panel = page.locator(".compose-panel").last();
@@ -140,7 +79,7 @@ describe("compose and send", { skip: notBuilt || false }, () => {
   });
 
   test("a draft saved twice is replaced, not duplicated", async () => {
-    const { page, context } = await mailPage(1);
+    const { page, context } = await openMail(1);
     const subject = `Taslak ${Date.now()}`;
     const panel = await newMessage(page, { subject, body: "ilk" });
     await panel.getByRole("button", { name: "Taslağı kaydet" }).click();
@@ -157,7 +96,7 @@ describe("compose and send", { skip: notBuilt || false }, () => {
   });
 
   test("the tray's new-message event opens an empty compose panel", async () => {
-    const { page, context } = await mailPage();
+    const { page, context } = await openMail();
     const before = await page.locator(".compose-panel").count();
     // The same host event the tray menu's "Yeni posta" emits; the page starts
     // listening a moment after its screen stands, so the event is sent until

@@ -6,27 +6,15 @@
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { existsSync } from "node:fs";
-import { startServer, startHost, launchBrowser, hostBinary, serverBinary, tempDir } from "./lib/harness.mjs";
+import { startServer, startHost, launchBrowser, serverBinary, tempDir, notBuilt } from "./lib/harness.mjs";
+import { DENIZ as DEMO, LAST_UID_KEY as LAST_UID, hostApi, signIn, eml } from "./lib/mail.mjs";
 import { startPeers, sleep } from "../desktop/lib.mjs";
 
-const DEMO = { email: "deniz@orvane.test", password: "Deniz-Demo-2026" };
-const LAST_UID = "orvane.desktop.lastUid";
-const notBuilt = !existsSync(hostBinary) ? `host not built (${hostBinary})` : !existsSync(serverBinary) ? `orvane-server not built (${serverBinary})` : "";
 const noBus = process.env.DBUS_SESSION_BUS_ADDRESS ? "" : "no session bus (run inside scripts/in-session.sh)";
 
-function eml({ subject, from = "Ayşe Kaya <ayse@ornek.test>" }) {
-  const id = Math.random().toString(36).slice(2);
-  return `From: ${from}\r\nTo: ${DEMO.email}\r\nSubject: ${subject}\r\nDate: ${new Date().toUTCString()}\r\nMessage-ID: <${id}@ornek.test>\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nMerhaba\r\n`;
-}
-
 describe("new mail, live", { skip: notBuilt || noBus || false }, () => {
-  let server, host, browser, peers, accountId, dataDir, inboxPath;
+  let server, host, api, browser, peers, accountId, dataDir, inboxPath;
 
-  const api = async (method, path, body) => {
-    const r = await host.call("main", "api", { method, path, body: body ?? null, timeoutMs: 60000, lang: "tr" });
-    return r.body ?? { status: 0 };
-  };
   const acc = (p) => `/v1/accounts/${accountId}${p}`;
 
   /** `orvane-server deliver` on the running server's data folder; resolves when it has exited. */
@@ -53,11 +41,9 @@ describe("new mail, live", { skip: notBuilt || noBus || false }, () => {
     server = await startServer({ demo: true, dataDir });
     host = await startHost({ serviceUrl: server.url, caFile: server.caFile });
     await host.waitWindow("main");
+    api = hostApi(host);
     browser = await launchBrowser();
-    const r = await api("POST", "/v1/accounts", { ...DEMO, platform: "windows", deviceName: "x", supportsTotp: true });
-    assert.equal(r.status, 201, JSON.stringify(r));
-    accountId = r.body.account.id;
-    await api("PUT", acc("/user-prefs"), { welcomeSeen: true });
+    accountId = await signIn(api, DEMO, { platform: "windows" });
     inboxPath = (await api("GET", acc("/folders"))).body.find((f) => f.role === "inbox").path;
   });
   after(async () => {

@@ -5,14 +5,13 @@
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
-import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { readdirSync, readFileSync } from "node:fs";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { startServer, startHost, launchBrowser, openPage, hostBinary, serverBinary } from "./lib/harness.mjs";
+import { startServer, startHost, launchBrowser, openPage, notBuilt } from "./lib/harness.mjs";
+import { DENIZ as DEMO, hostApi, eml } from "./lib/mail.mjs";
 
-const DEMO = { email: "deniz@orvane.test", password: "Deniz-Demo-2026" };
 const FIXTURES = join(dirname(fileURLToPath(import.meta.url)), "fixtures/mail");
-const notBuilt = !existsSync(hostBinary) ? `host not built (${hostBinary})` : !existsSync(serverBinary) ? `orvane-server not built (${serverBinary})` : "";
 
 /** A loopback server that records every request it gets (the "tracker"). */
 async function startTracker() {
@@ -33,19 +32,11 @@ function fixture(name, tracker) {
     .replace(/^Date: .*$/m, `Date: ${new Date().toUTCString()}`);
 }
 
-function eml({ subject, date = new Date().toUTCString(), id = Math.random().toString(36).slice(2), body = "Merhaba" }) {
-  return `From: Ayşe Kaya <ayse@ornek.test>\r\nTo: ${DEMO.email}\r\nSubject: ${subject}\r\nDate: ${date}\r\nMessage-ID: <${id}@ornek.test>\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n${body}\r\n`;
-}
-
 describe("mail core", { skip: notBuilt || false }, () => {
-  let server, host, browser, tracker, accountId;
+  let server, host, api, browser, tracker, accountId;
   let folders = [];
   const missing = {};
 
-  const api = async (method, path, body) => {
-    const r = await host.call("main", "api", { method, path, body: body ?? null, timeoutMs: 60000, lang: "tr" });
-    return r.body ?? { status: 0 };
-  };
   const acc = (p) => `/v1/accounts/${accountId}${p}`;
   const deliver = (raw, folder) => server.admin("POST", `/deliver?to=${encodeURIComponent(DEMO.email)}${folder ? `&folder=${encodeURIComponent(folder)}` : ""}`, raw);
   const pathOf = (role) => folders.find((f) => f.role === role)?.path;
@@ -69,6 +60,7 @@ describe("mail core", { skip: notBuilt || false }, () => {
     server = await startServer({ demo: true });
     host = await startHost({ serviceUrl: server.url, caFile: server.caFile });
     await host.waitWindow("main");
+    api = hostApi(host);
     browser = await launchBrowser();
     tracker = await startTracker();
     const r = await api("POST", "/v1/accounts", { ...DEMO, platform: "windows", deviceName: "Windows · Orvane Masaüstü", supportsTotp: true });

@@ -5,39 +5,12 @@
 // compose panel.
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync } from "node:fs";
-import { startServer, startHost, launchBrowser, openPage, hostBinary, serverBinary } from "./lib/harness.mjs";
-
-const DENIZ = { email: "deniz@orvane.test", password: "Deniz-Demo-2026" };
-const EKIN = { email: "ekin@orvane.test", password: "Ekin-Demo-2026" };
-const notBuilt = !existsSync(hostBinary) ? `host not built (${hostBinary})` : !existsSync(serverBinary) ? `orvane-server not built (${serverBinary})` : "";
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+import { notBuilt } from "./lib/harness.mjs";
+import { DENIZ, EKIN, waitFor, startMailRig, mailPage, findBySubject as find } from "./lib/mail.mjs";
 
 describe("quick reply", { skip: notBuilt || false }, () => {
-  let server, host, browser, deniz, ekin;
-
-  const api = async (method, path, body) => {
-    const r = await host.call("main", "api", { method, path, body: body ?? null, timeoutMs: 60000, lang: "tr" });
-    return r.body ?? { status: 0 };
-  };
-  const signIn = async (who) => {
-    const r = await api("POST", "/v1/accounts", { ...who, deviceName: "x", supportsTotp: true });
-    assert.equal(r.status, 201, JSON.stringify(r.body));
-    const id = r.body.account.id;
-    await api("PUT", `/v1/accounts/${id}/user-prefs`, { welcomeSeen: true });
-    return id;
-  };
-  const findBySubject = async (id, subject, folder = "inbox") =>
-    ((await api("GET", `/v1/accounts/${id}/messages?folder=${folder}`)).body.items ?? []).filter((m) => m.subject === subject);
-  async function waitFor(fn, ms = 15000) {
-    const end = Date.now() + ms;
-    for (;;) {
-      const v = await fn();
-      if (v) return v;
-      if (Date.now() > end) return v;
-      await sleep(250);
-    }
-  }
+  let rig, host, api, deniz, ekin;
+  const findBySubject = (id, subject, folder) => find(api, id, subject, folder);
 
   /** Ekin writes to Deniz through the service; resolves once it is in Deniz's inbox. */
   async function ekinWrites(subject, text, cc = []) {
@@ -49,33 +22,13 @@ describe("quick reply", { skip: notBuilt || false }, () => {
   }
 
   before(async () => {
-    server = await startServer({ demo: true });
-    host = await startHost({ serviceUrl: server.url, caFile: server.caFile });
-    await host.waitWindow("main");
-    browser = await launchBrowser();
-    deniz = await signIn(DENIZ);
-    ekin = await signIn(EKIN);
+    rig = await startMailRig();
+    ({ host, api } = rig);
+    [deniz, ekin] = rig.ids;
   });
-  after(async () => {
-    await browser?.close();
-    await host?.stop();
-    await server?.stop();
-  });
+  after(() => rig?.stop());
 
-  async function mailPage(undoSeconds = 0) {
-    const opened = await openPage(browser, host.windows.get("main"));
-    await opened.page.addInitScript(
-      ([id, secs]) => {
-        const key = "orvane.desktop.settings.v1";
-        const s = JSON.parse(localStorage.getItem(key) || "{}");
-        localStorage.setItem(key, JSON.stringify({ ...s, activeAccount: id, undoSeconds: secs }));
-      },
-      [deniz, undoSeconds],
-    );
-    await opened.page.reload();
-    await opened.page.locator("[data-screen=mail]").waitFor({ timeout: 20000 });
-    return opened;
-  }
+  const openMail = (undoSeconds = 0) => mailPage(rig.browser, host, { activeAccount: deniz, undoSeconds });
 
   const openMessage = async (page, subject) => {
     await page.locator(".list-scroll .row", { hasText: subject }).first().click();
@@ -89,7 +42,7 @@ describe("quick reply", { skip: notBuilt || false }, () => {
     const detail = (await api("GET", `/v1/accounts/${deniz}/message?folder=inbox&uid=${original.uid}`)).body;
     assert.ok(detail.messageId, "the original has a message id");
 
-    const { page, context } = await mailPage(0);
+    const { page, context } = await openMail(0);
     await openMessage(page, subject);
     const invite = box(page).locator(".quick-invite");
     assert.match(await invite.innerText(), /adlı kişiye yanıt yazın…$/);
@@ -127,7 +80,7 @@ describe("quick reply", { skip: notBuilt || false }, () => {
     const second = `İkinci ${stamp}`;
     await ekinWrites(first, "Bir");
     await ekinWrites(second, "İki");
-    const { page, context } = await mailPage(0);
+    const { page, context } = await openMail(0);
     await openMessage(page, first);
     await box(page).locator(".quick-invite").click();
     const area = page.locator(".quick-reply textarea");
@@ -160,7 +113,7 @@ describe("quick reply", { skip: notBuilt || false }, () => {
     const subject = `Tam ${Date.now()}`;
     const KAAN = "kaan@orvane.test";
     await ekinWrites(subject, "Uzun bir konu", [KAAN]);
-    const { page, context } = await mailPage(0);
+    const { page, context } = await openMail(0);
     await openMessage(page, subject);
     await box(page).locator(".quick-invite").click();
     const to = box(page).locator("[data-quick=to]");

@@ -11,6 +11,12 @@ export const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "../../
 export const buildDir = process.env.ORVANE_BUILD_DIR ? resolve(process.env.ORVANE_BUILD_DIR) : join(repoRoot, "build");
 export const hostBinary = join(buildDir, "src/orvane");
 export const serverBinary = join(buildDir, "server/orvane-server");
+/** Why a test that needs both binaries cannot run ("" when both are built). */
+export const notBuilt = !existsSync(hostBinary)
+  ? `host not built (${hostBinary})`
+  : !existsSync(serverBinary)
+    ? `orvane-server not built (${serverBinary})`
+    : "";
 
 export function tempDir(prefix = "orvane-e2e-") {
   return mkdtempSync(join(tmpdir(), prefix));
