@@ -2,6 +2,8 @@
 // recipients, daily limits, suspensions, the sending status and replayed send ids.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "harness.h"
 
 using ovt::json;
@@ -211,3 +213,36 @@ TEST_F(SendingApiTest, ARepeatedSendIdAnswersAsSentAndSendsNothingAgain) {
 }
 
 }  // namespace
+
+// Scheduled messages go out when the server clock reaches their time, through the same checks
+// as a send; a refused one stays in the list, held, until it is approved.
+TEST_F(SendingApiTest, ScheduledMessagesGoOutAtTheirTimeAndARefusedOneIsHeld) {
+  auto now = srv->admin("GET", "/clock").body["now"].get<int64_t>();
+  json body = {{"to", {"ekin@orvane.test"}}, {"subject", "Zamanlı"}, {"text", "sonra"}, {"sendAt", now + 120000}};
+  ASSERT_EQ(call("POST", "/scheduled", body).status, 201);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  EXPECT_EQ(count("inbox", true), 0u) << "not before its time";
+
+  srv->advance_clock(121000);
+  ASSERT_TRUE(ovt::eventually([&] { return count("inbox", true) == 1; })) << "sent once its time came";
+  EXPECT_EQ(count("sent"), 1u);
+  EXPECT_TRUE(ovt::eventually([&] { return call("GET", "/scheduled").body.empty(); }));
+
+  // Suspended at the time: held, not sent, not lost; approved after the suspension: sent.
+  now = srv->admin("GET", "/clock").body["now"].get<int64_t>();
+  body["subject"] = "Bekleyen";
+  body["sendAt"] = now + 120000;
+  ASSERT_EQ(call("POST", "/scheduled", body).status, 201);
+  admin_sending({{"email", "deniz@orvane.test"}, {"suspendEmail", true}});
+  srv->advance_clock(121000);
+  ASSERT_TRUE(ovt::eventually([&] {
+    auto l = call("GET", "/scheduled").body;
+    return l.size() == 1 && l[0]["held"] == true;
+  }));
+  EXPECT_EQ(count("inbox", true), 1u);
+  admin_sending({{"email", "deniz@orvane.test"}, {"suspendEmail", false}});
+  std::string item = call("GET", "/scheduled").body[0]["id"];
+  ASSERT_EQ(call("POST", "/scheduled/" + item + "/approve").status, 204);
+  ASSERT_TRUE(ovt::eventually([&] { return count("inbox", true) == 2; }));
+  EXPECT_TRUE(ovt::eventually([&] { return call("GET", "/scheduled").body.empty(); }));
+}

@@ -224,6 +224,7 @@ int run_server(const ServerConfig& cfg) {
     while (!stopping) {
       try {
         for (auto& account : return_due_snoozes(db)) hub.publish_mail(account, "new");
+        routes.send_due_scheduled();
       } catch (const std::exception& e) {
         std::fprintf(stderr, "orvane-server: snooze job failed: %s\n", e.what());
       }

@@ -60,6 +60,9 @@ class Api {
  public:
   explicit Api(ServiceContext ctx) : ctx_(ctx) {}
   void install(httplib::Server& svr);
+  // Sends every scheduled message whose time has come on the server clock; returns how many
+  // went out. Called by the server's job loop.
+  int send_due_scheduled();
 
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
   using AccountHandler = std::function<void(AccountRequest&)>;
@@ -83,8 +86,8 @@ class Api {
   void install_vip(httplib::Server& svr);
   void install_suggest(httplib::Server& svr);
   void install_search(httplib::Server& svr);
-  // Sends a checked message now (POST …/send) and returns the answer body.
-  json send_now(AccountRequest& ar, const OutgoingMail& m);
+  // Sends a checked message now (POST …/send and the scheduled sender) and returns the answer body.
+  json send_now(const Account& account, const OutgoingMail& m);
   void sign_in(const httplib::Request& req, httplib::Response& res);
   void finish_sign_in(const httplib::Request& req, httplib::Response& res, const Account& acc,
                       bool trust);

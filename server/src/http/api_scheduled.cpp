@@ -131,7 +131,7 @@ void Api::install_scheduled(httplib::Server& svr) {
       s.args(ar.account.id);
       while (s.step())
         l.push_back({{"id", s.text(0)}, {"kind", s.text(1)}, {"subject", s.text(2)}, {"to", json::parse(s.text(3))},
-                     {"dueAt", s.i64(4)}, {"held", s.i64(5) != 0}});
+                     {"dueAt", s.i64(4)}, {"held", s.i64(5) == 1}});
       return l;
     });
     send_json(ar.res, 200, out);

@@ -1,4 +1,7 @@
 // Drafts, sending and the attachments of a draft being continued.
+#include <cstdio>
+#include <mutex>
+
 #include "auth/accounts.h"
 #include "http/api.h"
 #include "mail/compose.h"
@@ -103,9 +106,9 @@ OutgoingMail read_body(AccountRequest& ar, bool for_draft) {
 
 }  // namespace
 
-json Api::send_now(AccountRequest& ar, const OutgoingMail& m) {
+json Api::send_now(const Account& account, const OutgoingMail& m) {
   std::vector<std::string> recipients = all_recipients(m);
-  BuildExtras x = ctx_.db.read([&](Conn& c) { return load_extras(c, ar.account.id, m); });
+  BuildExtras x = ctx_.db.read([&](Conn& c) { return load_extras(c, account.id, m); });
   check_size(m, x, attachment_limit(ctx_.db));
   int64_t now = server_clock().now_ms();
   BuiltMessage delivered = build_outgoing(m, x, false, now);
@@ -120,22 +123,22 @@ json Api::send_now(AccountRequest& ar, const OutgoingMail& m) {
   // transaction, so two sends at once cannot both pass the last free place of a limit.
   Gate gate = ctx_.db.write([&](Conn& c) {
     Gate g;
-    SendingState st = sending_state(c, ar.account, now);
+    SendingState st = sending_state(c, account, now);
     if (st.suspend_email || st.suspend_domain) {
       g.refused = suspended_error();
       return g;
     }
     if (st.email_sent >= st.email_limit || st.domain_sent >= st.domain_limit) {
       bool dom = st.email_sent < st.email_limit;
-      hold_outgoing(c, ar.account.id, dom ? "DOMAIN_LIMIT_EXCEEDED" : "EMAIL_LIMIT_EXCEEDED", recipients, m.subject,
+      hold_outgoing(c, account.id, dom ? "DOMAIN_LIMIT_EXCEEDED" : "EMAIL_LIMIT_EXCEEDED", recipients, m.subject,
                     kept.raw, now);
       g.refused = limit_error(dom, dom ? st.domain_limit : st.email_limit, st.domain);
       return g;
     }
     for (auto& r : recipients) (find_suppression(c, r) ? g.suppressed : g.deliver_to).push_back(r);
     if (!g.suppressed.empty())
-      hold_outgoing(c, ar.account.id, "BOUNCE_SUPPRESSED", g.suppressed, m.subject, kept.raw, now);
-    if (!g.deliver_to.empty()) record_send(c, ar.account, now);
+      hold_outgoing(c, account.id, "BOUNCE_SUPPRESSED", g.suppressed, m.subject, kept.raw, now);
+    if (!g.deliver_to.empty()) record_send(c, account, now);
     return g;
   });
   if (gate.refused) throw *gate.refused;
@@ -143,16 +146,16 @@ json Api::send_now(AccountRequest& ar, const OutgoingMail& m) {
   json res = json::array();
   json sent = nullptr;
   if (!gate.deliver_to.empty()) {
-    auto results = ctx_.store.route(ar.account.id, delivered.raw, gate.deliver_to);
+    auto results = ctx_.store.route(account.id, delivered.raw, gate.deliver_to);
     for (auto& r : results) res.push_back({{"address", r.address}, {"status", r.status}});
     sent = ctx_.db.write([&](Conn& c) {
       StoreOptions opt;
       opt.folder = "sent";
       opt.seen = true;
-      Stored st = store_message(c, ar.account.id, kept.raw, opt);
+      Stored st = store_message(c, account.id, kept.raw, opt);
       if (m.reply_source) {
         // The message answered gets its flag; one that is gone meanwhile changes nothing.
-        auto f = find_folder(c, ar.account.id, m.reply_source->folder);
+        auto f = find_folder(c, account.id, m.reply_source->folder);
         if (f) {
           auto s = c.prepare("SELECT 1 FROM messages WHERE folder_id = ? AND uid = ?");
           s.args(f->id, m.reply_source->uid);
@@ -164,6 +167,77 @@ json Api::send_now(AccountRequest& ar, const OutgoingMail& m) {
   }
   for (auto& a : gate.suppressed) res.push_back({{"address", a}, {"status", "suppressed"}});
   return {{"messageId", delivered.message_id}, {"sent", sent}, {"results", res}};
+}
+
+// Scheduled sends: an item is claimed (held = 2) before it is sent and removed after, so a
+// cancel that comes meanwhile finds nothing to cancel and a stop in between sends it again
+// at the next start rather than losing it. Suspension and the daily limits leave the item in
+// the list, held until approved; an item that can no longer be built (its forwarded source
+// is gone) becomes a draft, so the user's text is never lost.
+int Api::send_due_scheduled() {
+  static std::once_flag resumed;
+  std::call_once(resumed, [this] { ctx_.db.write([](Conn& c) { c.prepare("UPDATE scheduled SET held = 0 WHERE held = 2").run(); }); });
+  int64_t now = server_clock().now_ms();
+  struct Due {
+    std::string id, account_id, body;
+  };
+  auto due = ctx_.db.read([&](Conn& c) {
+    std::vector<Due> out;
+    auto s = c.prepare("SELECT id, account_id, body_json FROM scheduled WHERE kind = 'send' AND held = 0 AND due_at <= ? "
+                       "ORDER BY due_at, id LIMIT 50");
+    s.args(now);
+    while (s.step()) out.push_back({s.text(0), s.text(1), s.is_null(2) ? "" : s.text(2)});
+    return out;
+  });
+  int sent = 0;
+  for (auto& d : due) {
+    bool claimed = ctx_.db.write([&](Conn& c) {
+      c.prepare("UPDATE scheduled SET held = 2 WHERE id = ? AND held = 0").args(d.id).run();
+      return c.changes() > 0;
+    });
+    if (!claimed) continue;
+    auto drop = [&] { ctx_.db.write([&](Conn& c) { c.prepare("DELETE FROM scheduled WHERE id = ?").args(d.id).run(); }); };
+    auto account = ctx_.db.read([&](Conn& c) { return account_by_id(c, d.account_id); });
+    if (!account) {
+      drop();
+      continue;
+    }
+    std::optional<OutgoingMail> m;
+    try {
+      m = parse_send_body(json::parse(d.body), false);
+      m->from_address = account->email;
+      if (m->from_name.empty()) m->from_name = account->display_name;
+      send_now(*account, *m);
+      drop();
+      ++sent;
+    } catch (const ApiError& e) {
+      if (e.status == 403 || e.status == 429) {
+        ctx_.db.write([&](Conn& c) { c.prepare("UPDATE scheduled SET held = 1 WHERE id = ?").args(d.id).run(); });
+        continue;
+      }
+      try {
+        if (m) {
+          BuiltMessage built = build_outgoing(*m, BuildExtras{}, true, server_clock().now_ms());
+          ctx_.db.write([&](Conn& c) {
+            StoreOptions opt;
+            opt.folder = "drafts";
+            opt.seen = true;
+            opt.draft = true;
+            store_message(c, account->id, built.raw, opt);
+          });
+        }
+      } catch (const std::exception& ex) {
+        std::fprintf(stderr, "orvane-server: scheduled item %s could not be kept as a draft: %s\n", d.id.c_str(), ex.what());
+        ctx_.db.write([&](Conn& c) { c.prepare("UPDATE scheduled SET held = 1 WHERE id = ?").args(d.id).run(); });
+        continue;
+      }
+      drop();
+    } catch (const std::exception& ex) {
+      std::fprintf(stderr, "orvane-server: scheduled item %s failed: %s\n", d.id.c_str(), ex.what());
+      ctx_.db.write([&](Conn& c) { c.prepare("UPDATE scheduled SET held = 1 WHERE id = ?").args(d.id).run(); });
+    }
+  }
+  return sent;
 }
 
 void Api::install_compose(httplib::Server& svr) {
@@ -214,7 +288,7 @@ void Api::install_compose(httplib::Server& svr) {
         return;
       }
       try {
-        json out = send_now(ar, m);
+        json out = send_now(ar.account, m);
         finish_send_id(ctx_.db, ar.account.id, *m.send_id, 200, out);
         send_json(ar.res, 200, out);
       } catch (const ApiError& e) {
@@ -229,7 +303,7 @@ void Api::install_compose(httplib::Server& svr) {
       }
       return;
     }
-    send_json(ar.res, 200, send_now(ar, m));
+    send_json(ar.res, 200, send_now(ar.account, m));
   });
 
   on_account(svr, "GET", "/draft-attachments", [this](AccountRequest& ar) {
