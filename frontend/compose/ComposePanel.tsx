@@ -1,9 +1,9 @@
 // One compose panel: recipients as chips, subject, the rich editor with the
 // quote below it, attachments, drafts and the send checks.
 
-import { useCallback, useEffect, useMemo, useRef, useState, type ClipboardEvent } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type ClipboardEvent, type CSSProperties, type DragEvent, type PointerEvent as ReactPointerEvent } from "react";
 import { errorText, request } from "../core/api";
-import { formatDate, formatTime } from "../core/datetime";
+import { formatDate, formatShortDate, formatTime, weekdayShort } from "../core/datetime";
 import { t } from "../core/i18n";
 import { queryClient, qk } from "../core/query";
 import { htmlToText, restoreImagesInElement, restoreImagesInText, sanitizeRich } from "../core/safeHtml";
@@ -30,14 +30,22 @@ import { dataUrlBytes, imageHtml, inlineBytes, isInlineType, MB } from "./inline
 import { RecipientField } from "./RecipientField";
 import { SenderFields } from "./SenderFields";
 import { currentIdentity, useIdentities } from "./senders";
-import { AttachIcon, ClearFormatIcon, ImageIcon, PopOutIcon } from "./icons";
+import { PopOutIcon } from "./icons";
+import { ScheduleMenu } from "./ScheduleMenu";
+import { EditorToolbar } from "./EditorToolbar";
+import { templateValues } from "./editorFormat";
 import { SubjectField } from "./SubjectField";
+import { AttachmentList } from "./AttachmentList";
+import { AttachmentPreview } from "./AttachmentPreview";
+import { clampDrag, clampToWindow, MAX_INSET, readStoredSize, resizeRect, sizeToStore, EDGES, type Edge, type Point } from "./panelFrame";
+import { KEYS, readJson, writeJson } from "../core/storage";
 import { hintLine } from "./suggestions";
 
 const accPath = (id: string) => `/v1/accounts/${encodeURIComponent(id)}`;
 const AUTOSAVE_MS = 30000;
 const AUTOSAVE_MAX_BYTES = 10485760;
 const MAX_ATTACHMENTS = 50;
+const FOLLOW_UPS = [1, 3, 7];
 
 const when = (iso: string) => {
   const d = new Date(iso);
@@ -107,6 +115,8 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
   const [original, setOriginal] = useState(req.attachOriginal ?? null);
   const [priority, setPriority] = useState<"" | "high" | "low">(req.restore?.priority ?? (req.mode === "draft" ? (req.source?.priority ?? "") : ""));
   const [readReceipt, setReadReceipt] = useState(req.restore?.readReceipt ?? (req.mode === "draft" ? !!req.source?.readReceiptTo : s.readReceiptDefault));
+  const [followUp, setFollowUp] = useState<number>(req.restore ? (req.restore.followUpDays ?? 0) : FOLLOW_UPS.includes(s.followUpDefault) ? s.followUpDefault : 0);
+  const [dsn, setDsn] = useState<boolean>(req.restore?.dsn ?? (req.mode === "draft" ? false : !!s.dsnDefault));
   const [draftAtts, setDraftAtts] = useState<"idle" | "loading" | "failed">("idle");
   const [savedAt, setSavedAt] = useState<Date | null>(null);
   const editor = useRef<HTMLDivElement>(null);
@@ -131,27 +141,65 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
-  // A continued draft brings its attachments back as own attachments.
-  useEffect(() => {
+  // A continued draft brings its attachments back as own attachments; a
+  // reopened panel brings back those it had not loaded yet.
+  const [draftAttsTry, setDraftAttsTry] = useState(0);
+  const draftAttsRef = useRef(draftAtts);
+  draftAttsRef.current = draftAtts;
+  const pendingDraftAtts = useMemo(() => {
+    const later = req.restore?.loadAtts;
+    if (later && later.indices.length) return later;
     const src = req.source;
-    if (req.mode !== "draft" || !src?.attachments?.length || req.restore) return;
+    if (req.mode !== "draft" || !src?.attachments?.length || req.restore) return null;
+    return { folder: src.folder ?? "drafts", uid: src.uid, indices: src.attachments.map((a) => a.index) };
+  }, [req]);
+  useEffect(() => {
+    const want = pendingDraftAtts;
+    if (!want) return;
+    let live = true;
     setDraftAtts("loading");
-    const only = src.attachments.map((a) => a.index).join(",");
     request<{ attachments?: OwnAttachment[] }>(
       "GET",
-      `${accPath(req.accId)}/draft-attachments?folder=${encodeURIComponent(src.folder ?? "drafts")}&uid=${src.uid}&only=${only}`,
+      `${accPath(req.accId)}/draft-attachments?folder=${encodeURIComponent(want.folder)}&uid=${want.uid}&only=${want.indices.join(",")}`,
       undefined,
       { timeoutMs: 180000 },
     )
       .then((r) => {
+        if (!live) return;
         setAtts((a) => [...(r.attachments ?? []), ...a]);
         setDraftAtts("idle");
       })
       .catch((e) => {
+        if (!live) return;
         setDraftAtts("failed");
         toast.error(t("Taslaktaki ekler yüklenemedi: {err}", { err: errorText(e) }));
       });
-  }, [req]);
+    return () => {
+      live = false;
+    };
+  }, [pendingDraftAtts, draftAttsTry, req.accId]);
+  const retryDraftAtts = () => setDraftAttsTry((n) => n + 1);
+
+  /** Whether a save or send may go on while a continued draft's attachments are not here yet. */
+  const draftAttsGate = async (): Promise<boolean> => {
+    const state = draftAttsRef.current;
+    if (state === "idle") return true;
+    if (state === "loading") {
+      toast.error(t("Taslaktaki ekler yükleniyor, birkaç saniye sonra tekrar deneyin"));
+      return false;
+    }
+    const r = await confirmDialog({
+      title: t("Taslaktaki ekler yüklenemedi"),
+      text: t("Devam ederseniz posta, taslaktaki {n} ek OLMADAN kaydedilir/gönderilir.", { n: pendingDraftAtts?.indices.length ?? 0 }),
+      confirmLabel: t("Eksiz devam et"),
+      extra: { label: t("Tekrar dene"), value: "retry" },
+    });
+    if (r === "retry") retryDraftAtts();
+    if (r !== true) return false;
+    draftAttsRef.current = "idle";
+    setDraftAtts("idle");
+    return true;
+  };
 
   const editorHtml = () => restoreImagesInText(editor.current?.innerHTML ?? "");
   const editorText = () => (editor.current?.innerText ?? "").trim();
@@ -193,6 +241,8 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
     if (original) body.attachOriginal = { folder: original.folder, uid: original.uid };
     if (priority) body.priority = priority;
     if (readReceipt) body.readReceipt = true;
+    if (FOLLOW_UPS.includes(followUp)) body.followUpDays = followUp;
+    if (dsn) body.dsn = true;
     return body;
   };
 
@@ -206,7 +256,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
     draftUid: st.current.draftUid,
     ownDraft: !!st.current.draftUid && st.current.ownDraft,
     attachOriginal: original,
-    restore: { html: editorHtml(), attachments: atts, priority, readReceipt, dsn: false, fwdKeep, identityId, remoteOk: remoteOk || quoteRemote },
+    restore: { html: editorHtml(), attachments: atts, priority, readReceipt, dsn, followUpDays: followUp, fwdKeep, identityId, remoteOk: remoteOk || quoteRemote },
   });
 
   const deleteDraft = (accId: string, uid: number | undefined) => {
@@ -218,6 +268,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
       const x = st.current;
       if (manual) for (let i = 0; x.saving && i < 300; i++) await new Promise((r) => setTimeout(r, 500));
       if (x.saving || x.finished) return false;
+      if (manual && !(await draftAttsGate())) return false;
       x.saving = true;
       const forAcc = accRef.current;
       try {
@@ -247,7 +298,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
       }
     },
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [to, cc, bcc, subject, atts, fwdKeep, original, priority, readReceipt, accId, identity],
+    [to, cc, bcc, subject, atts, fwdKeep, original, priority, readReceipt, followUp, dsn, accId, identity],
   );
 
   // Automatic saves: only a non-empty panel that changed, not too large, not in a back-off.
@@ -403,70 +454,78 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
     setAtts(list);
   };
 
+  /** The checks before a message leaves, in order; the fields to use (fixes applied), or null when it stays. */
+  const passChecks = async (): Promise<{ to: string[]; cc: string[]; bcc: string[] } | null> => {
+    const refuse = (text: string) => (toast.error(text), null);
+    if (!(await draftAttsGate())) return null;
+    let fields = { to, cc, bcc };
+    const all = [...to, ...cc, ...bcc];
+    if (!all.length) return refuse(t("En az bir alıcı ekleyin"));
+    const bad = all.find((a) => checkAddress(a)?.severity === "bad");
+    if (bad) return refuse(t("Geçersiz adres: {a} — {why}", { a: bad, why: problemText(bad) ?? "" }));
+    const warned = all.filter((a) => checkAddress(a)?.severity === "warn");
+    if (warned.length) {
+      const fixable = warned.some((a) => checkAddress(a)?.fix);
+      const lines = warned.map((a) => {
+        const p = checkAddress(a)!;
+        return `${a}: ${t(p.text, p.vars)}${p.fix ? ` ${t("Önerilen: {fix}", { fix: p.fix })}` : ""}`;
+      });
+      const r = await confirmDialog({
+        title: t("Adreste yazım hatası olabilir"),
+        text: lines.join("\n"),
+        confirmLabel: fixable ? t("Düzelt ve gönder") : t("Yine de gönder"),
+        extra: fixable ? { label: t("Olduğu gibi gönder"), value: "asis" } : undefined,
+      });
+      if (!r) return null;
+      if (r === true && fixable) {
+        fields = applyFixes(fields);
+        setTo(fields.to);
+        setCc(fields.cc);
+        setBcc(fields.bcc);
+      }
+    }
+    if (suspended) return refuse(t("Hesabınız şu an gönderime kapalı. Destek ile iletişime geçin."));
+    const bouncing = await bounce.atSend([...fields.to, ...fields.cc, ...fields.bcc]);
+    if (bouncing.length) {
+      const ok = await confirmDialog({
+        title: t("Geri dönen adres"),
+        text: t("{list} adresine gönderilen postalar daha önce geri döndü ({reason}). Yine de gönderilsin mi?", {
+          list: bouncing.map((b) => b.address).join(", "),
+          reason: bouncing[0].reason,
+        }),
+        confirmLabel: t("Yine de gönder"),
+      });
+      if (!ok) return null;
+    }
+    if (!subject.trim()) {
+      const ok = await confirmDialog({
+        title: t("Konu boş"),
+        text: t("Konusu olmayan postalar alıcıda spam'e düşebilir. Yine de gönderilsin mi?"),
+        confirmLabel: t("Gönder"),
+      });
+      if (!ok) return null;
+    }
+    if (!atts.length && !fwdKeep.length && mentionsAttachment(editorText())) {
+      const r = await confirmDialog({
+        title: t("Ek eklemeyi unutmuş olabilir misiniz?"),
+        text: t("Metinde bir ekten söz ediyorsunuz ama posta eksiz."),
+        confirmLabel: t("Eksiz gönder"),
+        extra: { label: t("Ek ekle"), value: "add" },
+      });
+      if (r === "add") fileInput.current?.click();
+      if (r !== true) return null;
+    }
+    return fields;
+  };
+
   const send = async () => {
     const x = st.current;
     if (!ids.loaded) return void toast.error(t("İmza bilgisi yükleniyor, bir saniye sonra tekrar deneyin"));
     if (x.finished || x.sending || x.saving) return;
     x.sending = true;
     try {
-      if (draftAtts === "loading") return void toast.error(t("Taslaktaki ekler yükleniyor, birkaç saniye sonra tekrar deneyin"));
-      let fields = { to, cc, bcc };
-      const all = [...to, ...cc, ...bcc];
-      if (!all.length) return void toast.error(t("En az bir alıcı ekleyin"));
-      const bad = all.find((a) => checkAddress(a)?.severity === "bad");
-      if (bad) return void toast.error(t("Geçersiz adres: {a} — {why}", { a: bad, why: problemText(bad) ?? "" }));
-      const warned = all.filter((a) => checkAddress(a)?.severity === "warn");
-      if (warned.length) {
-        const fixable = warned.some((a) => checkAddress(a)?.fix);
-        const lines = warned.map((a) => {
-          const p = checkAddress(a)!;
-          return `${a}: ${t(p.text, p.vars)}${p.fix ? ` ${t("Önerilen: {fix}", { fix: p.fix })}` : ""}`;
-        });
-        const r = await confirmDialog({
-          title: t("Adreste yazım hatası olabilir"),
-          text: lines.join("\n"),
-          confirmLabel: fixable ? t("Düzelt ve gönder") : t("Yine de gönder"),
-          extra: fixable ? { label: t("Olduğu gibi gönder"), value: "asis" } : undefined,
-        });
-        if (!r) return;
-        if (r === true && fixable) {
-          fields = applyFixes(fields);
-          setTo(fields.to);
-          setCc(fields.cc);
-          setBcc(fields.bcc);
-        }
-      }
-      if (suspended) return void toast.error(t("Hesabınız şu an gönderime kapalı. Destek ile iletişime geçin."));
-      const bouncing = await bounce.atSend([...fields.to, ...fields.cc, ...fields.bcc]);
-      if (bouncing.length) {
-        const ok = await confirmDialog({
-          title: t("Geri dönen adres"),
-          text: t("{list} adresine gönderilen postalar daha önce geri döndü ({reason}). Yine de gönderilsin mi?", {
-            list: bouncing.map((b) => b.address).join(", "),
-            reason: bouncing[0].reason,
-          }),
-          confirmLabel: t("Yine de gönder"),
-        });
-        if (!ok) return;
-      }
-      if (!subject.trim()) {
-        const ok = await confirmDialog({
-          title: t("Konu boş"),
-          text: t("Konusu olmayan postalar alıcıda spam'e düşebilir. Yine de gönderilsin mi?"),
-          confirmLabel: t("Gönder"),
-        });
-        if (!ok) return;
-      }
-      if (!atts.length && !fwdKeep.length && mentionsAttachment(editorText())) {
-        const r = await confirmDialog({
-          title: t("Ek eklemeyi unutmuş olabilir misiniz?"),
-          text: t("Metinde bir ekten söz ediyorsunuz ama posta eksiz."),
-          confirmLabel: t("Eksiz gönder"),
-          extra: { label: t("Ek ekle"), value: "add" },
-        });
-        if (r === "add") fileInput.current?.click();
-        if (r !== true) return;
-      }
+      const fields = await passChecks();
+      if (!fields) return;
       const body = { ...sendBody(), ...fields };
       const reopen = { ...reopenRequest(), ...fields };
       x.finished = true;
@@ -477,6 +536,34 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
     }
   };
 
+  // Sending later: the same checks, then the service keeps the message until its time.
+  const schedule = async (at: number) => {
+    const x = st.current;
+    if (!ids.loaded) return void toast.error(t("İmza bilgisi yükleniyor, bir saniye sonra tekrar deneyin"));
+    if (x.finished || x.sending || x.saving) return;
+    x.sending = true;
+    try {
+      const fields = await passChecks();
+      if (!fields || x.finished) return;
+      x.saving = true;
+      try {
+        await request("POST", `${accPath(accId)}/scheduled`, { ...sendBody(), ...fields, sendAt: at }, { timeoutMs: 120000 });
+      } catch (e) {
+        toast.error(errorText(e));
+        return;
+      } finally {
+        x.saving = false;
+      }
+      void queryClient.invalidateQueries({ queryKey: qk.scheduled(accId) });
+      const when = new Date(at);
+      toast.ok(t("Zamanlandı: {when}", { when: `${weekdayShort(when)} ${formatShortDate(when)} ${formatTime(when)}` }));
+      x.finished = true;
+      deleteDraft(accId, x.draftUid);
+      role.close();
+    } finally {
+      x.sending = false;
+    }
+  };
   const sendRef = useRef(send);
   sendRef.current = send;
 
@@ -498,11 +585,6 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
     probe.innerHTML = clean;
     if ((probe.textContent ?? "").trim() || probe.querySelector("img")) document.execCommand("insertHTML", false, clean);
     else document.execCommand("insertText", false, e.clipboardData.getData("text/plain"));
-  };
-
-  const cmd = (name: string) => () => {
-    editor.current?.focus();
-    document.execCommand(name);
   };
 
   const kindLabel = { new: t("Yeni posta"), reply: t("Yanıt"), replyAll: t("Yanıt"), forward: t("İlet"), draft: req.resend ? t("Yeniden gönder") : t("Taslak") }[req.mode];
@@ -530,6 +612,122 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
     },
   );
 
+  // --- the frame: maximising, dragging, resizing, dropping files ---------------
+
+  const [maxed, setMaxed] = useState(!!role.fill);
+  const [pos, setPos] = useState<Point | null>(null);
+  const [size, setSize] = useState(() => readStoredSize(readJson(KEYS.composePanelSize)));
+  const [preview, setPreview] = useState<OwnAttachment | null>(null);
+  const [dropping, setDropping] = useState(false);
+  const dragDepth = useRef(0);
+  const panelEl = useRef<HTMLElement>(null);
+  const floating = !role.fill && !role.minimised && !maxed;
+  const winSize = () => ({ width: window.innerWidth, height: window.innerHeight });
+  const placed = pos !== null;
+
+  // A dragged panel is pulled back into a window that became smaller.
+  useEffect(() => {
+    if (!placed) return;
+    const h = () => setPos((p) => (p ? clampToWindow(p, winSize()) : p));
+    addEventListener("resize", h);
+    return () => removeEventListener("resize", h);
+  }, [placed]);
+
+  /** Follows the pointer until it is released; `onMove` gets the distance from the start. */
+  const follow = (e: ReactPointerEvent, onMove: (dx: number, dy: number) => void, onEnd?: () => void) => {
+    const x0 = e.clientX;
+    const y0 = e.clientY;
+    const move = (ev: PointerEvent) => onMove(ev.clientX - x0, ev.clientY - y0);
+    const up = () => {
+      removeEventListener("pointermove", move);
+      removeEventListener("pointerup", up);
+      removeEventListener("pointercancel", up);
+      onEnd?.();
+    };
+    addEventListener("pointermove", move);
+    addEventListener("pointerup", up);
+    addEventListener("pointercancel", up);
+  };
+
+  const startDrag = (e: ReactPointerEvent<HTMLElement>) => {
+    const el = panelEl.current;
+    if (!floating || !el || e.button !== 0 || (e.target as HTMLElement).closest("button, select, input, a")) return;
+    const r = el.getBoundingClientRect();
+    follow(e, (dx, dy) => {
+      if (dx || dy) setPos(clampDrag({ left: r.left + dx, top: r.top + dy }, winSize()));
+    });
+  };
+
+  const startResize = (edge: Edge) => (e: ReactPointerEvent<HTMLElement>) => {
+    const el = panelEl.current;
+    if (!floating || !el || e.button !== 0) return;
+    e.preventDefault();
+    e.stopPropagation();
+    role.raise();
+    const r = el.getBoundingClientRect();
+    const start = { left: r.left, top: r.top, width: r.width, height: r.height };
+    let last = start;
+    follow(
+      e,
+      (dx, dy) => {
+        last = resizeRect(start, edge, dx, dy, winSize());
+        setPos({ left: last.left, top: last.top });
+        setSize({ w: last.width, h: last.height });
+      },
+      () => {
+        if (last !== start) writeJson(KEYS.composePanelSize, sizeToStore(last.width, last.height));
+      },
+    );
+  };
+
+  const hasFiles = (e: DragEvent) => [...(e.dataTransfer?.types ?? [])].includes("Files");
+  const dropHandlers = role.minimised
+    ? {}
+    : {
+        onDragEnter: (e: DragEvent) => {
+          if (!hasFiles(e)) return;
+          e.preventDefault();
+          dragDepth.current++;
+          setDropping(true);
+        },
+        onDragOver: (e: DragEvent) => {
+          if (!hasFiles(e)) return;
+          e.preventDefault();
+          e.dataTransfer.dropEffect = "copy";
+        },
+        onDragLeave: (e: DragEvent) => {
+          if (!hasFiles(e)) return;
+          dragDepth.current = Math.max(0, dragDepth.current - 1);
+          if (!dragDepth.current) setDropping(false);
+        },
+        onDrop: (e: DragEvent) => {
+          if (!hasFiles(e)) return;
+          e.preventDefault();
+          dragDepth.current = 0;
+          setDropping(false);
+          void addFiles([...e.dataTransfer.files]);
+        },
+      };
+
+  const zIndex = 20 + role.z;
+  const sized: CSSProperties = size ? { width: size.w, height: size.h, maxWidth: "100vw", maxHeight: "100vh" } : {};
+  const frameStyle: CSSProperties | undefined = role.fill
+    ? undefined
+    : role.minimised
+      ? { right: role.offset, zIndex }
+      : maxed
+        ? { left: MAX_INSET, top: MAX_INSET, right: MAX_INSET, bottom: MAX_INSET, width: "auto", height: "auto", maxWidth: "none", maxHeight: "none", zIndex }
+        : pos
+          ? { left: pos.left, top: pos.top, ...sized, zIndex }
+          : { right: role.offset, bottom: role.offset, ...sized, ...(size ? { maxWidth: `calc(100vw - ${role.offset}px)`, maxHeight: `calc(100vh - ${role.offset}px)` } : {}), zIndex };
+
+  /** Escape minimises, unless something inside the panel (a menu, a picker, a preview) has it. */
+  const escapeMinimises = (target: HTMLElement) => {
+    if (role.fill || role.minimised || preview) return false;
+    if (target.closest('.dialog, [role="dialog"], [role="alertdialog"], [role="menu"], [role="listbox"]')) return false;
+    return !panelEl.current?.querySelector('[role="menu"], [role="dialog"], .emoji-picker');
+  };
+
   const quoteSafe = useMemo(() => (init.quote ? sanitizeRich(init.quote, { remoteImages: quoteRemote }) : ""), [init.quote, quoteRemote]);
   const quoteBlocked = !quoteRemote && /data-ov-(src|bg)=/.test(quoteSafe);
   const hint = hintLine([...to, ...cc, ...bcc], bounce.bounced);
@@ -541,8 +739,10 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
 
   return (
     <section
-      className={`compose-panel${role.fill ? " fill" : role.minimised ? " minimised" : ""}`}
-      style={role.fill ? undefined : role.minimised ? { right: role.offset, zIndex: 20 + role.z } : { right: role.offset, bottom: role.offset, zIndex: 20 + role.z }}
+      ref={panelEl}
+      className={`compose-panel${role.fill ? " fill" : role.minimised ? " minimised" : maxed ? " maximised" : ""}${size && floating ? " sized" : ""}`}
+      style={frameStyle}
+      {...dropHandlers}
       aria-label={title}
       data-compose={role.id}
       onMouseDown={role.raise}
@@ -551,27 +751,40 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
           e.preventDefault();
           // After the field that had the key committed its typed address.
           setTimeout(() => void sendRef.current(), 0);
-        } else if (e.key === "Escape" && !role.fill && !role.minimised && !(e.target as HTMLElement).closest(".dialog")) role.setMinimised(true);
+        } else if (e.key === "Escape" && !e.defaultPrevented && escapeMinimises(e.target as HTMLElement)) role.setMinimised(true);
       }}
     >
-      <header className="compose-head" onClick={() => role.minimised && role.setMinimised(false)}>
+      <header
+        className={`compose-head${floating ? " movable" : ""}`}
+        onClick={() => role.minimised && role.setMinimised(false)}
+        onPointerDown={startDrag}
+        onDoubleClick={(e) => {
+          if (role.fill || role.minimised || (e.target as HTMLElement).closest("button")) return;
+          setMaxed((m) => !m);
+        }}
+      >
         <span className="compose-title">{title}</span>
         {role.moving && <span className="compose-moving">{t("Ayrı pencerede açılıyor…")}</span>}
         {role.popOut && !role.minimised && !role.moving && (
-          <button type="button" title={t("Ayrı pencerede aç")} onClick={() => role.popOut?.()}>
+          <button type="button" title={t("Ayrı pencerede aç")} aria-label={t("Ayrı pencerede aç")} onClick={() => role.popOut?.()}>
             <PopOutIcon />
           </button>
         )}
         {role.fill ? null : role.minimised ? (
-          <button type="button" title={t("Geri getir")} onClick={(e) => (e.stopPropagation(), role.setMinimised(false))}>
+          <button type="button" title={t("Geri getir")} aria-label={t("Geri getir")} onClick={(e) => (e.stopPropagation(), role.setMinimised(false))}>
             ▴
           </button>
         ) : (
-          <button type="button" title={t("Küçült (Esc)")} onClick={() => role.setMinimised(true)}>
+          <button type="button" title={t("Küçült (Esc)")} aria-label={t("Küçült (Esc)")} onClick={() => role.setMinimised(true)}>
             ▾
           </button>
         )}
-        <button type="button" title={t("Kapat")} onClick={(e) => (e.stopPropagation(), void close())}>
+        {!role.fill && !role.minimised && (
+          <button type="button" title={maxed ? t("Eski boyut") : t("Büyüt")} aria-label={maxed ? t("Eski boyut") : t("Büyüt")} onClick={() => setMaxed((m) => !m)}>
+            {maxed ? "❐" : "□"}
+          </button>
+        )}
+        <button type="button" title={t("Kapat")} aria-label={t("Kapat")} onClick={(e) => (e.stopPropagation(), void close())}>
           ×
         </button>
       </header>
@@ -607,49 +820,29 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
           </div>
         )}
         <SubjectField id={`subj-${role.id}`} accId={accId} value={subject} onChange={setSubject} suggest={s.subjectSuggest !== false} />
-        <div className="compose-toolbar" role="toolbar" aria-label={t("Biçimlendirme")}>
-          <button type="button" title={t("Kalın ({mod}+B)", { mod: "Ctrl" })} onMouseDown={(e) => e.preventDefault()} onClick={cmd("bold")}>
-            <b>B</b>
-          </button>
-          <button type="button" title={t("İtalik ({mod}+I)", { mod: "Ctrl" })} onMouseDown={(e) => e.preventDefault()} onClick={cmd("italic")}>
-            <i>I</i>
-          </button>
-          <button type="button" title={t("Altı çizili ({mod}+U)", { mod: "Ctrl" })} onMouseDown={(e) => e.preventDefault()} onClick={cmd("underline")}>
-            <u>U</u>
-          </button>
-          <button type="button" title={t("Üstü çizili")} onMouseDown={(e) => e.preventDefault()} onClick={cmd("strikeThrough")}>
-            <s>S</s>
-          </button>
-          <button type="button" title={t("Madde işaretli liste")} onMouseDown={(e) => e.preventDefault()} onClick={cmd("insertUnorderedList")}>
-            •
-          </button>
-          <button type="button" title={t("Numaralı liste")} onMouseDown={(e) => e.preventDefault()} onClick={cmd("insertOrderedList")}>
-            1.
-          </button>
-          <button type="button" title={t("Biçimi temizle")} onMouseDown={(e) => e.preventDefault()} onClick={cmd("removeFormat")}>
-            <ClearFormatIcon />
-          </button>
-          <button type="button" title={t("Metne resim ekle")} onMouseDown={(e) => (e.preventDefault(), rememberCaret())} onClick={() => imageInput.current?.click()}>
-            <ImageIcon />
-          </button>
-          <input
-            ref={imageInput}
-            type="file"
-            accept="image/png,image/jpeg,image/gif,image/webp,image/bmp"
-            multiple
-            hidden
-            aria-label={t("Metne resim ekle")}
-            onChange={(e) => {
-              const files = [...(e.target.files ?? [])];
-              e.target.value = "";
-              void addInlineImages(files);
-            }}
-          />
-          <button type="button" title={t("Dosya ekle")} onClick={() => fileInput.current?.click()}>
-            <AttachIcon />
-          </button>
-          <input ref={fileInput} type="file" multiple hidden onChange={(e) => (void addFiles(e.target.files), (e.target.value = ""))} />
-        </div>
+        <EditorToolbar
+          editor={editor}
+          composeStyle={style}
+          accId={accId}
+          subject={subject}
+          onSubject={setSubject}
+          templateValues={() =>
+            templateValues({
+              to,
+              source: req.source,
+              myName: identity?.name || account.displayName || "",
+              organisation: identity?.organization ?? "",
+              subject,
+              today: new Date(),
+            })
+          }
+          signature={null /* identities carry no signature yet */}
+          imageInput={imageInput}
+          fileInput={fileInput}
+          onImageButton={rememberCaret}
+          onImages={(files) => void addInlineImages(files)}
+          onFiles={(files) => void addFiles(files)}
+        />
         {blocked > 0 && !remoteOk && (
           <div className="compose-banner">
             {t("Gizliliğiniz için bu taslaktaki {n} uzak resim gösterilmiyor (gönderirken postada yer alır).", { n: blocked })}{" "}
@@ -690,41 +883,35 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
             <div dangerouslySetInnerHTML={{ __html: quoteSafe }} />
           </details>
         )}
-        {(atts.length > 0 || srcAtts.length > 0 || original || draftAtts !== "idle") && (
-          <ul className="compose-atts">
-            {draftAtts === "loading" && <li>{t("Taslaktaki ekler yükleniyor…")}</li>}
-            {atts.map((a, i) => (
-              <li key={`${a.filename}-${i}`}>
-                <span>{a.filename}</span>
-                <button type="button" onClick={() => setAtts(atts.filter((_, j) => j !== i))}>
-                  {t("Kaldır")}
-                </button>
-              </li>
-            ))}
-            {srcAtts
-              .filter((a) => fwdKeep.includes(a.index))
-              .map((a) => (
-                <li key={`src-${a.index}`}>
-                  <span>{a.filename}</span> <small>{t("orijinal ek")}</small>
-                  <button type="button" onClick={() => setFwdKeep(fwdKeep.filter((i) => i !== a.index))}>
-                    {t("Bu eki iletme")}
-                  </button>
-                </li>
-              ))}
-            {original && (
-              <li>
-                <span>{original.name}</span> <small>{t("iletilen posta")}</small>
-                <button type="button" onClick={() => setOriginal(null)}>
-                  {t("Kaldır")}
-                </button>
-              </li>
-            )}
-          </ul>
-        )}
+        <AttachmentList
+          atts={atts}
+          onRemove={(i) => setAtts(atts.filter((_, j) => j !== i))}
+          onPreview={(i) => setPreview(atts[i] ?? null)}
+          srcAtts={srcAtts}
+          fwdKeep={fwdKeep}
+          onFwdKeep={setFwdKeep}
+          original={original}
+          onRemoveOriginal={() => setOriginal(null)}
+          draftAtts={draftAtts}
+          draftCount={pendingDraftAtts?.indices.length ?? 0}
+          onRetryDraft={retryDraftAtts}
+          limitMb={limitMb}
+        />
         <footer className="compose-foot">
-          <button type="button" className="primary" onClick={() => void send()}>
-            {t("Gönder")}
-          </button>
+          <span className="send-group">
+            <button type="button" className="primary" onClick={() => void send()}>
+              {t("Gönder")}
+            </button>
+            <ScheduleMenu onSchedule={(at) => void schedule(at)} />
+          </span>
+          <select aria-label={t("Hatırlat")} title={t("Hatırlat")} value={followUp} onChange={(e) => setFollowUp(Number(e.target.value))}>
+            <option value={0}>{t("Hatırlatma yok")}</option>
+            {FOLLOW_UPS.map((n) => (
+              <option key={n} value={n}>
+                {t("Yanıt gelmezse {n} gün sonra hatırlat", { n })}
+              </option>
+            ))}
+          </select>
           <select aria-label={t("Öncelik")} value={priority} onChange={(e) => setPriority(e.target.value as "" | "high" | "low")}>
             <option value="">{t("Normal öncelik")}</option>
             <option value="high">{t("Yüksek öncelik")}</option>
@@ -732,6 +919,9 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
           </select>
           <label className="check">
             <input type="checkbox" checked={readReceipt} onChange={(e) => setReadReceipt(e.target.checked)} /> {t("Okundu bilgisi")}
+          </label>
+          <label className="check">
+            <input type="checkbox" checked={dsn} onChange={(e) => setDsn(e.target.checked)} /> {t("Teslim bildirimi")}
           </label>
           <span className="spacer" />
           <button
@@ -746,6 +936,13 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
           </button>
         </footer>
       </div>
+      {dropping && (
+        <div className="compose-drop" aria-hidden="true">
+          {t("Dosyaları ek olarak eklemek için bırakın")}
+        </div>
+      )}
+      {floating && EDGES.map((edge) => <div key={edge} className={`compose-grip compose-grip-${edge}`} data-edge={edge} aria-hidden="true" onPointerDown={startResize(edge)} />)}
+      {preview && <AttachmentPreview att={preview} onClose={() => setPreview(null)} />}
     </section>
   );
 }

@@ -18,9 +18,13 @@ export interface Restore {
   priority: "" | "high" | "low";
   readReceipt: boolean;
   dsn: boolean;
+  /** Follow-up reminder in days (1, 3 or 7); 0 or absent for none. */
+  followUpDays?: number;
   fwdKeep: number[];
   identityId?: string | null;
   remoteOk?: boolean;
+  /** Attachments of the continued draft that were still to be loaded when the panel closed. */
+  loadAtts?: { folder: string; uid: number; indices: number[] };
 }
 
 export interface ComposeRequest {

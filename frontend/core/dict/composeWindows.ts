@@ -19,6 +19,20 @@ const composeWindows: Dictionary = {
   // leaving the application
   "Bekleyen posta gönderiliyor, ardından uygulama kapanacak…": "Sending the waiting mail, then the app will close…",
   "Yazdıklarınız taslak olarak kaydediliyor, ardından uygulama kapanacak…": "Saving what you wrote as drafts, then the app will close…",
+  "Taslaktaki ekler yüklenemedi": "The draft's attachments could not be loaded",
+  "Devam ederseniz posta, taslaktaki {n} ek OLMADAN kaydedilir/gönderilir.": "If you go on, the message is saved/sent WITHOUT the draft's {n} attachments.",
+  "Eksiz devam et": "Go on without them",
+  "{n} ek": "{n} attachments",
+  "Zamanlı gönder": "Send later",
+  "Bu akşam": "This evening",
+  "Yarın sabah": "Tomorrow morning",
+  "Yarın öğleden sonra": "Tomorrow afternoon",
+  "Pazartesi sabah": "Monday morning",
+  "Tarih ve saat seç…": "Pick date and time…",
+  "Ne zaman gönderilsin?": "When should it be sent?",
+  "Gelecekteki bir zaman seçin (en çok 1 yıl).": "Pick a time in the future (at most 1 year).",
+  Zamanla: "Schedule",
+  "Zamanlandı: {when}": "Scheduled: {when}",
 };
 
 export default composeWindows;

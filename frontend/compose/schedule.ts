@@ -1,0 +1,74 @@
+// When a scheduled message goes out: the menu's preset times, the picker's
+// first value and its limits. Times are wall-clock times in the user's time
+// zone; "now" is the server-corrected clock.
+
+import { zonedParts } from "../core/datetime";
+
+const HOUR = 3600000;
+const DAY = 24 * HOUR;
+const pad = (n: number) => String(n).padStart(2, "0");
+
+/**
+ * A wall-clock time in a zone as an instant: the same digits read as UTC,
+ * corrected (at most three times) by how far the zone's wall time of the
+ * candidate is from the wanted one.
+ */
+export function wallTimeToInstant(year: number, month: number, day: number, hour: number, minute: number, zone: string): number {
+  const want = Date.UTC(year, month - 1, day, hour, minute);
+  let t = want;
+  for (let i = 0; i < 3; i++) {
+    const p = zonedParts(new Date(t), zone);
+    const diff = want - Date.UTC(p.year, p.month - 1, p.day, p.hour, p.minute);
+    if (diff === 0) break;
+    t += diff;
+  }
+  return t;
+}
+
+export interface SchedulePreset {
+  label: string;
+  hint: string;
+  at: number;
+}
+
+/** The menu's times, as they stand at `now` in `zone`. */
+export function schedulePresets(now: number, zone: string): SchedulePreset[] {
+  const p = zonedParts(new Date(now), zone);
+  const day = (ahead: number) => {
+    const d = new Date(Date.UTC(p.year, p.month - 1, p.day + ahead));
+    return { y: d.getUTCFullYear(), m: d.getUTCMonth() + 1, d: d.getUTCDate() };
+  };
+  const at = (ahead: number, hour: number) => {
+    const d = day(ahead);
+    return wallTimeToInstant(d.y, d.m, d.d, hour, 0, zone);
+  };
+  const out: SchedulePreset[] = [];
+  if (p.hour < 17) out.push({ label: "Bu akşam", hint: "18:00", at: at(0, 18) });
+  out.push({ label: "Yarın sabah", hint: "08:00", at: at(1, 8) });
+  out.push({ label: "Yarın öğleden sonra", hint: "13:00", at: at(1, 13) });
+  // The next Monday; from a Monday, the one a week later.
+  const toMonday = (8 - p.weekday) % 7 || 7;
+  const monday = day(toMonday);
+  out.push({ label: "Pazartesi sabah", hint: `${pad(monday.d)}.${pad(monday.m)} 08:00`, at: at(toMonday, 8) });
+  return out;
+}
+
+/** A time the service takes: more than a minute and less than 366 days ahead. */
+export function schedulable(at: number, now: number): boolean {
+  return Number.isFinite(at) && at - now > 60000 && at - now < 366 * DAY;
+}
+
+/** The picker's first value: an hour from now, down to the full hour, as a local date-time field reads it. */
+export function pickerStart(now: number, zone: string): string {
+  const p = zonedParts(new Date(now + HOUR), zone);
+  return `${p.year}-${pad(p.month)}-${pad(p.day)}T${pad(p.hour)}:00`;
+}
+
+/** The instant of a date-time field's value ("yyyy-mm-ddThh:mm") in `zone`; NaN when it is not one. */
+export function pickerInstant(value: string, zone: string): number {
+  const m = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})$/.exec(value);
+  if (!m) return NaN;
+  const [y, mo, d, h, mi] = m.slice(1).map(Number);
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59) return NaN;
+  return wallTimeToInstant(y, mo, d, h, mi, zone);
+}
