@@ -518,33 +518,33 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
     return fields;
   };
 
-  const send = async () => {
+  /** One send or schedule attempt at a time, never after the panel finished; `go` runs once the checks passed. */
+  const attempt = async (go: (fields: { to: string[]; cc: string[]; bcc: string[] }) => Promise<void> | void) => {
     const x = st.current;
     if (!ids.loaded) return void toast.error(t("İmza bilgisi yükleniyor, bir saniye sonra tekrar deneyin"));
     if (x.finished || x.sending || x.saving) return;
     x.sending = true;
     try {
       const fields = await passChecks();
-      if (!fields) return;
-      const body = { ...sendBody(), ...fields };
-      const reopen = { ...reopenRequest(), ...fields };
-      x.finished = true;
-      role.send(accId, body, reopen);
-      role.close();
+      if (fields && !x.finished) await go(fields);
     } finally {
       x.sending = false;
     }
   };
 
+  const send = () =>
+    attempt((fields) => {
+      const body = { ...sendBody(), ...fields };
+      const reopen = { ...reopenRequest(), ...fields };
+      st.current.finished = true;
+      role.send(accId, body, reopen);
+      role.close();
+    });
+
   // Sending later: the same checks, then the service keeps the message until its time.
-  const schedule = async (at: number) => {
-    const x = st.current;
-    if (!ids.loaded) return void toast.error(t("İmza bilgisi yükleniyor, bir saniye sonra tekrar deneyin"));
-    if (x.finished || x.sending || x.saving) return;
-    x.sending = true;
-    try {
-      const fields = await passChecks();
-      if (!fields || x.finished) return;
+  const schedule = (at: number) =>
+    attempt(async (fields) => {
+      const x = st.current;
       x.saving = true;
       try {
         await request("POST", `${accPath(accId)}/scheduled`, { ...sendBody(), ...fields, sendAt: at }, { timeoutMs: 120000 });
@@ -560,10 +560,8 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
       x.finished = true;
       deleteDraft(accId, x.draftUid);
       role.close();
-    } finally {
-      x.sending = false;
-    }
-  };
+    });
+
   const sendRef = useRef(send);
   sendRef.current = send;
 
