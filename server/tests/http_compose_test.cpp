@@ -232,3 +232,26 @@ TEST_F(ComposeApiTest, ImagesInTheTextTravelAsRelatedPartsAndComeBackInTheText) 
   EXPECT_NE(html.find("data:image/png;base64,AAAA yazısı"), std::string::npos) << "text that is no src is kept";
   EXPECT_EQ(d.body["attachments"].size(), 0u) << d.raw;
 }
+
+TEST_F(ComposeApiTest, ADeliveryNotificationAndAFollowUpAreWhatTheSenderAskedFor) {
+  auto now = srv->admin("GET", "/clock").body["now"].get<int64_t>();
+  json body = {{"to", {"ekin@orvane.test", "biri@uzak.example"}}, {"subject", "Takip"}, {"text", "x"}, {"dsn", true}, {"followUpDays", 3}};
+  ASSERT_EQ(call("POST", "/send", body).status, 200);
+  // The report names the local recipient that got it, not the one only queued for outside.
+  auto inbox = items("inbox");
+  ASSERT_EQ(inbox.size(), 1u) << inbox.dump();
+  std::string raw = raw_of("inbox", inbox[0]["uid"]);
+  EXPECT_NE(raw.find("report-type=delivery-status"), std::string::npos) << raw;
+  EXPECT_NE(raw.find("Final-Recipient: rfc822; ekin@orvane.test\r\nAction: delivered\r\nStatus: 2.0.0"), std::string::npos) << raw;
+  EXPECT_EQ(raw.find("biri@uzak.example\r\nAction"), std::string::npos) << raw;
+  auto items_due = call("GET", "/scheduled").body;
+  ASSERT_EQ(items_due.size(), 1u) << items_due.dump();
+  EXPECT_EQ(items_due[0]["kind"], "followup");
+  EXPECT_EQ(items_due[0]["subject"], "Takip");
+  EXPECT_NEAR(static_cast<double>(items_due[0]["dueAt"].get<int64_t>() - now), 3 * 86400000.0, 60000.0);
+
+  // Without either nothing more arrives and nothing waits.
+  ASSERT_EQ(call("POST", "/send", json{{"to", {"ekin@orvane.test"}}, {"subject", "Yalın"}, {"text", "x"}}).status, 200);
+  EXPECT_EQ(items("inbox").size(), 1u);
+  EXPECT_EQ(call("GET", "/scheduled").body.size(), 1u);
+}

@@ -95,6 +95,8 @@ class Api {
   ServiceContext ctx_;
 };
 
+// A new id for a scheduled item (send, follow-up or snooze).
+std::string new_item_id();
 // Counts of an account's scheduled items by kind: {accountId, send, snooze, followup}.
 json pending_counts(Conn& c, const std::string& account_id);
 // Brings every snoozed message that is due back to its inbox; returns the accounts touched.

@@ -7,6 +7,8 @@
 
 namespace ov {
 
+std::string new_item_id() { return "s" + lower_ascii(random_alnum(15)); }
+
 namespace {
 
 constexpr int64_t kMinLeadMs = 60 * 1000;
@@ -16,7 +18,6 @@ ApiError item_not_found() {
   return ApiError(404, "not_found", "Planlı işlem bulunamadı.", "The scheduled item was not found.");
 }
 
-std::string new_item_id() { return "s" + lower_ascii(random_alnum(15)); }
 
 int64_t due_field(const json& body, const char* key, int64_t now, bool upper_limit) {
   auto it = body.find(key);

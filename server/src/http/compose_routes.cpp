@@ -166,6 +166,24 @@ json Api::send_now(const Account& account, const OutgoingMail& m) {
     });
   }
   for (auto& a : gate.suppressed) res.push_back({{"address", a}, {"status", "suppressed"}});
+
+  // A delivery notification, when asked for, for the recipients of this service that got it
+  // (mail for outside domains is only queued here; its report would come from farther on).
+  if (m.dsn) {
+    std::vector<std::string> got;
+    for (auto& r : res)
+      if (r["status"] == "internal") got.push_back(r["address"]);
+    if (!got.empty()) ctx_.store.route(account.id, delivered_report(account.email, got, delivered.raw, now), {account.email});
+  }
+  // A follow-up reminder waits in the account's scheduled items until its day.
+  if (m.follow_up_days && !gate.deliver_to.empty()) {
+    ctx_.db.write([&](Conn& c) {
+      c.prepare("INSERT INTO scheduled(id, account_id, session_id, kind, subject, to_json, due_at, held, created_at) "
+                "VALUES (?,?,NULL,'followup',?,?,?,0,?)")
+          .args(new_item_id(), account.id, m.subject, json(m.to).dump(), now + int64_t(*m.follow_up_days) * 86400000, now)
+          .run();
+    });
+  }
   return {{"messageId", delivered.message_id}, {"sent", sent}, {"results", res}};
 }
 

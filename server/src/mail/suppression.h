@@ -28,5 +28,9 @@ std::string suppression_reason_text(const std::string& reason, Lang lang);
 // A multipart/report (RFC 3464) telling `sender` that `failed` could not be reached.
 std::string bounce_message(const std::string& sender, const std::vector<std::string>& failed,
                            const std::string& original_raw, int64_t now_ms);
+// The same report telling `sender` that `delivered` received the message (a delivery
+// notification the sender asked for).
+std::string delivered_report(const std::string& sender, const std::vector<std::string>& delivered,
+                             const std::string& original_raw, int64_t now_ms);
 
 }  // namespace ov
