@@ -8,53 +8,11 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { hostBinary, tempDir } from "../e2e/lib/harness.mjs";
 import { privateBus, startPeers, gdbus, sleep } from "./lib.mjs";
+import { programEnv, waitFor, xWindows } from "../gtk/lib.mjs";
 
 const skip = !process.env.DISPLAY ? "no DISPLAY (run under xvfb-run)" : false;
 
-function hostEnv(home, bus) {
-  mkdirSync(join(home, "config"), { recursive: true });
-  return {
-    ...process.env,
-    ...bus.env,
-    HOME: home,
-    XDG_CONFIG_HOME: join(home, ".config"),
-    XDG_DATA_HOME: join(home, ".local/share"),
-    XDG_CACHE_HOME: join(home, ".cache"),
-    ORVANE_CONFIG_DIR: join(home, "config"),
-    NO_AT_BRIDGE: "1",
-    WEBKIT_DISABLE_COMPOSITING_MODE: "1",
-  };
-}
-
-/** Viewable X windows whose line in the tree matches re, with absolute geometry. */
-function xWindows(re) {
-  return execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" })
-    .split("\n")
-    .filter((l) => re.test(l))
-    .map((l) => {
-      const m = l.match(/^\s*(0x[0-9a-f]+).*?(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)/);
-      if (!m) return null;
-      let info = "";
-      try {
-        info = execFileSync("xwininfo", ["-id", m[1]], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
-      } catch {
-        return null; // gone between the two questions
-      }
-      if (!/Map State: IsViewable/.test(info)) return null;
-      return { id: m[1], width: +m[2], height: +m[3], x: +m[4], y: +m[5] };
-    })
-    .filter(Boolean);
-}
-
-async function waitFor(fn, timeoutMs, what) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const v = fn();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
+const hostEnv = (home, bus) => programEnv(home, bus.env);
 
 const mainWindow = () => xWindows(/ "Orvane": /).find((w) => w.width >= 980);
 const trayIcon = () => xWindows(/\("com\.orvane\.desktop" "com\.orvane\.desktop"\)/).find((w) => w.width <= 64);

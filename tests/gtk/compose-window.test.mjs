@@ -11,6 +11,10 @@ import { spawn, execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { hostBinary, serverBinary, startServer, tempDir, haveBinary, forgetStoredSecrets } from "../e2e/lib/harness.mjs";
+import { MAIN_PAGE, programEnv, sleep, startDriver, waitFor as waitUntil } from "./lib.mjs";
+
+// Polls a little slower than the default: each look is a driver round trip.
+const waitFor = (fn, timeoutMs, what) => waitUntil(fn, timeoutMs, what, 150);
 
 const skip =
   (!process.env.DISPLAY && "no DISPLAY (run under xvfb-run)") ||
@@ -23,20 +27,7 @@ const skip =
 
 const DENIZ = { email: "deniz@orvane.test", password: "Deniz-Demo-2026" };
 const EKIN = { email: "ekin@orvane.test", password: "Ekin-Demo-2026" };
-const MAIN_PAGE = "orvane://localhost/index.html";
 const ENTER = "\uE007";
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function waitFor(fn, timeoutMs, what) {
-  const end = Date.now() + timeoutMs;
-  let last;
-  for (;;) {
-    last = await fn();
-    if (last) return last;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
-    await sleep(150);
-  }
-}
 
 /** The UTF-8 names of the viewable top-level X windows whose name matches `pattern` (a regular expression). */
 function xWindowNames(pattern) {
@@ -66,18 +57,8 @@ function xWindowNames(pattern) {
 }
 
 describe("GTK window: a compose panel in a compose window of its own", { skip }, () => {
-  let server, driver, base, session, home, deniz, ekin, mainHandle;
+  let server, driver, wd, session, home, deniz, ekin, mainHandle;
 
-  const wd = async (method, path, body) => {
-    const res = await fetch(base + path, {
-      method,
-      headers: { "Content-Type": "application/json" },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const json = await res.json();
-    if (json.value && json.value.error) throw new Error(`${method} ${path}: ${json.value.error} ${json.value.message}`);
-    return json.value;
-  };
   const s = (method, path, body) => wd(method, `/session/${session}${path}`, body);
   const run = (script, ...args) => s("POST", "/execute/async", { script: `const done = arguments[arguments.length - 1];\n${script}`, args });
   const sync = (script, ...args) => s("POST", "/execute/sync", { script, args });
@@ -120,35 +101,9 @@ describe("GTK window: a compose panel in a compose window of its own", { skip },
     forgetStoredSecrets();
     home = tempDir("orvane-gtk-compose-");
     server = await startServer({ demo: true });
-    mkdirSync(join(home, "config"), { recursive: true });
-    const env = {
-      ...process.env,
-      HOME: home,
-      XDG_CONFIG_HOME: join(home, ".config"),
-      XDG_DATA_HOME: join(home, ".local/share"),
-      XDG_CACHE_HOME: join(home, ".cache"),
-      ORVANE_CONFIG_DIR: join(home, "config"),
-      ORVANE_SERVICE_URL: server.url,
-      ORVANE_CA_FILE: server.caFile,
-      NO_AT_BRIDGE: "1",
-      WEBKIT_DISABLE_COMPOSITING_MODE: "1",
-    };
-    const port = 5400 + Math.floor(Math.random() * 500);
-    driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: "ignore" });
-    base = `http://127.0.0.1:${port}`;
-    for (let i = 0; i < 50; i++) {
-      try {
-        await fetch(base + "/status");
-        break;
-      } catch {
-        await sleep(100);
-      }
-    }
-    session = (
-      await wd("POST", "/session", {
-        capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: hostBinary, args: ["--automation"] } } },
-      })
-    ).sessionId;
+    driver = await startDriver(programEnv(home, { ORVANE_SERVICE_URL: server.url, ORVANE_CA_FILE: server.caFile }), 5400);
+    wd = driver.wd;
+    session = await driver.newSession();
     await s("POST", "/url", { url: MAIN_PAGE });
     mainHandle = await s("GET", "/window");
     deniz = await signIn(DENIZ);
@@ -164,8 +119,8 @@ describe("GTK window: a compose panel in a compose window of its own", { skip },
     await screen("mail");
   });
   after(async () => {
-    if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
-    driver?.kill("SIGTERM");
+    await driver?.endSession(session);
+    driver?.stop();
     await server?.stop();
     forgetStoredSecrets();
     if (home) rmSync(home, { recursive: true, force: true });

@@ -6,54 +6,12 @@ import { spawn, execFileSync } from "node:child_process";
 import { mkdirSync, existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { hostBinary, tempDir } from "../e2e/lib/harness.mjs";
+import { MAIN_PAGE, programEnv, sleep, startDriver, waitFor, xWindowsTitled } from "./lib.mjs";
 
 const skip = !process.env.DISPLAY ? "no DISPLAY (run under xvfb-run)" : false;
 
-function hostEnv(home) {
-  mkdirSync(join(home, "config"), { recursive: true });
-  return {
-    ...process.env,
-    HOME: home,
-    XDG_CONFIG_HOME: join(home, ".config"),
-    XDG_DATA_HOME: join(home, ".local/share"),
-    XDG_CACHE_HOME: join(home, ".cache"),
-    ORVANE_CONFIG_DIR: join(home, "config"),
-    NO_AT_BRIDGE: "1",
-    WEBKIT_DISABLE_COMPOSITING_MODE: "1",
-  };
-}
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-/** Mapped X windows titled exactly `title`, with their sizes. */
-function xWindows(title) {
-  const out = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
-  return out
-    .split("\n")
-    .filter((l) => l.includes(`"${title}"`))
-    .map((l) => {
-      const m = l.match(/^\s*(0x[0-9a-f]+).*?(\d+)x(\d+)\+/);
-      if (!m) return null;
-      let info = "";
-      try {
-        info = execFileSync("xwininfo", ["-id", m[1]], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
-      } catch {
-        return null; // gone between the two questions
-      }
-      return /Map State: IsViewable/.test(info) ? { width: +m[2], height: +m[3] } : null;
-    })
-    .filter(Boolean);
-}
-
-async function waitFor(fn, timeoutMs, what) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const v = fn();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
+const hostEnv = (home) => programEnv(home);
+const xWindows = xWindowsTitled;
 
 function colours(png) {
   return Number(execFileSync("convert", [png, "-format", "%k", "info:"], { encoding: "utf8" }).trim());
@@ -122,42 +80,19 @@ describe("GTK window", { skip }, () => {
 });
 
 describe("GTK window driven by WebKitWebDriver", { skip: skip || (!existsSync("/usr/bin/WebKitWebDriver") && "no WebKitWebDriver") }, () => {
-  let driver, base, session, home;
-  const wd = async (method, path, body) => {
-    const res = await fetch(base + path, {
-      method,
-      headers: { "Content-Type": "application/json" },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const json = await res.json();
-    if (json.value && json.value.error) throw new Error(`${path}: ${json.value.error} ${json.value.message}`);
-    return json.value;
-  };
+  let driver, wd, session, home;
   const run = (script, args = []) => wd("POST", `/session/${session}/execute/async`, { script, args });
 
   before(async () => {
     home = tempDir();
-    const port = 4400 + Math.floor(Math.random() * 500);
-    driver = spawn("WebKitWebDriver", [`--port=${port}`], { env: hostEnv(home), stdio: "ignore" });
-    base = `http://127.0.0.1:${port}`;
-    await waitFor(() => true, 0, "");
-    for (let i = 0; i < 50; i++) {
-      try {
-        await fetch(base + "/status");
-        break;
-      } catch {
-        await sleep(100);
-      }
-    }
-    const s = await wd("POST", "/session", {
-      capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: hostBinary, args: ["--automation"] } } },
-    });
-    session = s.sessionId;
-    await wd("POST", `/session/${session}/url`, { url: "orvane://localhost/index.html" });
+    driver = await startDriver(hostEnv(home), 4400);
+    wd = driver.wd;
+    session = await driver.newSession();
+    await wd("POST", `/session/${session}/url`, { url: MAIN_PAGE });
   });
   after(async () => {
-    if (session) await fetch(`${base}/session/${session}`, { method: "DELETE" }).catch(() => {});
-    driver?.kill("SIGTERM");
+    await driver?.endSession(session);
+    driver?.stop();
   });
 
   test("the bridge round-trips and host events reach the page", async () => {
