@@ -7,8 +7,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { invoke, listen } from "../core/bridge";
 import { t, useLanguage } from "../core/i18n";
-import { sendMail } from "../core/openers";
-import { activeAccount, folderPath, INBOX_VIEW, ShellContext, type Account, type Shell } from "../core/shell";
+import { activeAccount, ShellContext, windowShell, type Account, type Shell } from "../core/shell";
 import { useSettings } from "../core/settings";
 import { ErrorBoundary, Spinner, useFirstScreenMark } from "../core/ui";
 import { listenWhileMounted, rememberComposeWindowSize, sendToMain } from "../core/windows";
@@ -167,25 +166,17 @@ export function ComposeWindowScreen({ accounts, token }: Props) {
   }, []);
 
   const shell: Shell = useMemo(
-    () => ({
-      accounts,
-      acc,
-      folders: [],
-      view: INBOX_VIEW,
-      setView: () => {},
-      setAccount: () => {},
-      sel: null,
-      setSel: () => {},
-      openCompose: (init = {}) => {
-        const req = toRequest(init, acc?.id ?? null);
-        if (req) openHere(req);
-      },
-      send: sendMail,
-      search: "",
-      setSearch: () => {},
-      folderPath: (role: string) => folderPath([], role),
-      signOut: () => {},
-    }),
+    () =>
+      windowShell(accounts, acc, {
+        sel: null,
+        setSel: () => {},
+        openCompose: (init = {}) => {
+          const req = toRequest(init, acc?.id ?? null);
+          if (req) openHere(req);
+        },
+        search: "",
+        setSearch: () => {},
+      }),
     [accounts, acc, openHere],
   );
 

@@ -2,7 +2,7 @@
 // and the navigation rules between views.
 
 import { createContext, useContext } from "react";
-import type { ComposeInit } from "./openers";
+import { sendMail, type ComposeInit } from "./openers";
 import type { FolderRecord } from "./listCache";
 import type { MessageRef } from "./role";
 
@@ -44,6 +44,26 @@ export interface Shell {
 }
 
 export const ShellContext = createContext<Shell | null>(null);
+
+/**
+ * The shell of a window other than the main one: no folder list, the inbox
+ * view, no switching accounts or signing out there, and sends through the main
+ * window; `own` gives what that window does itself.
+ */
+export function windowShell(accounts: Account[], acc: Account | null, own: Pick<Shell, "sel" | "setSel" | "openCompose" | "search" | "setSearch">): Shell {
+  return {
+    accounts,
+    acc,
+    folders: [],
+    view: INBOX_VIEW,
+    setView: () => {},
+    setAccount: () => {},
+    send: sendMail,
+    folderPath: (role: string) => folderPath([], role),
+    signOut: () => {},
+    ...own,
+  };
+}
 
 export function useShell(): Shell {
   const s = useContext(ShellContext);

@@ -775,28 +775,18 @@ export function MessageList() {
                     </div>
                   </div>
                   <div className="row-hover" onClick={(e) => e.stopPropagation()}>
-                    <button type="button" title={t("Arşivle")} aria-label={t("Arşivle")} onClick={() => act.archive([r])}>
-                      ▣
-                    </button>
-                    <button type="button" title={t("Sil")} aria-label={t("Sil")} onClick={() => act.remove([r])}>
-                      ✕
-                    </button>
-                    <button
-                      type="button"
-                      title={r.item.flagged ? t("Yıldızı kaldır") : t("Yıldızla")}
-                      aria-label={r.item.flagged ? t("Yıldızı kaldır") : t("Yıldızla")}
-                      onClick={() => act.flag([r], !r.item.flagged)}
-                    >
-                      {r.item.flagged ? "★" : "☆"}
-                    </button>
-                    <button
-                      type="button"
-                      title={r.item.seen ? t("Okunmadı işaretle") : t("Okundu işaretle")}
-                      aria-label={r.item.seen ? t("Okunmadı işaretle") : t("Okundu işaretle")}
-                      onClick={() => act.seen([r], !r.item.seen)}
-                    >
-                      {r.item.seen ? "○" : "●"}
-                    </button>
+                    <RowAction label={t("Arşivle")} glyph="▣" run={() => act.archive([r])} />
+                    <RowAction label={t("Sil")} glyph="✕" run={() => act.remove([r])} />
+                    <RowAction
+                      label={r.item.flagged ? t("Yıldızı kaldır") : t("Yıldızla")}
+                      glyph={r.item.flagged ? "★" : "☆"}
+                      run={() => act.flag([r], !r.item.flagged)}
+                    />
+                    <RowAction
+                      label={r.item.seen ? t("Okunmadı işaretle") : t("Okundu işaretle")}
+                      glyph={r.item.seen ? "○" : "●"}
+                      run={() => act.seen([r], !r.item.seen)}
+                    />
                   </div>
                 </div>
               );
@@ -814,5 +804,14 @@ export function MessageList() {
         ) : null)}
       </div>
     </div>
+  );
+}
+
+/** One of a row's hover buttons: its label is both the tooltip and the spoken name. */
+function RowAction({ label, glyph, run }: { label: string; glyph: string; run: () => void }) {
+  return (
+    <button type="button" title={label} aria-label={label} onClick={run}>
+      {glyph}
+    </button>
   );
 }

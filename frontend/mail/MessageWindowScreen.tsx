@@ -3,9 +3,8 @@
 
 import { useMemo, useState } from "react";
 import { useLanguage, t } from "../core/i18n";
-import { sendMail } from "../core/openers";
 import type { MessageRef } from "../core/role";
-import { activeAccount, folderPath, INBOX_VIEW, ShellContext, type Account, type Shell } from "../core/shell";
+import { activeAccount, ShellContext, windowShell, type Account, type Shell } from "../core/shell";
 import { useSettings } from "../core/settings";
 import { BusyArea, ErrorBoundary, useFirstScreenMark } from "../core/ui";
 import { sendToMain } from "../core/windows";
@@ -25,22 +24,14 @@ export function MessageWindowScreen({ accounts, msg, composeToken }: Props) {
   const acc = accounts.find((a) => a.id === msg?.account) ?? activeAccount(accounts, s.activeAccount);
 
   const shell: Shell = useMemo(
-    () => ({
-      accounts,
-      acc,
-      folders: [],
-      view: INBOX_VIEW,
-      setView: () => {},
-      setAccount: () => {},
-      sel,
-      setSel,
-      openCompose: (init = {}) => void sendToMain({ type: "compose", init: { ...init, account: init.account ?? acc?.id } }),
-      send: sendMail,
-      search,
-      setSearch,
-      folderPath: (role: string) => folderPath([], role),
-      signOut: () => {},
-    }),
+    () =>
+      windowShell(accounts, acc, {
+        sel,
+        setSel,
+        openCompose: (init = {}) => void sendToMain({ type: "compose", init: { ...init, account: init.account ?? acc?.id } }),
+        search,
+        setSearch,
+      }),
     [accounts, acc, sel, search],
   );
 
