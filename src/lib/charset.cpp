@@ -260,10 +260,10 @@ std::optional<std::string> encoding_for_label(std::string_view label_in) {
       if (label == form) return "ISO-8859-" + p;
     }
   }
-  for (const std::string& form : {"iso-8859-1", "iso8859-1", "iso88591", "iso_8859-1"}) {
+  for (const char* form : {"iso-8859-1", "iso8859-1", "iso88591", "iso_8859-1"}) {
     if (label == form) return "windows-1252";
   }
-  for (const std::string& form : {"iso-8859-9", "iso8859-9", "iso88599", "iso_8859-9"}) {
+  for (const char* form : {"iso-8859-9", "iso8859-9", "iso88599", "iso_8859-9"}) {
     if (label == form) return "windows-1254";
   }
   return std::nullopt;

@@ -21,9 +21,9 @@ using namespace std::chrono;
 // the stream stays open before it ends.
 struct Attempt {
   long status = 0;
-  std::vector<std::string> pieces;
+  std::vector<std::string> pieces = {};
   int open_seconds = 0;
-  std::function<void()> during;  // runs after the pieces (e.g. live_stop)
+  std::function<void()> during = nullptr;  // runs after the pieces (e.g. live_stop)
 };
 
 class LiveChannelTest : public ::testing::Test {

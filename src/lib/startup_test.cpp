@@ -85,7 +85,9 @@ TEST(Config, ServiceUrlMustBeHttpsUnderV1) {
       return std::nullopt;
     }, &err);
     EXPECT_EQ(cfg.has_value(), c.ok) << c.url;
-    if (!c.ok) EXPECT_FALSE(err.empty());
+    if (!c.ok) {
+      EXPECT_FALSE(err.empty());
+    }
   }
 }
 #endif

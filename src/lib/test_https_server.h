@@ -14,6 +14,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "orvane/wide_server.h"
+
 namespace orvane::testing {
 
 // A CA and a certificate for 127.0.0.1 and localhost signed by it, in a
@@ -60,7 +62,7 @@ class TestCertificates {
 class TestHttpsServer {
  public:
   explicit TestHttpsServer(const TestCertificates& certs)
-      : server_(std::make_unique<httplib::SSLServer>(certs.cert().c_str(), certs.key().c_str())) {
+      : server_(std::make_unique<WideServer<httplib::SSLServer>>(certs.cert().c_str(), certs.key().c_str())) {
     // Enough workers for every connection a test holds open at once: a kept-alive
     // connection keeps its worker until it closes.
     server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
@@ -75,6 +77,7 @@ class TestHttpsServer {
   void start() {
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("cannot bind 127.0.0.1");
+    server_->widen_backlog();
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -88,7 +91,7 @@ class TestHttpsServer {
   std::string origin() const { return "https://127.0.0.1:" + std::to_string(port_); }
 
  private:
-  std::unique_ptr<httplib::SSLServer> server_;
+  std::unique_ptr<WideServer<httplib::SSLServer>> server_;
   std::thread thread_;
   int port_ = 0;
 };

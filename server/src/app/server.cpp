@@ -26,6 +26,7 @@
 #include "mail/correspondents.h"
 #include "mail/mime.h"
 #include "mail/store.h"
+#include "orvane/wide_server.h"
 #include "storage/settings.h"
 #include "util/clock.h"
 #include "util/crypto.h"
@@ -78,13 +79,6 @@ class GrowingPool : public httplib::TaskQueue {
   std::vector<std::thread> threads_;
   size_t idle_ = 0;
   bool stop_ = false;
-};
-
-// The library listens with a tiny backlog; a burst of connections would be refused.
-template <class Base>
-struct WideServer : Base {
-  using Base::Base;
-  void widen_backlog() { ::listen(this->svr_sock_, 1024); }
 };
 
 std::string bind_host(const std::string& h) {
@@ -162,7 +156,7 @@ int run_server(const ServerConfig& cfg) {
     print_demo_info(info, std::cout);
   }
 
-  WideServer<httplib::SSLServer> api(tls.server_cert.c_str(), tls.server_key.c_str());
+  orvane::WideServer<httplib::SSLServer> api(tls.server_cert.c_str(), tls.server_key.c_str());
   if (!api.is_valid()) {
     std::fprintf(stderr, "orvane-server: the TLS files in %s/tls cannot be used\n", cfg.data_dir.c_str());
     return 1;
@@ -178,7 +172,7 @@ int run_server(const ServerConfig& cfg) {
   Api routes(ctx);
   routes.install(api);
 
-  WideServer<httplib::Server> admin;
+  orvane::WideServer<httplib::Server> admin;
   admin.new_task_queue = [] { return new GrowingPool(64); };
   admin.set_payload_max_length(64u << 20);
   admin.set_keep_alive_timeout(2);

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "lib/host.h"
+#include "orvane/wide_server.h"
 #include "shell/backends.h"
 
 extern char** environ;
@@ -98,6 +99,7 @@ class WebShell final : public Shell {
     }
     if (port_ <= 0) return false;
     origin_ = "http://127.0.0.1:" + std::to_string(port_);
+    server_.widen_backlog();
     server_thread_ = std::thread([this] { server_.listen_after_bind(); });
     line("listening " + origin_ + "/");
     return true;
@@ -388,7 +390,7 @@ class WebShell final : public Shell {
 
   Host& host_;
   std::string listen_;
-  httplib::Server server_;
+  WideServer<httplib::Server> server_;
   std::thread server_thread_;
   int port_ = -1;
   std::string origin_;
