@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "mail/mime.h"
+#include "util/clock.h"
 
 namespace {
 
@@ -98,6 +99,19 @@ TEST(Mime, BrokenCharsetsStillGiveValidUtf8) {
   EXPECT_FALSE(p.date_ms.has_value());
   ASSERT_EQ(p.attachments.size(), 1u);
   EXPECT_EQ(p.attachments[0].filename, "notlar.txt");
+}
+
+TEST(Mime, DatesForHeadersInAnyZone) {
+  // 2026-12-01 06:30:05 UTC; an instant that crosses a day, a month and a year in some zones.
+  const int64_t t = 1796106605000;
+  struct Case { int64_t ms; int offset; const char* want; } cases[] = {
+      {t, 0, "Tue, 01 Dec 2026 06:30:05 +0000"},
+      {t, ov::kTurkeyOffsetMinutes, "Tue, 01 Dec 2026 09:30:05 +0300"},
+      {t, -420, "Mon, 30 Nov 2026 23:30:05 -0700"},
+      {t, 330, "Tue, 01 Dec 2026 12:00:05 +0530"},
+      {1798761599000, 180, "Fri, 01 Jan 2027 02:59:59 +0300"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ov::rfc5322_date(c.ms, c.offset), c.want) << c.offset;
 }
 
 TEST(Mime, RejectsTextWithoutHeaders) {

@@ -67,20 +67,10 @@ const std::vector<Person>& family() {
   return p;
 }
 
-std::string rfc_date(int64_t ms) {
-  // Turkey keeps +03:00 all year.
-  time_t t = static_cast<time_t>(ms / 1000 + 3 * 3600);
-  struct tm tmv;
-  gmtime_r(&t, &tmv);
-  char buf[64];
-  std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S +0300", &tmv);
-  return buf;
-}
-
 std::string tr_date(int64_t ms) {
   static const char* months[] = {"Ocak", "Şubat", "Mart", "Nisan", "Mayıs", "Haziran",
                                  "Temmuz", "Ağustos", "Eylül", "Ekim", "Kasım", "Aralık"};
-  time_t t = static_cast<time_t>(ms / 1000 + 3 * 3600);
+  time_t t = static_cast<time_t>(ms / 1000 + kTurkeyOffsetMinutes * 60);
   struct tm tmv;
   gmtime_r(&t, &tmv);
   return std::to_string(tmv.tm_mday) + " " + months[tmv.tm_mon] + " " + std::to_string(tmv.tm_year + 1900);
@@ -160,7 +150,7 @@ class Builder {
   std::string head(const std::string& from, const std::string& to, const std::string& subject, int64_t when,
                    const std::string& id, const std::string& extra = "") {
     return "From: " + from + "\r\nTo: " + to + "\r\nSubject: " + encode_header_text(subject) + "\r\nDate: " +
-           rfc_date(when) + "\r\nMessage-ID: " + id + "\r\nMIME-Version: 1.0\r\n" + extra;
+           rfc5322_date(when, kTurkeyOffsetMinutes) + "\r\nMessage-ID: " + id + "\r\nMIME-Version: 1.0\r\n" + extra;
   }
   static std::string text_part(const std::string& body) {
     return "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" + body + "\r\n";
@@ -405,7 +395,7 @@ class Builder {
     const Person& p = colleagues()[8];
     int64_t when = at(95, 14);
     std::string raw = "From: =?iso-8859-9?Q?G=F6khan_Arslan?= <" + p.email + ">\r\nTo: " + addr(me_) +
-                      "\r\nSubject: =?iso-8859-9?Q?=DEantiye_ziyareti_hakk=FDnda?=\r\nDate: " + rfc_date(when) +
+                      "\r\nSubject: =?iso-8859-9?Q?=DEantiye_ziyareti_hakk=FDnda?=\r\nDate: " + rfc5322_date(when, kTurkeyOffsetMinutes) +
                       "\r\nMessage-ID: " + msgid() + "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=iso-8859-9\r\n"
                       "Content-Transfer-Encoding: 8bit\r\n\r\n";
     raw += "Merhaba,\r\n\r\nPazartesi \xFE" "antiyeye gelebilir misiniz? G\xFC" "venlik ekipman\xFD" "n\xFD" " unutmay\xFD" "n.\r\n";

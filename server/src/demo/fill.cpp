@@ -37,15 +37,6 @@ const char* kTopics[] = {"Haftalık sevkiyat raporu", "Bütçe revizyonu", "Şan
 const char* kWords[] = {"sevkiyat", "bütçe", "şantiye", "plan", "teslim", "ödeme", "toplantı", "rapor", "müşteri",
                         "tasarım", "onay", "güncelleme", "çizelge", "maliyet", "kalite", "ekip"};
 
-std::string rfc_date(int64_t ms) {
-  time_t t = static_cast<time_t>(ms / 1000 + 3 * 3600);
-  struct tm tmv;
-  gmtime_r(&t, &tmv);
-  char buf[64];
-  std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S +0300", &tmv);
-  return buf;
-}
-
 std::string paragraph(Rng& r, int words) {
   std::string p;
   for (int i = 0; i < words; ++i) p += std::string(i ? " " : "") + kWords[r.below(16)];
@@ -60,7 +51,7 @@ std::string make_message(Rng& r, int64_t i, const std::string& to, int64_t date_
   std::string thread = std::to_string(r.below(static_cast<size_t>(i / 4 + 1)));
   std::string subject = kTopics[r.below(12)] + std::string(" #") + thread;
   std::string id = "<fill-" + std::to_string(i) + "@" + dom + ">";
-  std::string h = "To: " + to + "\r\nDate: " + rfc_date(date_ms) + "\r\nMessage-ID: " + id + "\r\nMIME-Version: 1.0\r\n";
+  std::string h = "To: " + to + "\r\nDate: " + rfc5322_date(date_ms, kTurkeyOffsetMinutes) + "\r\nMessage-ID: " + id + "\r\nMIME-Version: 1.0\r\n";
   std::string text = "Merhaba,\r\n\r\n" + paragraph(r, 40) + "\r\n\r\n" + paragraph(r, 25) + "\r\n\r\nSelamlar,\r\n" + name + "\r\n";
   if (kind < 15) {  // newsletter with remote images
     h = "From: " + encode_header_text("Haftalık Bülten") + " <bulten@haber" + std::to_string(r.below(5)) +

@@ -1,4 +1,5 @@
 #include "mail/detail.h"
+#include "util/clock.h"
 
 #include <ctime>
 #include <set>
@@ -145,15 +146,6 @@ std::optional<std::string> message_raw(Conn& c, const Folder& f, int64_t uid) {
   return s.text(0);
 }
 
-static std::string rfc_date(int64_t ms) {
-  time_t t = static_cast<time_t>(ms / 1000);
-  struct tm tmv;
-  gmtime_r(&t, &tmv);
-  char buf[64];
-  std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S +0000", &tmv);
-  return buf;
-}
-
 std::string build_read_receipt(const ReceiptInput& in) {
   std::string boundary = "=_orvane_mdn_" + random_alnum(16);
   std::string from = in.from_name.empty() ? in.from_address : encode_header_text(in.from_name) + " <" + in.from_address + ">";
@@ -163,14 +155,14 @@ std::string build_read_receipt(const ReceiptInput& in) {
   r += "From: " + from + "\r\n";
   r += "To: <" + in.to + ">\r\n";
   r += "Subject: " + encode_header_text(subject) + "\r\n";
-  r += "Date: " + rfc_date(in.now_ms) + "\r\n";
+  r += "Date: " + rfc5322_date(in.now_ms) + "\r\n";
   r += "Message-ID: <" + random_alnum(24) + "@" + domain_of(in.from_address) + ">\r\n";
   if (!orig_id.empty()) r += "In-Reply-To: " + orig_id + "\r\nReferences: " + orig_id + "\r\n";
   r += "Auto-Submitted: auto-replied\r\nMIME-Version: 1.0\r\n";
   r += "Content-Type: multipart/report; report-type=disposition-notification;\r\n\tboundary=\"" + boundary + "\"\r\n\r\n";
   r += "--" + boundary + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
-  r += "\"" + in.original_subject + "\" konulu postanız " + rfc_date(in.now_ms) + " tarihinde görüntülendi.\r\n";
-  r += "Your message \"" + in.original_subject + "\" was displayed on " + rfc_date(in.now_ms) + ".\r\n\r\n";
+  r += "\"" + in.original_subject + "\" konulu postanız " + rfc5322_date(in.now_ms) + " tarihinde görüntülendi.\r\n";
+  r += "Your message \"" + in.original_subject + "\" was displayed on " + rfc5322_date(in.now_ms) + ".\r\n\r\n";
   r += "--" + boundary + "\r\nContent-Type: message/disposition-notification\r\n\r\n";
   r += "Reporting-UA: orvane-server; Orvane\r\n";
   r += "Final-Recipient: rfc822; " + in.from_address + "\r\n";

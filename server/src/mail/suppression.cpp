@@ -1,4 +1,5 @@
 #include "mail/suppression.h"
+#include "util/clock.h"
 
 #include <ctime>
 
@@ -34,15 +35,6 @@ std::string suppression_reason_text(const std::string& reason, Lang lang) {
 
 namespace {
 
-std::string rfc_date(int64_t ms) {
-  time_t t = static_cast<time_t>(ms / 1000);
-  struct tm tmv {};
-  gmtime_r(&t, &tmv);
-  char buf[64];
-  strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S +0000", &tmv);
-  return buf;
-}
-
 // The header block of a message (up to the first empty line), CRLF line ends.
 std::string header_block(const std::string& raw) {
   size_t end = raw.find("\r\n\r\n");
@@ -74,7 +66,7 @@ std::string report_message(const std::string& sender, const std::vector<std::str
   auto parsed = parse_message(original_raw);
   std::string subject = parsed ? parsed->subject : "";
   std::string boundary = "=_rapor_" + random_alnum(16);
-  std::string date = rfc_date(now_ms);
+  std::string date = rfc5322_date(now_ms);
   std::string status = "Reporting-MTA: dns; " + domain + "\r\nArrival-Date: " + date + "\r\n";
   for (auto& f : recipients) {
     status += "\r\nFinal-Recipient: rfc822; " + f + "\r\nAction: " + r.action + "\r\nStatus: " + r.status + "\r\n";
