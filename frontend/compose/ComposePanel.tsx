@@ -9,7 +9,7 @@ import { queryClient, qk } from "../core/query";
 import { htmlToText, restoreImagesInElement, restoreImagesInText, sanitizeRich } from "../core/safeHtml";
 import { getSettings } from "../core/settings";
 import { useShell, type Account } from "../core/shell";
-import { confirmDialog, toast } from "../core/ui";
+import { confirmDialog, followPointer, toast } from "../core/ui";
 import {
   applyFixes,
   assembleBody,
@@ -631,27 +631,11 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
     return () => removeEventListener("resize", h);
   }, [placed]);
 
-  /** Follows the pointer until it is released; `onMove` gets the distance from the start. */
-  const follow = (e: ReactPointerEvent, onMove: (dx: number, dy: number) => void, onEnd?: () => void) => {
-    const x0 = e.clientX;
-    const y0 = e.clientY;
-    const move = (ev: PointerEvent) => onMove(ev.clientX - x0, ev.clientY - y0);
-    const up = () => {
-      removeEventListener("pointermove", move);
-      removeEventListener("pointerup", up);
-      removeEventListener("pointercancel", up);
-      onEnd?.();
-    };
-    addEventListener("pointermove", move);
-    addEventListener("pointerup", up);
-    addEventListener("pointercancel", up);
-  };
-
   const startDrag = (e: ReactPointerEvent<HTMLElement>) => {
     const el = panelEl.current;
     if (!floating || !el || e.button !== 0 || (e.target as HTMLElement).closest("button, select, input, a")) return;
     const r = el.getBoundingClientRect();
-    follow(e, (dx, dy) => {
+    followPointer(e, (dx, dy) => {
       if (dx || dy) setPos(clampDrag({ left: r.left + dx, top: r.top + dy }, winSize()));
     });
   };
@@ -665,7 +649,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
     const r = el.getBoundingClientRect();
     const start = { left: r.left, top: r.top, width: r.width, height: r.height };
     let last = start;
-    follow(
+    followPointer(
       e,
       (dx, dy) => {
         last = resizeRect(start, edge, dx, dy, winSize());

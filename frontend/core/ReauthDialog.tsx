@@ -11,6 +11,7 @@ import type { Account } from "./shell";
 import { endDeviceSession, removeAccount, type SignOutContext } from "./signout";
 import { BackupCodeNote, CodeField, CodeIntro, ForgotHelp, PasswordField } from "./SignInForm";
 import { toast } from "./ui";
+import { useAlive } from "./useAlive";
 
 /** Page-to-page channel on which a window announces a finished re-authentication. */
 export const REAUTH_CHANNEL = "orvane-reauth";
@@ -81,13 +82,7 @@ export function ReauthDialog({ acc, ctx, onClose }: Props) {
   const [blocked, setBlocked] = useState(false);
   const codeRef = useRef<HTMLInputElement>(null);
   const passwordRef = useRef<HTMLInputElement>(null);
-  const live = useRef(true);
-  useEffect(() => {
-    live.current = true;
-    return () => {
-      live.current = false;
-    };
-  }, []);
+  const live = useAlive();
   useEffect(() => {
     (step === "code" ? codeRef : passwordRef).current?.focus();
   }, [step]);

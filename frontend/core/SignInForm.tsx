@@ -22,6 +22,7 @@ import {
 } from "./accounts";
 import type { Account } from "./shell";
 import { toast } from "./ui";
+import { useAlive } from "./useAlive";
 
 export const DOMAIN_CHECK_DELAY_MS = 600;
 export const SIGN_IN_TIMEOUT_MS = 60000;
@@ -320,13 +321,7 @@ export function SignInForm({ compact, onCancel, onDone }: SignInFormProps) {
   hintRef.current = hint;
   const passwordRef = useRef<HTMLInputElement>(null);
   const codeRef = useRef<HTMLInputElement>(null);
-  const live = useRef(true);
-  useEffect(() => {
-    live.current = true;
-    return () => {
-      live.current = false;
-    };
-  }, []);
+  const live = useAlive();
 
   useEffect(() => {
     if (ticket) codeRef.current?.focus();

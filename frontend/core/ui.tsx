@@ -10,6 +10,7 @@ import {
   useState,
   useSyncExternalStore,
   type ErrorInfo,
+  type PointerEvent as ReactPointerEvent,
   type ReactNode,
 } from "react";
 import { t, useLanguage } from "./i18n";
@@ -326,6 +327,28 @@ export class ErrorBoundary extends Component<BoundaryProps, { error: unknown; ke
 }
 
 // --- spinner ----------------------------------------------------------------------------------
+
+/**
+ * Follows the pointer until it is released or cancelled; `onMove` gets the
+ * distance from the start. The press selects no text: a drag that began on a
+ * selection would turn into the browser's own drag and lose the pointer.
+ */
+export function followPointer(e: ReactPointerEvent, onMove: (dx: number, dy: number) => void, onEnd?: () => void): void {
+  if (e.button !== 0) return;
+  e.preventDefault();
+  const x0 = e.clientX;
+  const y0 = e.clientY;
+  const move = (ev: PointerEvent) => onMove(ev.clientX - x0, ev.clientY - y0);
+  const up = () => {
+    removeEventListener("pointermove", move);
+    removeEventListener("pointerup", up);
+    removeEventListener("pointercancel", up);
+    onEnd?.();
+  };
+  addEventListener("pointermove", move);
+  addEventListener("pointerup", up);
+  addEventListener("pointercancel", up);
+}
 
 export function Spinner({ full }: { full?: boolean }) {
   return (

@@ -10,7 +10,7 @@ import { t } from "../core/i18n";
 import { qk } from "../core/query";
 import { updateSettings, useSettings } from "../core/settings";
 import { INBOX_VIEW, useShell, type View } from "../core/shell";
-import { openMenu, type MenuItem } from "../core/ui";
+import { followPointer, openMenu, type MenuItem } from "../core/ui";
 import { actionsFor } from "./actions";
 import { createFolder, deleteFolder, emptyFolder, markAllRead, renameFolder, toggleFavourite } from "./folderOps";
 import {
@@ -502,15 +502,8 @@ export function MenuSplitter() {
   const s = useSettings();
   if (s.navCollapsed) return null;
   const onDown = (e: React.PointerEvent) => {
-    const startX = e.clientX;
     const startW = s.navWidth;
-    const move = (ev: PointerEvent) => updateSettings({ navWidth: Math.max(200, Math.min(420, startW + ev.clientX - startX)) });
-    const up = () => {
-      removeEventListener("pointermove", move);
-      removeEventListener("pointerup", up);
-    };
-    addEventListener("pointermove", move);
-    addEventListener("pointerup", up);
+    followPointer(e, (dx) => updateSettings({ navWidth: Math.max(200, Math.min(420, startW + dx)) }));
   };
   return (
     <div

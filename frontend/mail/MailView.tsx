@@ -5,6 +5,7 @@ import "./mail.css";
 import { updateSettings, useSettings } from "../core/settings";
 import { useShell } from "../core/shell";
 import { t } from "../core/i18n";
+import { followPointer } from "../core/ui";
 import { MessageList } from "./MessageList";
 import { MovePickerHost } from "./MovePicker";
 import { ReadingPane } from "./ReadingPane";
@@ -33,19 +34,11 @@ export function ListRegion() {
 function ListSplitter({ bottom }: { bottom: boolean }) {
   const s = useSettings();
   const onDown = (e: React.PointerEvent) => {
-    const start = bottom ? e.clientY : e.clientX;
     const from = bottom ? s.listHeight : s.listWidth;
-    const move = (ev: PointerEvent) => {
-      const d = (bottom ? ev.clientY : ev.clientX) - start;
-      if (bottom) updateSettings({ listHeight: Math.max(140, Math.min(innerHeight - 220, from + d)) });
-      else updateSettings({ listWidth: Math.max(300, Math.min(700, from + d)) });
-    };
-    const up = () => {
-      removeEventListener("pointermove", move);
-      removeEventListener("pointerup", up);
-    };
-    addEventListener("pointermove", move);
-    addEventListener("pointerup", up);
+    followPointer(e, (dx, dy) => {
+      if (bottom) updateSettings({ listHeight: Math.max(140, Math.min(innerHeight - 220, from + dy)) });
+      else updateSettings({ listWidth: Math.max(300, Math.min(700, from + dx)) });
+    });
   };
   return (
     <div

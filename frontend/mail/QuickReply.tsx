@@ -35,6 +35,7 @@ import {
   type QuickState,
 } from "./quickReply";
 import "./quickReply.css";
+import { useAlive } from "../core/useAlive";
 
 const accPath = (id: string) => `/v1/accounts/${encodeURIComponent(id)}`;
 const MIN_HEIGHT = 64;
@@ -83,15 +84,9 @@ export default function QuickReply({ account, folder, uid, detail }: QuickReplyP
   const [st, setSt] = useState<QuickState>(() => recall(key));
   const [busy, setBusy] = useState(false);
   const area = useRef<HTMLTextAreaElement>(null);
-  const alive = useRef(true);
+  const alive = useAlive();
   const sending = useRef(false);
 
-  useEffect(() => {
-    alive.current = true;
-    return () => {
-      alive.current = false;
-    };
-  }, []);
   useEffect(() => remember(key, st), [key, st]);
 
   const source = useMemo(() => ({ ...detail, folder: detail.folder ?? folder }) as unknown as SourceMessage, [detail, folder]);

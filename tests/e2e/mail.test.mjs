@@ -111,6 +111,37 @@ describe("mail core", { skip: notBuilt || false }, () => {
     await context.close();
   });
 
+  test("the splitters drag the menu and the list within their limits, and the widths are kept", async (t) => {
+    const why = await needs(["GET", "/folders"]);
+    if (why) return t.skip(why);
+    const { page, context } = await mailPage();
+    const drag = async (label, dx) => {
+      const box = await page.getByRole("separator", { name: label }).boundingBox();
+      const x = box.x + box.width / 2;
+      const y = box.y + box.height / 2;
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      await page.mouse.move(x + dx / 2, y, { steps: 4 });
+      await page.mouse.move(x + dx, y, { steps: 4 });
+      await page.mouse.up();
+    };
+    const width = (sel) => page.locator(sel).first().evaluate((el) => Math.round(el.getBoundingClientRect().width));
+    await drag("Menü genişliği", 600);
+    assert.equal(await width("aside.folder-menu"), 420);
+    await drag("Menü genişliği", -40);
+    assert.equal(await width("aside.folder-menu"), 380);
+    await drag("Liste genişliği", -900);
+    assert.equal(await width("section.message-list"), 300);
+    // A move after the button is up changes nothing.
+    await page.mouse.move(900, 300);
+    assert.equal(await width("aside.folder-menu"), 380);
+    await page.reload();
+    await page.locator("[data-screen=mail]").waitFor();
+    assert.equal(await width("aside.folder-menu"), 380);
+    assert.equal(await width("section.message-list"), 300);
+    await context.close();
+  });
+
   test("a long folder pages in as the list scrolls", async (t) => {
     const why = await needs(["GET", "/folders"], ["GET", "/messages?folder=inbox"]);
     if (why) return t.skip(why);
