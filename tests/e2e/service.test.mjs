@@ -3,31 +3,11 @@
 // private D-Bus session, and the page in chromium calling `api`.
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { createHmac } from "node:crypto";
-import { existsSync, mkdirSync, rmSync } from "node:fs";
-import { join } from "node:path";
-import { createInterface } from "node:readline";
-import { startKeyring, totp } from "./lib/session.mjs";
-import {
-  startServer,
-  startHost,
-  launchBrowser,
-  openPage,
-  serverBinary,
-  hostBinary,
-  tempDir,
-  haveBinary,
-} from "./lib/harness.mjs";
+import { rmSync } from "node:fs";
+import { keyringSkip, startKeyring, totp } from "./lib/session.mjs";
+import { startServer, startHost, launchBrowser, openPage, tempDir } from "./lib/harness.mjs";
 
-const missing = [
-  !existsSync(serverBinary) && `orvane-server not built at ${serverBinary}`,
-  !existsSync(hostBinary) && `orvane not built at ${hostBinary}`,
-  !haveBinary("dbus-run-session") && "dbus-run-session not installed",
-  !haveBinary("gnome-keyring-daemon") && "gnome-keyring-daemon not installed",
-].filter(Boolean);
-const skip = missing.length ? missing.join("; ") : false;
-
+const skip = keyringSkip;
 
 const signIn = (email, password, extra = {}) => ({
   method: "POST",

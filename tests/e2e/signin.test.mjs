@@ -3,21 +3,12 @@
 // orvane-server, and the host's tokens in a Secret Service of a private bus.
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, execFileSync } from "node:child_process";
-import { createHmac } from "node:crypto";
-import { existsSync, mkdirSync, rmSync } from "node:fs";
+import { execFileSync } from "node:child_process";
 import { join } from "node:path";
-import { createInterface } from "node:readline";
-import { startKeyring, totp } from "./lib/session.mjs";
-import { startServer, startHost, launchBrowser, openPage, serverBinary, hostBinary, tempDir, haveBinary } from "./lib/harness.mjs";
+import { keyringSkip, startKeyring, totp } from "./lib/session.mjs";
+import { startServer, startHost, launchBrowser, openPage, haveBinary } from "./lib/harness.mjs";
 
-const missing = [
-  !existsSync(serverBinary) && `orvane-server not built at ${serverBinary}`,
-  !existsSync(hostBinary) && `orvane not built at ${hostBinary}`,
-  !haveBinary("dbus-run-session") && "dbus-run-session not installed",
-  !haveBinary("gnome-keyring-daemon") && "gnome-keyring-daemon not installed",
-].filter(Boolean);
-const skip = missing.length ? missing.join("; ") : false;
+const skip = keyringSkip;
 
 const DENIZ = { email: "deniz@orvane.test", password: "Deniz-Demo-2026", name: "Deniz" };
 const EKIN = { email: "ekin@orvane.test", password: "Ekin-Demo-2026", name: "Ekin" };

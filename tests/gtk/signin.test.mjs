@@ -8,18 +8,14 @@ import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, readFileSync, readlinkSync, realpathSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
-import { hostBinary, serverBinary, startServer, tempDir, haveBinary } from "../e2e/lib/harness.mjs";
-import { startKeyring } from "../e2e/lib/session.mjs";
+import { hostBinary, startServer, tempDir } from "../e2e/lib/harness.mjs";
+import { keyringSkip, startKeyring } from "../e2e/lib/session.mjs";
 import { MAIN_PAGE, programEnv, sleep, startDriver } from "./lib.mjs";
 
 const skip =
   (!process.env.DISPLAY && "no DISPLAY (run under xvfb-run)") ||
   (!existsSync("/usr/bin/WebKitWebDriver") && "no WebKitWebDriver") ||
-  (!existsSync(hostBinary) && `orvane not built at ${hostBinary}`) ||
-  (!existsSync(serverBinary) && `orvane-server not built at ${serverBinary}`) ||
-  (!haveBinary("gnome-keyring-daemon") && "gnome-keyring-daemon not installed") ||
-  (!haveBinary("dbus-run-session") && "dbus-run-session not installed") ||
-  false;
+  keyringSkip;
 
 /** Pids of the program among the children of a process (the driver starts it). */
 function programChildren(parentPid) {

@@ -2,10 +2,21 @@
 // two-step code.
 import { spawn } from "node:child_process";
 import { createHmac } from "node:crypto";
-import { mkdirSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
-import { tempDir } from "./harness.mjs";
+import { tempDir, serverBinary, hostBinary, haveBinary } from "./harness.mjs";
+
+/** Why a test of the program, its server and a keyring cannot run here, or false. */
+export const keyringSkip =
+  [
+    !existsSync(serverBinary) && `orvane-server not built at ${serverBinary}`,
+    !existsSync(hostBinary) && `orvane not built at ${hostBinary}`,
+    !haveBinary("dbus-run-session") && "dbus-run-session not installed",
+    !haveBinary("gnome-keyring-daemon") && "gnome-keyring-daemon not installed",
+  ]
+    .filter(Boolean)
+    .join("; ") || false;
 
 /** A private session bus with an unlocked gnome-keyring; hosts share it across restarts. */
 export async function startKeyring() {
