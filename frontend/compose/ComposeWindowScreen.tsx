@@ -18,6 +18,7 @@ import { saveDirtyPanels } from "./quit";
 import { listenRelayReplies, relaySend, relayStates, relayVerifyFailed, watchRelays, windowMayClose } from "./relay";
 import { toRequest, type ComposeRequest } from "./request";
 import { forgetPanel, takeEntries } from "./restoreStore";
+import { busyFlag } from "./busyFlag";
 import "./compose.css";
 
 interface Open {
@@ -116,12 +117,8 @@ export function ComposeWindowScreen({ accounts, token }: Props) {
   }, []);
 
   // Busy while holding panels, so that the host keeps the window open.
-  const busyRef = useRef<boolean | null>(null);
-  const setBusy = useCallback(async (busy: boolean) => {
-    if (busyRef.current === busy) return;
-    busyRef.current = busy;
-    await invoke("set_window_busy", { busy }).catch(() => (busyRef.current = null));
-  }, []);
+  const busy = useMemo(() => busyFlag((b) => invoke("set_window_busy", { busy: b })), []);
+  const setBusy = busy.set;
   useEffect(() => {
     void setBusy(panels.length > 0);
   }, [panels.length, setBusy]);
@@ -143,13 +140,13 @@ export function ComposeWindowScreen({ accounts, token }: Props) {
       }),
       listenWhileMounted("quit-requested", () => {
         void saveDirtyPanels().finally(() => {
-          busyRef.current = null;
+          busy.forget();
           void setBusy(false);
         });
       }),
     ];
     return () => stops.forEach((f) => f());
-  }, [setBusy]);
+  }, [busy, setBusy]);
 
   // The window's size is remembered for the next compose window.
   useEffect(() => {
