@@ -11,6 +11,7 @@ import { activeAccount, ShellContext, windowShell, type Account, type Shell } fr
 import { useSettings } from "../core/settings";
 import { ErrorBoundary, Spinner, useFirstScreenMark } from "../core/ui";
 import { listenWhileMounted, rememberComposeWindowSize, sendToMain } from "../core/windows";
+import { orderedSetter } from "../core/orderedSetter";
 import { ComposePanel } from "./ComposePanel";
 import { isDuplicate, restoredRequest } from "./ComposeHost";
 import { requestPanelClose } from "./panelLink";
@@ -18,7 +19,6 @@ import { saveDirtyPanels } from "./quit";
 import { listenRelayReplies, relaySend, relayStates, relayVerifyFailed, watchRelays, windowMayClose } from "./relay";
 import { toRequest, type ComposeRequest } from "./request";
 import { forgetPanel, takeEntries } from "./restoreStore";
-import { busyFlag } from "./busyFlag";
 import "./compose.css";
 
 interface Open {
@@ -117,7 +117,7 @@ export function ComposeWindowScreen({ accounts, token }: Props) {
   }, []);
 
   // Busy while holding panels, so that the host keeps the window open.
-  const busy = useMemo(() => busyFlag((b) => invoke("set_window_busy", { busy: b })), []);
+  const busy = useMemo(() => orderedSetter((b: boolean) => invoke("set_window_busy", { busy: b })), []);
   const setBusy = busy.set;
   useEffect(() => {
     void setBusy(panels.length > 0);

@@ -9,6 +9,7 @@ import { invoke } from "../core/bridge";
 import { t } from "../core/i18n";
 import { toast } from "../core/ui";
 import { listenWhileMounted } from "../core/windows";
+import { orderedSetter } from "../core/orderedSetter";
 import { allPanelLinks } from "./panelLink";
 import { flushSends, hasPendingSends } from "./sendQueue";
 
@@ -89,13 +90,8 @@ async function quitMain(): Promise<void> {
 /** Main window: the pending-work flag for the host and the orderly quit. */
 export function useMainQuit(): void {
   useEffect(() => {
-    let reported: boolean | null = null;
-    const h = setInterval(() => {
-      const on = hasPendingSends() || anyDirty();
-      if (on === reported) return;
-      reported = on;
-      invoke("set_pending_work", { on }).catch(() => (reported = null));
-    }, PENDING_POLL_MS);
+    const pending = orderedSetter((on: boolean) => invoke("set_pending_work", { on }));
+    const h = setInterval(() => void pending.set(hasPendingSends() || anyDirty()), PENDING_POLL_MS);
     const stop = listenWhileMounted("quit-requested", () => void quitMain());
     return () => {
       clearInterval(h);

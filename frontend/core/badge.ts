@@ -3,6 +3,7 @@
 // the host writes into the title, the tray tooltip and the launcher.
 
 import { invoke } from "./bridge";
+import { orderedSetter } from "./orderedSetter";
 
 export const BADGE_SIZE = 32;
 export const BADGE_COLOR = "#d93025";
@@ -77,9 +78,12 @@ export function unreadArgs(total: number, badgeOn: boolean, draw: (count: number
   return { count, badge, overlay: badge ? draw(count) : null };
 }
 
-/** Announces the unread total to the host; a failure is ignored. */
+const unread = orderedSetter(
+  (args: UnreadArgs) => invoke("set_unread", { ...args }),
+  (args) => `${args.count}|${args.badge}`,
+);
+
+/** Announces the unread total to the host, after any announcement still on its way; a failure is ignored. */
 export function announceUnread(total: number, badgeOn: boolean): Promise<void> {
-  return invoke("set_unread", { ...unreadArgs(total, badgeOn) })
-    .then(() => undefined)
-    .catch(() => undefined);
+  return unread.set(unreadArgs(total, badgeOn));
 }
