@@ -11,7 +11,7 @@ import { toast } from "../core/ui";
 import { listenWhileMounted } from "../core/windows";
 import { orderedSetter } from "../core/orderedSetter";
 import { allPanelLinks } from "./panelLink";
-import { flushSends, hasPendingSends } from "./sendQueue";
+import { flushSends, hasPendingSends, watchQueuedSends } from "./sendQueue";
 
 export const PENDING_POLL_MS = 250;
 export const QUIT_POLL_MS = 250;
@@ -91,10 +91,14 @@ async function quitMain(): Promise<void> {
 export function useMainQuit(): void {
   useEffect(() => {
     const pending = orderedSetter((on: boolean) => invoke("set_pending_work", { on }));
-    const h = setInterval(() => void pending.set(hasPendingSends() || anyDirty()), PENDING_POLL_MS);
+    const report = () => void pending.set(hasPendingSends() || anyDirty());
+    const h = setInterval(report, PENDING_POLL_MS);
+    // A quit right after "Gönder" must already find the flag set.
+    const unwatch = watchQueuedSends(report);
     const stop = listenWhileMounted("quit-requested", () => void quitMain());
     return () => {
       clearInterval(h);
+      unwatch();
       stop();
     };
   }, []);

@@ -329,6 +329,19 @@ function armRelayed(job: Job): void {
  * from another window, which shows the countdown itself.
  */
 export function send(accId: string, body: Body, reopen: ComposeRequest, relay?: { sendId: string; secs: unknown; from: string }, open?: Reopen): void {
+  enqueue(accId, body, reopen, relay, open);
+  for (const fn of [...queuedWatchers]) fn();
+}
+
+const queuedWatchers = new Set<() => void>();
+
+/** Calls `fn` each time a send has been queued (the host's pending-work flag must not wait for a poll). */
+export function watchQueuedSends(fn: () => void): () => void {
+  queuedWatchers.add(fn);
+  return () => queuedWatchers.delete(fn);
+}
+
+function enqueue(accId: string, body: Body, reopen: ComposeRequest, relay?: { sendId: string; secs: unknown; from: string }, open?: Reopen): void {
   if (relay) {
     if (pendingRelayed.has(relay.sendId) || inFlight.has(relay.sendId)) {
       // The same send twice: it is already queued, it must not go out twice.

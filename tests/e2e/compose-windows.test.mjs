@@ -151,7 +151,7 @@ describe("compose windows and the send queue", { skip: notBuilt || false }, () =
     const panel = await newMessage(page, { to: EKIN.email, subject, body: "Çıkmadan önce" });
     await panel.getByRole("button", { name: "Gönder", exact: true }).click();
     await page.locator(".toast", { hasText: "sn içinde gönderilecek" }).waitFor();
-    // The pending-work flag reaches the host within a moment; then the tray's "Çıkış".
+    // The pending-work flag is sent as the send is queued; give the call a moment, then the tray's "Çıkış".
     await sleep(1000);
     const r = await fetch(new URL("quit", windowBase("main")), { method: "POST" });
     assert.equal(r.status, 204);
