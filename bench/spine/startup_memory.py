@@ -5,15 +5,12 @@ bridge's round-trip latency in the real GTK window.
 Run inside a display and a D-Bus session (run.sh does both). Prints one line
 per figure; nothing is asserted.
 """
-import json
 import os
-import random
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
-import urllib.request
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "../.."))
 BUILD = os.environ.get("ORVANE_BUILD_DIR", os.path.join(ROOT, "build"))
@@ -104,37 +101,20 @@ def summary(name, runs):
 
 
 def webdriver_latency(calls=2000):
-    port = random.randint(20000, 40000)
-    home = tempfile.mkdtemp(prefix="orvane-bench-wd-")
-    drv = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=env_for(home), stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
-    base = f"http://127.0.0.1:{port}"
+    sys.path.insert(0, os.path.join(os.path.dirname(__file__), "../lib"))
+    from gtk_driver import Driver  # imported here: it takes its helpers from this module
 
-    def wd(method, path, body=None):
-        data = None if body is None else json.dumps(body).encode()
-        req = urllib.request.Request(base + path, data=data, method=method, headers={"Content-Type": "application/json"})
-        with urllib.request.urlopen(req, timeout=120) as r:
-            return json.load(r)["value"]
-
+    drv = Driver(env_for(tempfile.mkdtemp(prefix="orvane-bench-wd-")), timeout=120)
     try:
-        for _ in range(100):
-            try:
-                wd("GET", "/status")
-                break
-            except OSError:
-                time.sleep(0.1)
-        s = wd("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
-            "binary": ORVANE, "args": ["--automation"]}}}})
-        sid = s["sessionId"]
-        wd("POST", f"/session/{sid}/url", {"url": "orvane://localhost/index.html"})
-        paint = wd("POST", f"/session/{sid}/execute/async", {"script": """const done = arguments[arguments.length - 1];
+        drv.start()
+        paint = drv.run("""const done = arguments[arguments.length - 1];
           const t0 = Date.now();
           (function poll() {
             const p = performance.getEntriesByType('paint').map(e => [e.name, e.startTime]);
             const screen = document.querySelector('[data-screen]');
             if ((p.length && screen) || Date.now() - t0 > 15000) done({paint: p, screen: screen ? performance.now() : null});
             else setTimeout(poll, 20);
-          })();""", "args": []})
+          })();""")
         parts = ", ".join(f"{n} {t:.0f} ms" for n, t in paint["paint"]) or "no paint entries"
         print(f"GTK window, navigation to: {parts}; first screen standing by {paint['screen'] or float('nan'):.0f} ms")
         script = """const done = arguments[arguments.length - 1]; const n = arguments[0];
@@ -146,14 +126,10 @@ def webdriver_latency(calls=2000):
             t.push(performance.now() - a); }
           const mean = (performance.now() - all0) / n;
           t.sort((x, y) => x - y); done([t[Math.floor(n * 0.5)], t[Math.floor(n * 0.99)], t[n - 1], mean]); })();"""
-        p50, p99, worst, mean = wd("POST", f"/session/{sid}/execute/async", {"script": script, "args": [calls]})
+        p50, p99, worst, mean = drv.run(script, calls)
         print(f"bridge round trip (GTK window, {calls} calls of has_busy_windows): mean {mean:.3f} ms, p50 {p50:.3f} ms, p99 {p99:.3f} ms, max {worst:.3f} ms (the page's clock ticks in whole ms)")
-        try:
-            wd("DELETE", f"/session/{sid}")
-        except OSError:
-            pass
     finally:
-        drv.terminate()
+        drv.close()
 
 
 def main():
