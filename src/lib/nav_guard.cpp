@@ -71,6 +71,13 @@ bool nav_allowed(std::string_view url, const NavOrigins& origins) {
   auto p = parse_url(url);
   if (!p) return false;
   if (p->scheme == "about") return true;
+  // An object address made by one of the program's own pages (a previewed PDF
+  // in a frame) carries that page's origin: "blob:orvane://localhost/…".
+  if (p->scheme == "blob") {
+    std::string_view inner = url.substr(url.find(':') + 1);
+    auto q = parse_url(inner);
+    return q && q->scheme != "blob" && q->scheme != "about" && nav_allowed(inner, origins);
+  }
   if (p->scheme == "http" || p->scheme == "https") {
     return !p->host.empty() &&
            std::find(origins.local_http_hosts.begin(), origins.local_http_hosts.end(), p->host) != origins.local_http_hosts.end();

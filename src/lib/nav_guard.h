@@ -1,6 +1,7 @@
 #pragma once
 // The navigation guard: every navigation of every web view of the program is
-// asked here, and only the program's own pages and about: are allowed.
+// asked here, and only the program's own pages, object addresses those pages
+// made (blob: with their origin) and about: are allowed.
 #include <optional>
 #include <string>
 #include <string_view>

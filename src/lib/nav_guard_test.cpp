@@ -31,7 +31,15 @@ TEST(NavGuard, OnlyOwnPagesAndAbout) {
       {"file:///etc/passwd", false, false},
       {"javascript:alert(1)", false, false},
       {"data:text/html,<p>x</p>", false, false},
-      {"blob:orvane://localhost/123", false, false},
+      {"blob:orvane://localhost/123", true, false},  // made by the program's own page
+      {"BLOB:orvane://localhost/5c1e", true, false},
+      {"blob:http://127.0.0.1:5173/5c1e", false, true},
+      {"blob:https://example.com/5c1e", false, false},
+      {"blob:orvane://evil.example/5c1e", false, false},
+      {"blob:null/5c1e", false, false},  // made by a sandboxed frame
+      {"blob:about:blank", false, false},
+      {"blob:blob:orvane://localhost/1", false, false},
+      {"blob:", false, false},
       {"mailto:a@b.c", false, false},
       {"", false, false},
       {"not a url", false, false},

@@ -180,6 +180,48 @@ describe("GTK window: a compose panel in a compose window of its own", { skip },
     assert.deepEqual(xWindowNames("Ayrı pencere"), []);
   });
 
+  test("a PDF attached to a panel opens in the window's own PDF viewer in the preview", async () => {
+    await switchTo(mainHandle);
+    await click("button.new-message");
+    await waitFor(() => sync("return !!document.querySelector('.compose-panel')"), 10000, "the compose panel");
+    // Dropped as a file: a one-page PDF that says "Merhaba PDF".
+    await sync(`const pdf = "%PDF-1.4\\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\\n" +
+        "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 200]/Contents 4 0 R/Resources<</Font<</F1 5 0 R>>>>>>endobj\\n" +
+        "4 0 obj<</Length 44>>stream\\nBT /F1 24 Tf 20 100 Td (Merhaba PDF) Tj ET\\nendstream endobj\\n" +
+        "5 0 obj<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>endobj\\ntrailer<</Root 1 0 R>>\\n%%EOF\\n";
+      const dt = new DataTransfer();
+      dt.items.add(new File([pdf], "teklif.pdf", {type: "application/pdf"}));
+      const panel = document.querySelector(".compose-panel");
+      panel.dispatchEvent(new DragEvent("dragenter", {bubbles: true, dataTransfer: dt}));
+      panel.dispatchEvent(new DragEvent("drop", {bubbles: true, cancelable: true, dataTransfer: dt}));`);
+    await waitFor(() => sync(`return !!document.querySelector('.compose-panel button[aria-label="Önizle: teklif.pdf"]')`), 10000, "the attachment row");
+    await click('.compose-panel button[aria-label="Önizle: teklif.pdf"]');
+    // The frame holds the blob the page made (a refused navigation would leave
+    // it on about:blank), and the web view's PDF viewer is loaded into it.
+    const shown = await waitFor(
+      () =>
+        sync(`const f = document.querySelector("iframe.compose-preview-pdf");
+          const d = f && f.contentDocument;
+          const viewer = d && d.querySelector("iframe");
+          return viewer ? {at: f.contentWindow.location.href, viewer: viewer.getAttribute("src")} : null;`),
+      15000,
+      "the PDF viewer in the preview",
+    );
+    assert.match(shown.at, /^blob:orvane:\/\/localhost\//);
+    assert.match(shown.viewer, /pdf/i);
+    await sync(`document.querySelector(".compose-preview").dispatchEvent(new KeyboardEvent("keydown", {key: "Escape", bubbles: true}));`);
+    await waitFor(() => sync("return !document.querySelector('.compose-preview')"), 5000, "the preview to close");
+    await click('.compose-panel button[title="Kapat"]');
+    // The panel holds an attachment: it asks before throwing it away.
+    await waitFor(
+      () => sync(`const b = [...document.querySelectorAll("button")].find((x) => x.textContent === "Kaydetmeden kapat");
+        if (b) b.click();
+        return !document.querySelector(".compose-panel");`),
+      10000,
+      "the panel to close",
+    );
+  });
+
   test("a message window the host opens is a window the driver can switch to", async () => {
     await switchTo(mainHandle);
     const [first] = (await api("GET", `/v1/accounts/${deniz}/messages?folder=inbox`)).body.items ?? [];
