@@ -18,6 +18,7 @@ import { SignInScreen } from "./SignInScreen";
 import { KEYS, removePrefix } from "./storage";
 import { ErrorBoundary, Spinner, UiProvider, useFirstScreenMark } from "./ui";
 import { VersionGate } from "./VersionGate";
+import { orderedSetter } from "./orderedSetter";
 
 export type SessionState = "unknown" | "in" | "out";
 
@@ -25,17 +26,17 @@ const MailScreen = lazy(() => loadMail().then((m) => ({ default: m.MailScreen })
 const MessageWindowScreen = lazy(() => loadMail().then((m) => ({ default: m.MessageWindowScreen })));
 const ComposeWindowScreen = lazy(() => loadCompose().then((m) => ({ default: m.ComposeWindowScreen })));
 
-
 /** Theme, density, design… on the document element, following the system's dark mode live. */
 function useAppearance() {
   const s = useSettings();
   const [dark, setDark] = useState(systemPrefersDark);
   useEffect(() => watchSystemDark(setDark), []);
   useEffect(() => applyAppearance(document.documentElement, s, dark), [s, dark]);
-  useEffect(() => {
-    invoke("set_close_to_tray", { enabled: s.closeToTray }).catch(() => {});
-  }, [s.closeToTray]);
+  useEffect(() => void closeToTray.set(s.closeToTray), [s.closeToTray]);
 }
+
+// A quick on-off-on of the setting must leave the host with the last value.
+const closeToTray = orderedSetter((enabled: boolean) => invoke("set_close_to_tray", { enabled }));
 
 /** The service's default design, fetched once an hour at most and never retried. */
 function useDesignDefault() {
