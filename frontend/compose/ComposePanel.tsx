@@ -11,13 +11,10 @@ import { getSettings } from "../core/settings";
 import { useShell, type Account } from "../core/shell";
 import { confirmDialog, followPointer, toast } from "../core/ui";
 import {
-  applyFixes,
   assembleBody,
-  checkAddress,
   composeStyle,
   initialFields,
   isEmpty,
-  mentionsAttachment,
   snapshotKey,
   threading,
   type DraftShape,
@@ -40,6 +37,7 @@ import { AttachmentPreview } from "./AttachmentPreview";
 import { clampDrag, clampToWindow, MAX_INSET, readStoredSize, resizeRect, sizeToStore, EDGES, type Edge, type Point } from "./panelFrame";
 import { KEYS, readJson, writeJson } from "../core/storage";
 import { hintLine } from "./suggestions";
+import { runSendChecks, type Fields } from "./sendChecks";
 
 const accPath = (id: string) => `/v1/accounts/${encodeURIComponent(id)}`;
 const AUTOSAVE_MS = 30000;
@@ -51,11 +49,6 @@ const when = (iso: string) => {
   const d = new Date(iso);
   return Number.isNaN(d.getTime()) ? "" : `${formatDate(d)}, ${formatTime(d)}`;
 };
-
-function problemText(a: string): string | null {
-  const p = checkAddress(a);
-  return p ? t(p.text, p.vars) : null;
-}
 
 function readFile(f: File): Promise<OwnAttachment> {
   return new Promise((resolve, reject) => {
@@ -454,72 +447,26 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
     setAtts(list);
   };
 
-  /** The checks before a message leaves, in order; the fields to use (fixes applied), or null when it stays. */
-  const passChecks = async (): Promise<{ to: string[]; cc: string[]; bcc: string[] } | null> => {
-    const refuse = (text: string) => (toast.error(text), null);
-    if (!(await draftAttsGate())) return null;
-    let fields = { to, cc, bcc };
-    const all = [...to, ...cc, ...bcc];
-    if (!all.length) return refuse(t("En az bir alıcı ekleyin"));
-    const bad = all.find((a) => checkAddress(a)?.severity === "bad");
-    if (bad) return refuse(t("Geçersiz adres: {a} — {why}", { a: bad, why: problemText(bad) ?? "" }));
-    const warned = all.filter((a) => checkAddress(a)?.severity === "warn");
-    if (warned.length) {
-      const fixable = warned.some((a) => checkAddress(a)?.fix);
-      const lines = warned.map((a) => {
-        const p = checkAddress(a)!;
-        return `${a}: ${t(p.text, p.vars)}${p.fix ? ` ${t("Önerilen: {fix}", { fix: p.fix })}` : ""}`;
-      });
-      const r = await confirmDialog({
-        title: t("Adreste yazım hatası olabilir"),
-        text: lines.join("\n"),
-        confirmLabel: fixable ? t("Düzelt ve gönder") : t("Yine de gönder"),
-        extra: fixable ? { label: t("Olduğu gibi gönder"), value: "asis" } : undefined,
-      });
-      if (!r) return null;
-      if (r === true && fixable) {
-        fields = applyFixes(fields);
-        setTo(fields.to);
-        setCc(fields.cc);
-        setBcc(fields.bcc);
-      }
-    }
-    if (suspended) return refuse(t("Hesabınız şu an gönderime kapalı. Destek ile iletişime geçin."));
-    const bouncing = await bounce.atSend([...fields.to, ...fields.cc, ...fields.bcc]);
-    if (bouncing.length) {
-      const ok = await confirmDialog({
-        title: t("Geri dönen adres"),
-        text: t("{list} adresine gönderilen postalar daha önce geri döndü ({reason}). Yine de gönderilsin mi?", {
-          list: bouncing.map((b) => b.address).join(", "),
-          reason: bouncing[0].reason,
-        }),
-        confirmLabel: t("Yine de gönder"),
-      });
-      if (!ok) return null;
-    }
-    if (!subject.trim()) {
-      const ok = await confirmDialog({
-        title: t("Konu boş"),
-        text: t("Konusu olmayan postalar alıcıda spam'e düşebilir. Yine de gönderilsin mi?"),
-        confirmLabel: t("Gönder"),
-      });
-      if (!ok) return null;
-    }
-    if (!atts.length && !fwdKeep.length && mentionsAttachment(editorText())) {
-      const r = await confirmDialog({
-        title: t("Ek eklemeyi unutmuş olabilir misiniz?"),
-        text: t("Metinde bir ekten söz ediyorsunuz ama posta eksiz."),
-        confirmLabel: t("Eksiz gönder"),
-        extra: { label: t("Ek ekle"), value: "add" },
-      });
-      if (r === "add") fileInput.current?.click();
-      if (r !== true) return null;
-    }
-    return fields;
-  };
+  /** The checks before a message leaves; the fields to use (fixes applied), or null when it stays. */
+  const passChecks = () =>
+    runSendChecks(
+      { fields: { to, cc, bcc }, subject, suspended, hasAttachments: atts.length > 0 || fwdKeep.length > 0, text: editorText() },
+      {
+        draftAttachments: draftAttsGate,
+        bouncing: bounce.atSend,
+        ask: confirmDialog,
+        refuse: (text) => toast.error(text),
+        fixed: (f) => {
+          setTo(f.to);
+          setCc(f.cc);
+          setBcc(f.bcc);
+        },
+        addFiles: () => fileInput.current?.click(),
+      },
+    );
 
   /** One send or schedule attempt at a time, never after the panel finished; `go` runs once the checks passed. */
-  const attempt = async (go: (fields: { to: string[]; cc: string[]; bcc: string[] }) => Promise<void> | void) => {
+  const attempt = async (go: (fields: Fields) => Promise<void> | void) => {
     const x = st.current;
     if (!ids.loaded) return void toast.error(t("İmza bilgisi yükleniyor, bir saniye sonra tekrar deneyin"));
     if (x.finished || x.sending || x.saving) return;

@@ -110,7 +110,7 @@ export interface ConfirmOptions {
   /** A third button; choosing it resolves with its value. */
   extra?: { label: string; value: string; danger?: boolean };
 }
-type ConfirmResult = boolean | string;
+export type ConfirmResult = boolean | string;
 interface PendingConfirm extends ConfirmOptions {
   resolve: (r: ConfirmResult) => void;
 }
