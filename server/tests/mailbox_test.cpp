@@ -129,6 +129,9 @@ TEST_F(MailboxTest, CursorsWalkEverySortOrderWithoutGapsOrRepeats) {
   EXPECT_LT(ov::turkish_sort_key("Can"), ov::turkish_sort_key("Çiğdem"));
   EXPECT_LT(ov::turkish_sort_key("Çiğdem"), ov::turkish_sort_key("Dilek"));
   EXPECT_LT(ov::turkish_sort_key("ılgın"), ov::turkish_sort_key("İnci"));
+  EXPECT_EQ(ov::turkish_sort_key("IRMAK"), ov::turkish_sort_key("ırmak"));  // I is the capital of ı
+  EXPECT_LT(ov::turkish_sort_key("Irmak"), ov::turkish_sort_key("İpek"));
+  EXPECT_EQ(ov::fold_turkish("İSTANBUL Çağrı Iğdır €"), "istanbul cagri igdir €");
   EXPECT_EQ(ov::subject_sort_key("Ynt: Re: Bütçe"), ov::subject_sort_key("bütçe"));
 }
 

@@ -212,20 +212,19 @@ std::string percent_decode(std::string_view s) {
 
 namespace ov {
 
-std::string turkish_sort_key(std::string_view s) {
-  // Letters map to lower-case ASCII; Turkish letters sort right after their base letter
-  // ("c" < "ç" < "d"), so they become the base letter followed by 0x7f.
-  static const std::pair<const char*, const char*> map[] = {
-      {"ç", "c\x7f"}, {"Ç", "c\x7f"}, {"ğ", "g\x7f"}, {"Ğ", "g\x7f"}, {"ı", "h\x7f"}, {"I", "h\x7f"},
-      {"İ", "i"},     {"ö", "o\x7f"}, {"Ö", "o\x7f"}, {"ş", "s\x7f"}, {"Ş", "s\x7f"}, {"ü", "u\x7f"},
-      {"Ü", "u\x7f"}, {"â", "a"},     {"Â", "a"},     {"î", "i"},     {"Î", "i"},     {"û", "u"},
-      {"Û", "u"},     {"é", "e"},     {"É", "e"},     {"è", "e"},     {"ä", "a"},     {"á", "a"}};
+namespace {
+
+// Lower-cases ASCII and replaces each sequence found in `map` (tried at a
+// byte >= 0x80 and at the bytes in `also`) by its replacement; other bytes stay.
+template <class Map>
+std::string fold_by_table(std::string_view s, const Map& map, std::string_view also = {}) {
   std::string out;
   out.reserve(s.size());
   size_t i = 0;
   while (i < s.size()) {
-    bool done = false;
-    if (static_cast<unsigned char>(s[i]) >= 0x80 || s[i] == 'I') {
+    unsigned char ch = static_cast<unsigned char>(s[i]);
+    if (ch >= 0x80 || also.find(s[i]) != std::string_view::npos) {
+      bool done = false;
       for (auto& [from, to] : map) {
         size_t n = std::char_traits<char>::length(from);
         if (s.compare(i, n, from) == 0) {
@@ -235,12 +234,26 @@ std::string turkish_sort_key(std::string_view s) {
           break;
         }
       }
+      if (done) continue;
     }
-    if (done) continue;
-    char c = s[i++];
-    out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    out += (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : static_cast<char>(ch);
+    ++i;
   }
   return out;
+}
+
+}  // namespace
+
+std::string turkish_sort_key(std::string_view s) {
+  // Letters map to lower-case ASCII; Turkish letters sort right after their base letter
+  // ("c" < "ç" < "d"), so they become the base letter followed by 0x7f.
+  static const std::pair<const char*, const char*> map[] = {
+      {"ç", "c\x7f"}, {"Ç", "c\x7f"}, {"ğ", "g\x7f"}, {"Ğ", "g\x7f"}, {"ı", "h\x7f"}, {"I", "h\x7f"},
+      {"İ", "i"},     {"ö", "o\x7f"}, {"Ö", "o\x7f"}, {"ş", "s\x7f"}, {"Ş", "s\x7f"}, {"ü", "u\x7f"},
+      {"Ü", "u\x7f"}, {"â", "a"},     {"Â", "a"},     {"î", "i"},     {"Î", "i"},     {"û", "u"},
+      {"Û", "u"},     {"é", "e"},     {"É", "e"},     {"è", "e"},     {"ä", "a"},     {"á", "a"}};
+  // "I" is looked up too: it is the capital of the dotless ı.
+  return fold_by_table(s, map, "I");
 }
 
 std::string subject_sort_key(std::string_view subject) {
@@ -272,30 +285,7 @@ std::string fold_turkish(std::string_view s) {
       {"á", 'a'}, {"à", 'a'}, {"ä", 'a'}, {"Ä", 'a'}, {"å", 'a'}, {"ã", 'a'}, {"í", 'i'}, {"ì", 'i'},
       {"ï", 'i'}, {"ó", 'o'}, {"ò", 'o'}, {"ô", 'o'}, {"õ", 'o'}, {"ú", 'u'}, {"ù", 'u'}, {"ñ", 'n'},
       {"Ñ", 'n'}, {"ý", 'y'}, {"ÿ", 'y'}};
-  std::string out;
-  out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char ch = static_cast<unsigned char>(s[i]);
-    if (ch >= 0x80) {
-      bool done = false;
-      for (auto& [from, to] : map) {
-        size_t n = std::char_traits<char>::length(from);
-        if (s.compare(i, n, from) == 0) {
-          out += to;
-          i += n;
-          done = true;
-          break;
-        }
-      }
-      if (done) continue;
-      out += s[i++];
-      continue;
-    }
-    out += (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : static_cast<char>(ch);
-    ++i;
-  }
-  return out;
+  return fold_by_table(s, map);
 }
 
 }  // namespace ov
