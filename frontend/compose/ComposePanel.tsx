@@ -78,6 +78,8 @@ export interface PanelRole {
   moving?: boolean;
   /** The panel fills a compose window: no minimise, no docking. */
   fill?: boolean;
+  /** Opens maximised (a message window's panels). */
+  startMaximised?: boolean;
 }
 
 /** Remote images in the editor still held as placeholders. */
@@ -559,7 +561,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
 
   // --- the frame: maximising, dragging, resizing, dropping files ---------------
 
-  const [maxed, setMaxed] = useState(!!role.fill);
+  const [maxed, setMaxed] = useState(!!role.fill || !!role.startMaximised);
   const [pos, setPos] = useState<Point | null>(null);
   const [size, setSize] = useState(() => readStoredSize(readJson(KEYS.composePanelSize)));
   const [preview, setPreview] = useState<OwnAttachment | null>(null);

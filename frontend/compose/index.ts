@@ -3,4 +3,5 @@
 export { ScheduledScreen } from "./ScheduledScreen";
 export { ComposeHost } from "./ComposeHost";
 export { ComposeWindowScreen } from "./ComposeWindowScreen";
+export { MessageWindowPanels } from "./MessageWindowPanels";
 export { queueSend } from "./sendQueue";

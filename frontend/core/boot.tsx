@@ -167,11 +167,7 @@ export function Root({ role = windowRole() }: { role?: Role }) {
       );
     return (
       <Suspense fallback={<Spinner full />}>
-        <MessageWindowScreen
-          accounts={list!}
-          msg={role.kind === "msg" ? role.msg : null}
-          composeToken={null}
-        />
+        <MessageWindowScreen accounts={list!} msg={role.kind === "msg" ? role.msg : null} />
       </Suspense>
     );
   }

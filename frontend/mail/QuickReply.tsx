@@ -15,6 +15,8 @@ import { confirmDialog, toast } from "../core/ui";
 import { useIdentities } from "../core/useIdentities";
 import { mentionsAttachment, type SourceMessage } from "../compose/model";
 import type { ComposeRequest } from "../compose/request";
+import { windowLabel } from "../core/bridge";
+import { relaySend } from "../compose/relay";
 import { queueSend } from "../compose/sendQueue";
 import { rowKey } from "./listModel";
 import type { Detail } from "./queries";
@@ -159,7 +161,9 @@ export default function QuickReply({ account, folder, uid, detail }: QuickReplyP
         if (r !== true) return;
       }
       const x = input(text);
-      queueSend(account.id, quickSendBody({ ...x, when, toText: htmlToText }), reopenRequest(x), reopen);
+      // Only the main window sends; a message window relays to its queue.
+      const queue = windowLabel() === "main" ? queueSend : relaySend;
+      void queue(account.id, quickSendBody({ ...x, when, toText: htmlToText }), reopenRequest(x), reopen);
       clear();
     } finally {
       sending.current = false;

@@ -624,7 +624,7 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
       </div>
       {slot("afterBody")}
       {!inDrafts && !inTrash && slot("quickReply")}
-      {!inDrafts && !inTrash && !inWindow && acc?.id === account && (
+      {!inDrafts && !inTrash && acc?.id === account && (
         <Suspense fallback={null}>
           <QuickReply key={key} account={acc} folder={folder} uid={uid} detail={d} />
         </Suspense>

@@ -15,6 +15,8 @@ const composeWindows: Dictionary = {
   "İptal doğrulanamadı; postanın gidip gitmediğini Gönderilenler klasöründen kontrol edin.":
     "The cancellation couldn't be confirmed; check the Sent folder to see whether the message went out.",
   "Ana Orvane penceresi kapalı; önce onu açın": "The main Orvane window is closed; open it first",
+  // a message window with an open reply
+  "Açık yanıtınız var: önce gönderin, taslak olarak kaydedin ya da kapatın": "You have an open reply: send it, save it as a draft or close it first",
   "Geçersiz istek": "Invalid request",
   // leaving the application
   "Bekleyen posta gönderiliyor, ardından uygulama kapanacak…": "Sending the waiting mail, then the app will close…",

@@ -21,6 +21,7 @@ const mail: Dictionary = {
   "Klasör menüsü": "Folder menu",
   "Posta listesi": "Message list",
   "Okuma ekranı": "Reading pane",
+  "Okuma bölmesi": "Reading pane",
   "Yazma penceresi": "Compose window",
 };
 
