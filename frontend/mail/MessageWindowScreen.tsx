@@ -49,8 +49,9 @@ export function MessageWindowScreen({ accounts, msg }: Props) {
   useLanguage();
   useFirstScreenMark();
   const s = useSettings();
-  const [sel, setSelState] = useState<MessageRef | null>(msg);
   const acc = accounts.find((a) => a.id === msg?.account) ?? activeAccount(accounts, s.activeAccount);
+  // A reference to an account no longer signed in is read under the one shown.
+  const [sel, setSelState] = useState<MessageRef | null>(msg && acc && msg.account !== acc.id ? { ...msg, account: acc.id } : msg);
   const accId = acc?.id ?? null;
   const [panelCount, setPanelCount] = useState(0);
   const panelsOpen = useRef(0);

@@ -31,9 +31,9 @@ describe("message windows", { skip: notBuilt || false }, () => {
   }
 
   /** Opens the message in a window of its own, and that window's page in the main page's browser context. */
-  async function openWindow(context, uid) {
+  async function openWindow(context, uid, account = deniz) {
     const seen = host.lines.all.length;
-    const r = await host.call("main", "open_message_window", { q: `${deniz}|inbox|${uid}` });
+    const r = await host.call("main", "open_message_window", { q: `${account}|inbox|${uid}` });
     assert.equal(r.status, 200, JSON.stringify(r.body));
     const [, label, url] = await host.lines.wait(/^window (msg-\d+) (\S+\?msg=\S+)$/, 20000, { after: seen });
     host.windows.set(label, url);
@@ -96,6 +96,17 @@ describe("message windows", { skip: notBuilt || false }, () => {
     await win.locator(".toast", { hasText: "Gönderildi" }).waitFor({ timeout: 20000 });
     const replies = (await listMessages(api, ekin)).filter((m) => m.subject.endsWith(subject) && m.subject !== subject);
     assert.equal(replies.length, 1);
+    await closeWindow(label);
+    await host.lines.wait(new RegExp(`^closed ${label}$`), 10000);
+    await context.close();
+  });
+
+  test("a reference to an account that is not signed in is read under the active account", async () => {
+    const subject = `Pencerede hesapsız ${Date.now()}`;
+    const uid = await fromEkin(subject);
+    const { context } = await mailPage(rig.browser, host, { activeAccount: deniz });
+    const { win, label } = await openWindow(context, uid, "gitmis-hesap");
+    await win.getByRole("heading", { name: subject }).waitFor();
     await closeWindow(label);
     await host.lines.wait(new RegExp(`^closed ${label}$`), 10000);
     await context.close();
