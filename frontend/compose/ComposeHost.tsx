@@ -12,7 +12,7 @@ import { getSettings } from "../core/settings";
 import { useShell } from "../core/shell";
 import { toast } from "../core/ui";
 import { handOffCompose, isWindowOpen, onWindowMessage, openComposeWindow } from "../core/windows";
-import { ComposePanel } from "./ComposePanel";
+import { PanelStack, topZ, type StackedPanel } from "./PanelStack";
 import type { SourceMessage } from "./model";
 import { panelLink } from "./panelLink";
 import { useMainQuit } from "./quit";
@@ -21,11 +21,7 @@ import { forgetPanel, takeEntries, type RestoreEntry } from "./restoreStore";
 import { listenRelayedSends, resumeSends, send as queueMessage, setReopenHandler } from "./sendQueue";
 import "./compose.css";
 
-interface Open {
-  id: string;
-  req: ComposeRequest;
-  min: boolean;
-  z: number;
+interface Open extends StackedPanel {
   moving: boolean;
 }
 
@@ -86,7 +82,6 @@ export function ComposeHost() {
   const [panels, setPanels] = useState<Open[]>([]);
   const panelsRef = useRef(panels);
   panelsRef.current = panels;
-  const zTop = useRef(0);
   const accRef = useRef(shell.acc?.id ?? null);
   accRef.current = shell.acc?.id ?? null;
   const signedInRef = useRef<ReadonlySet<string>>(new Set());
@@ -100,7 +95,7 @@ export function ComposeHost() {
     setPanels((list) => {
       const restore = opts.restore ?? !!req.restore;
       const dup = !restore ? list.find((p) => isDuplicate(req, p.req)) : undefined;
-      const z = ++zTop.current;
+      const z = topZ(list);
       if (dup) return list.map((p) => (p === dup ? { ...p, min: false, z } : p));
       const rest = restore ? list : list.map((p) => ({ ...p, min: true }));
       return [...rest, { id: `c${++seq}`, req, min: !!opts.min, z, moving: false }];
@@ -237,35 +232,20 @@ export function ComposeHost() {
     [openPanel],
   );
 
-  let normal = 0;
-  let docked = 0;
   return (
     <div className="compose-layer">
-      {panels.map((p) => {
-        const account = shell.accounts.find((a) => a.id === p.req.accId);
-        if (!account) return null;
-        const offset = p.min ? 16 + 292 * docked++ : 18 + 28 * normal++;
-        return (
-          <ComposePanel
-            key={p.id}
-            req={p.req}
-            account={account}
-            role={{
-              id: p.id,
-              minimised: p.min,
-              setMinimised: (m) => setPanels((l) => l.map((x) => (x.id === p.id ? { ...x, min: m, z: ++zTop.current } : x))),
-              offset,
-              z: p.z,
-              raise: () => setPanels((l) => (l.find((x) => x.id === p.id)?.z === zTop.current ? l : l.map((x) => (x.id === p.id ? { ...x, z: ++zTop.current } : x)))),
-              close: () => removePanel(p.id),
-              reopen: openCompose,
-              send: sendFromPanel,
-              popOut: () => void moveToWindow({ panelId: p.id }),
-              moving: p.moving,
-            }}
-          />
-        );
-      })}
+      <PanelStack
+        panels={panels}
+        accounts={shell.accounts}
+        setPanels={setPanels}
+        role={(p) => ({
+          close: () => removePanel(p.id),
+          reopen: openCompose,
+          send: sendFromPanel,
+          popOut: () => void moveToWindow({ panelId: p.id }),
+          moving: p.moving,
+        })}
+      />
     </div>
   );
 }

@@ -11,7 +11,7 @@ import { orderedSetter } from "../core/orderedSetter";
 import type { Account } from "../core/shell";
 import { toast } from "../core/ui";
 import { listenWhileMounted } from "../core/windows";
-import { ComposePanel } from "./ComposePanel";
+import { PanelStack, topZ, type StackedPanel } from "./PanelStack";
 import { isDuplicate } from "./ComposeHost";
 import { saveDirtyPanels } from "./quit";
 import { listenRelayReplies, relaySend, setRelayFromMessageWindow } from "./relay";
@@ -19,12 +19,7 @@ import { toRequest, type ComposeRequest } from "./request";
 import { forgetPanel } from "./restoreStore";
 import "./compose.css";
 
-interface Open {
-  id: string;
-  req: ComposeRequest;
-  min: boolean;
-  z: number;
-}
+type Open = StackedPanel;
 
 let seq = 0;
 
@@ -34,7 +29,7 @@ export function MessageWindowPanels({ accounts, accId, onCount }: { accounts: Ac
   /** The same request again brings its panel forward; a new one goes in front of the others, which are minimised. */
   const openHere = useCallback((req: ComposeRequest) => {
     setPanels((list) => {
-      const z = Math.max(0, ...list.map((p) => p.z)) + 1;
+      const z = topZ(list);
       const dup = list.find((p) => isDuplicate(req, p.req));
       if (dup) return list.map((p) => (p === dup ? { ...p, min: false, z } : p));
       return [...list.map((p) => ({ ...p, min: true })), { id: `m${++seq}`, req, min: false, z }];
@@ -88,38 +83,14 @@ export function MessageWindowPanels({ accounts, accId, onCount }: { accounts: Ac
   };
   const send = (a: string, body: Record<string, unknown>, reopen: ComposeRequest) => void relaySend(a, body, reopen, openHere);
 
-  let docked = 0;
-  let normal = 0;
   return (
     <div className="compose-layer" role="region" aria-label={t("Yazma penceresi")}>
-      {panels.map((p) => {
-        const account = accounts.find((a) => a.id === p.req.accId);
-        if (!account) return null;
-        const offset = p.min ? 16 + 292 * docked++ : 18 + 28 * normal++;
-        return (
-          <ComposePanel
-            key={p.id}
-            req={p.req}
-            account={account}
-            role={{
-              id: p.id,
-              minimised: p.min,
-              setMinimised: (m) => setPanels((l) => l.map((x) => (x.id === p.id ? { ...x, min: m } : x))),
-              offset,
-              z: p.z,
-              raise: () =>
-                setPanels((l) => {
-                  const top = Math.max(0, ...l.map((x) => x.z));
-                  return l.find((x) => x.id === p.id)?.z === top ? l : l.map((x) => (x.id === p.id ? { ...x, z: top + 1 } : x));
-                }),
-              close: () => close(p.id),
-              reopen: openHere,
-              send,
-              startMaximised: true,
-            }}
-          />
-        );
-      })}
+      <PanelStack
+        panels={panels}
+        accounts={accounts}
+        setPanels={setPanels}
+        role={(p) => ({ close: () => close(p.id), reopen: openHere, send, startMaximised: true })}
+      />
     </div>
   );
 }
