@@ -3,17 +3,12 @@
 // puts it first in the recent list.
 import { useEffect, useRef, useState } from "react";
 import { t } from "../core/i18n";
-import { EMOJI_SETS, parseRecent, pushRecent, RECENT_KEY } from "./editorFormat";
+import { KEYS, readText, writeJson } from "../core/storage";
+import { EMOJI_SETS, parseRecent, pushRecent } from "./editorFormat";
 
 const RECENT = "Son kullanılanlar";
 
-function readRecent(): string[] {
-  try {
-    return parseRecent(localStorage.getItem(RECENT_KEY));
-  } catch {
-    return [];
-  }
-}
+const readRecent = () => parseRecent(readText(KEYS.emojiRecent));
 
 export function EmojiPicker({ onPick, onClose }: { onPick: (emoji: string) => void; onClose: () => void }) {
   const [recent, setRecent] = useState(readRecent);
@@ -44,11 +39,7 @@ export function EmojiPicker({ onPick, onClose }: { onPick: (emoji: string) => vo
   const pick = (e: string) => {
     const next = pushRecent(recent, e);
     setRecent(next);
-    try {
-      localStorage.setItem(RECENT_KEY, JSON.stringify(next));
-    } catch {
-      // A full or blocked storage only loses the recent list.
-    }
+    writeJson(KEYS.emojiRecent, next);
     onPick(e);
   };
 

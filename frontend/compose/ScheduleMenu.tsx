@@ -5,6 +5,7 @@ import { useEffect, useRef, useState } from "react";
 import { serverNow } from "../core/clock";
 import { getDatePrefs } from "../core/datetime";
 import { t } from "../core/i18n";
+import { FormDialog } from "../core/ui";
 import { pickerInstant, pickerStart, schedulable, schedulePresets, type SchedulePreset } from "./schedule";
 import "./schedule.css";
 
@@ -70,21 +71,10 @@ export function ScheduleMenu({ disabled, onSchedule }: Props) {
         </div>
       )}
       {picking !== null && (
-        <div className="overlay" onKeyDown={(e) => e.key === "Escape" && (e.stopPropagation(), setPicking(null))}>
-          <div className="dialog" role="dialog" aria-modal="true" aria-label={t("Ne zaman gönderilsin?")}>
-            <h2>{t("Ne zaman gönderilsin?")}</h2>
-            <input type="datetime-local" aria-label={t("Ne zaman gönderilsin?")} value={picking} onChange={(e) => setPicking(e.target.value)} autoFocus />
-            {!pickedOk && <div className="dialog-text">{t("Gelecekteki bir zaman seçin (en çok 1 yıl).")}</div>}
-            <div className="dialog-buttons">
-              <button type="button" onClick={() => setPicking(null)}>
-                {t("Vazgeç")}
-              </button>
-              <button type="button" className="primary" disabled={!pickedOk} onClick={() => choose(picked)}>
-                {t("Zamanla")}
-              </button>
-            </div>
-          </div>
-        </div>
+        <FormDialog title={t("Ne zaman gönderilsin?")} submitLabel={t("Zamanla")} canSubmit={pickedOk} onSubmit={() => choose(picked)} onClose={() => setPicking(null)}>
+          <input type="datetime-local" aria-label={t("Ne zaman gönderilsin?")} value={picking} onChange={(e) => setPicking(e.target.value)} autoFocus />
+          {!pickedOk && <div className="dialog-text">{t("Gelecekteki bir zaman seçin (en çok 1 yıl).")}</div>}
+        </FormDialog>
       )}
     </div>
   );

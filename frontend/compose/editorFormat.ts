@@ -297,7 +297,6 @@ export function unquoteLine(editor: HTMLElement, node: Node): HTMLElement | null
 
 // --- emoji -----------------------------------------------------------------------
 
-export const RECENT_KEY = "orvane.emoji.recent";
 export const RECENT_MAX = 32;
 
 /** The recent list after using `emoji`: it moves to the front, at most 32 kept. */

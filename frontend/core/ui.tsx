@@ -270,6 +270,54 @@ function MenuHost() {
 }
 
 /** Renders the toasts, confirm dialogs and menus of the page around its content. */
+/**
+ * A small modal form: a title, its fields, "Vazgeç" and the submit button.
+ * Escape closes it and goes no further (it must not close what lies under it).
+ */
+export function FormDialog({
+  title,
+  className,
+  submitLabel,
+  canSubmit,
+  onSubmit,
+  onClose,
+  children,
+}: {
+  title: string;
+  className?: string;
+  submitLabel: string;
+  canSubmit: boolean;
+  onSubmit: () => void;
+  onClose: () => void;
+  children: ReactNode;
+}) {
+  return (
+    <div className="overlay" onKeyDown={(e) => e.key === "Escape" && (e.stopPropagation(), onClose())}>
+      <form
+        className={className ? `dialog ${className}` : "dialog"}
+        role="dialog"
+        aria-modal="true"
+        aria-label={title}
+        onSubmit={(e) => {
+          e.preventDefault();
+          if (canSubmit) onSubmit();
+        }}
+      >
+        <h2>{title}</h2>
+        {children}
+        <div className="dialog-buttons">
+          <button type="button" onClick={onClose}>
+            {t("Vazgeç")}
+          </button>
+          <button type="submit" className="primary" disabled={!canSubmit}>
+            {submitLabel}
+          </button>
+        </div>
+      </form>
+    </div>
+  );
+}
+
 export function UiProvider({ children }: { children: ReactNode }) {
   useLanguage();
   return (

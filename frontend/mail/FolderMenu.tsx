@@ -10,7 +10,7 @@ import { t } from "../core/i18n";
 import { qk } from "../core/query";
 import { updateSettings, useSettings } from "../core/settings";
 import { INBOX_VIEW, useShell, type View } from "../core/shell";
-import { followPointer, openMenu, type MenuItem } from "../core/ui";
+import { followPointer, FormDialog, openMenu, type MenuItem } from "../core/ui";
 import { actionsFor } from "./actions";
 import { createFolder, deleteFolder, emptyFolder, markAllRead, renameFolder, toggleFavourite } from "./folderOps";
 import {
@@ -78,37 +78,17 @@ function NameDialog({ ask, close }: { ask: NameAsk; close: () => void }) {
     }
   };
   return (
-    <div className="overlay" onKeyDown={(e) => e.key === "Escape" && close()}>
-      <form
-        className="dialog"
-        role="dialog"
-        aria-modal="true"
-        aria-label={ask.title}
-        onSubmit={(e) => {
-          e.preventDefault();
-          void submit();
-        }}
-      >
-        <h2>{ask.title}</h2>
-        <label className="field">
-          <span>{t("Klasör adı")}</span>
-          <input autoFocus maxLength={60} value={name} onChange={(e) => setName(e.target.value)} />
-        </label>
-        {error && (
-          <p className="form-error" role="alert">
-            {error}
-          </p>
-        )}
-        <div className="dialog-buttons">
-          <button type="button" onClick={close}>
-            {t("Vazgeç")}
-          </button>
-          <button type="submit" className="primary" disabled={!name.trim() || busy}>
-            {t("Kaydet")}
-          </button>
-        </div>
-      </form>
-    </div>
+    <FormDialog title={ask.title} submitLabel={t("Kaydet")} canSubmit={!!name.trim() && !busy} onSubmit={() => void submit()} onClose={close}>
+      <label className="field">
+        <span>{t("Klasör adı")}</span>
+        <input autoFocus maxLength={60} value={name} onChange={(e) => setName(e.target.value)} />
+      </label>
+      {error && (
+        <p className="form-error" role="alert">
+          {error}
+        </p>
+      )}
+    </FormDialog>
   );
 }
 
