@@ -12,7 +12,8 @@ import { getSettings } from "../core/settings";
 import { useShell } from "../core/shell";
 import { toast } from "../core/ui";
 import { handOffCompose, isWindowOpen, onWindowMessage, openComposeWindow } from "../core/windows";
-import { PanelStack, topZ, type StackedPanel } from "./PanelStack";
+import { PanelStack } from "./PanelStack";
+import { isDuplicate, withPanel, type StackedPanel } from "./panels";
 import type { SourceMessage } from "./model";
 import { panelLink } from "./panelLink";
 import { useMainQuit } from "./quit";
@@ -45,12 +46,6 @@ export function composeToken(): string {
   const b = new Uint8Array(16);
   crypto.getRandomValues(b);
   return [...b].map((x) => x.toString(16).padStart(2, "0")).join("");
-}
-
-/** Same mode, same source message and folder, same account, and not a restore. */
-export function isDuplicate(a: ComposeRequest, b: ComposeRequest): boolean {
-  const src = a.source;
-  return !!src && a.mode === b.mode && a.accId === b.accId && b.source?.uid === src.uid && b.source?.folder === src.folder;
 }
 
 /** An entry whose attachments were too large to keep comes back from its draft. */
@@ -92,14 +87,7 @@ export function ComposeHost() {
 
   /** Adds a panel on top (minimising the others unless it is a restore), or raises its duplicate. */
   const openPanel = useCallback((req: ComposeRequest, opts: { min?: boolean; restore?: boolean } = {}) => {
-    setPanels((list) => {
-      const restore = opts.restore ?? !!req.restore;
-      const dup = !restore ? list.find((p) => isDuplicate(req, p.req)) : undefined;
-      const z = topZ(list);
-      if (dup) return list.map((p) => (p === dup ? { ...p, min: false, z } : p));
-      const rest = restore ? list : list.map((p) => ({ ...p, min: true }));
-      return [...rest, { id: `c${++seq}`, req, min: !!opts.min, z, moving: false }];
-    });
+    setPanels((list) => withPanel(list, req, (z) => ({ id: `c${++seq}`, req, min: !!opts.min, z, moving: false }), opts.restore ?? !!req.restore));
   }, []);
 
   const setMoving = (id: string, moving: boolean) => setPanels((l) => l.map((x) => (x.id === id ? { ...x, moving } : x)));

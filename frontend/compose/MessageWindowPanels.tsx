@@ -11,8 +11,8 @@ import { orderedSetter } from "../core/orderedSetter";
 import type { Account } from "../core/shell";
 import { toast } from "../core/ui";
 import { listenWhileMounted } from "../core/windows";
-import { PanelStack, topZ, type StackedPanel } from "./PanelStack";
-import { isDuplicate } from "./ComposeHost";
+import { PanelStack } from "./PanelStack";
+import { withPanel, type StackedPanel } from "./panels";
 import { saveDirtyPanels } from "./quit";
 import { listenRelayReplies, relaySend, setRelayFromMessageWindow } from "./relay";
 import { toRequest, type ComposeRequest } from "./request";
@@ -28,12 +28,7 @@ export function MessageWindowPanels({ accounts, accId, onCount }: { accounts: Ac
 
   /** The same request again brings its panel forward; a new one goes in front of the others, which are minimised. */
   const openHere = useCallback((req: ComposeRequest) => {
-    setPanels((list) => {
-      const z = topZ(list);
-      const dup = list.find((p) => isDuplicate(req, p.req));
-      if (dup) return list.map((p) => (p === dup ? { ...p, min: false, z } : p));
-      return [...list.map((p) => ({ ...p, min: true })), { id: `m${++seq}`, req, min: false, z }];
-    });
+    setPanels((list) => withPanel(list, req, (z) => ({ id: `m${++seq}`, req, min: false, z })));
   }, []);
 
   useEffect(() => {

@@ -5,17 +5,7 @@
 import type { Dispatch, SetStateAction } from "react";
 import type { Account } from "../core/shell";
 import { ComposePanel, type PanelRole } from "./ComposePanel";
-import type { ComposeRequest } from "./request";
-
-export interface StackedPanel {
-  id: string;
-  req: ComposeRequest;
-  min: boolean;
-  z: number;
-}
-
-/** One above every panel of the list. */
-export const topZ = (list: readonly StackedPanel[]) => Math.max(0, ...list.map((p) => p.z)) + 1;
+import { topZ, type StackedPanel } from "./panels";
 
 type OwnRole = Pick<PanelRole, "close" | "reopen" | "send" | "popOut" | "moving" | "startMaximised">;
 
