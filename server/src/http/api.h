@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -93,6 +94,8 @@ class Api {
                       bool trust);
 
   ServiceContext ctx_;
+  // Scheduled items a previous run had claimed go back to waiting, once per server.
+  std::once_flag scheduled_resumed_;
 };
 
 // A new id for a scheduled item (send, follow-up or snooze).

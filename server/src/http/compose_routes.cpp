@@ -193,8 +193,7 @@ json Api::send_now(const Account& account, const OutgoingMail& m) {
 // the list, held until approved; an item that can no longer be built (its forwarded source
 // is gone) becomes a draft, so the user's text is never lost.
 int Api::send_due_scheduled() {
-  static std::once_flag resumed;
-  std::call_once(resumed, [this] { ctx_.db.write([](Conn& c) { c.prepare("UPDATE scheduled SET held = 0 WHERE held = 2").run(); }); });
+  std::call_once(scheduled_resumed_, [this] { ctx_.db.write([](Conn& c) { c.prepare("UPDATE scheduled SET held = 0 WHERE held = 2").run(); }); });
   int64_t now = server_clock().now_ms();
   struct Due {
     std::string id, account_id, body;
