@@ -12,6 +12,7 @@ import { errorText, request } from "../core/api";
 import { t } from "../core/i18n";
 import { queryClient, qk } from "../core/query";
 import { getSettings } from "../core/settings";
+import { KEYS, removeKey, storageArea, writeText } from "../core/storage";
 import { toast } from "../core/ui";
 import { isWindowOpen, onWindowMessage, replyToWindows } from "../core/windows";
 import type { ComposeRequest } from "./request";
@@ -23,7 +24,7 @@ type Body = Record<string, unknown>;
 
 export const SEND_ID = /^[A-Za-z0-9_-]{8,64}$/;
 /** Session-storage keys of queued sends: this prefix and the send id. */
-export const STORED_PREFIX = "orvane.sendQueue.v1.";
+export const STORED_PREFIX = KEYS.sendQueuePrefix;
 /** A queued send larger than this (as JSON) is not kept across a reload. */
 export const STORED_LIMIT = 2_000_000;
 
@@ -107,31 +108,16 @@ interface Stored {
   failed?: boolean;
 }
 
-function session(): Storage | null {
-  try {
-    return globalThis.sessionStorage ?? null;
-  } catch {
-    return null;
-  }
-}
-
 function keep(job: Job, failed = false): void {
   const s: Stored = { sendId: job.sendId, accId: job.accId, body: job.body, reopen: job.reopen, fireAt: job.fireAt, from: job.from, failed };
   const json = JSON.stringify(s);
   if (json.length > STORED_LIMIT) return;
-  try {
-    session()?.setItem(STORED_PREFIX + job.sendId, json);
-  } catch {
-    /* storage full: the send still goes out, it only would not survive a reload */
-  }
+  // Storage full: the send still goes out, it only would not survive a reload.
+  writeText(STORED_PREFIX + job.sendId, json, "session");
 }
 
 function forget(sendId: string): void {
-  try {
-    session()?.removeItem(STORED_PREFIX + sendId);
-  } catch {
-    /* ignored */
-  }
+  removeKey(STORED_PREFIX + sendId, "session");
 }
 
 /** Reads the kept sends: sound ones of signed-in accounts, in their order; the rest is removed. */
@@ -179,7 +165,7 @@ let resumed = false;
 export function resumeSends(signedIn: ReadonlySet<string>): void {
   if (resumed) return;
   resumed = true;
-  const kept = readKept(session(), signedIn);
+  const kept = readKept(storageArea("session"), signedIn);
   const now = Date.now();
   let chain = Promise.resolve();
   for (const s of kept) {

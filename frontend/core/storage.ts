@@ -30,6 +30,8 @@ export const KEYS = {
   sortCapabilityPrefix: "ov.sortcap.",
   /** The optional update version the user dismissed. */
   updateHidden: "ov-update-hidden",
+  /** Session storage, followed by a send id: a send waiting or on its way, resumed after a reload. */
+  sendQueuePrefix: "orvane.sendQueue.v1.",
   /** Session storage: compose windows open in the main window, restored after a reload. */
   composeOpen: "orvane.compose.open.v1",
   /** Session storage: the same record for a message window. */
@@ -46,7 +48,8 @@ export const KEYS = {
 
 type Area = "local" | "session";
 
-function area(which: Area): Storage | null {
+/** The web view's local or session storage, or null where it cannot be reached. */
+export function storageArea(which: Area): Storage | null {
   try {
     return which === "local" ? globalThis.localStorage ?? null : globalThis.sessionStorage ?? null;
   } catch {
@@ -56,7 +59,7 @@ function area(which: Area): Storage | null {
 
 export function readText(key: string, which: Area = "local"): string | null {
   try {
-    return area(which)?.getItem(key) ?? null;
+    return storageArea(which)?.getItem(key) ?? null;
   } catch {
     return null;
   }
@@ -65,7 +68,7 @@ export function readText(key: string, which: Area = "local"): string | null {
 /** Writes a text; a full or denied storage is ignored. */
 export function writeText(key: string, value: string, which: Area = "local"): void {
   try {
-    area(which)?.setItem(key, value);
+    storageArea(which)?.setItem(key, value);
   } catch {
     /* storage full or denied: the in-memory value still changes */
   }
@@ -94,7 +97,7 @@ export function writeJson(key: string, value: unknown, which: Area = "local"): v
 
 export function removeKey(key: string, which: Area = "local"): void {
   try {
-    area(which)?.removeItem(key);
+    storageArea(which)?.removeItem(key);
   } catch {
     /* ignored */
   }
@@ -102,7 +105,7 @@ export function removeKey(key: string, which: Area = "local"): void {
 
 /** Removes every key that begins with `prefix`. */
 export function removePrefix(prefix: string, which: Area = "local"): void {
-  const s = area(which);
+  const s = storageArea(which);
   if (!s) return;
   try {
     const doomed: string[] = [];
