@@ -50,5 +50,7 @@ export default defineConfig({
     include: ["**/*.test.ts", "**/*.test.tsx"],
     exclude: ["node_modules/**"],
     environment: "node",
+    // The emoji style sheet is also text that the body frame embeds: tests see it as the build does.
+    css: { include: [/core[\\/]emoji\.css/] },
   },
 });

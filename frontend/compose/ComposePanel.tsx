@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type ClipboardEvent, type CSSProperties, type DragEvent, type PointerEvent as ReactPointerEvent } from "react";
 import { errorText, request } from "../core/api";
 import { formatDate, formatShortDate, formatTime, weekdayShort } from "../core/datetime";
+import { colourEmoji, withEmoji } from "../core/emoji";
 import { t } from "../core/i18n";
 import { queryClient, qk } from "../core/query";
 import { htmlToText, restoreImagesInElement, restoreImagesInText, sanitizeRich } from "../core/safeHtml";
@@ -659,7 +660,8 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
     return !panelEl.current?.querySelector('[role="menu"], [role="dialog"], .emoji-picker');
   };
 
-  const quoteSafe = useMemo(() => (init.quote ? sanitizeRich(init.quote, { remoteImages: quoteRemote }) : ""), [init.quote, quoteRemote]);
+  // Shown only: what is sent is the quote itself.
+  const quoteSafe = useMemo(() => (init.quote ? colourEmoji(sanitizeRich(init.quote, { remoteImages: quoteRemote })) : ""), [init.quote, quoteRemote]);
   const quoteBlocked = !quoteRemote && /data-ov-(src|bg)=/.test(quoteSafe);
   const hint = hintLine([...to, ...cc, ...bcc], bounce.bounced);
   const showImages = () => {
@@ -790,7 +792,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
           aria-multiline="true"
           aria-label={t("Posta metni")}
           data-placeholder={t("Mesajınızı yazın…")}
-          style={{ fontFamily: style.split(";")[0].slice("font-family:".length), fontSize: `${s.composeSize}px` }}
+          style={{ fontFamily: withEmoji(style.split(";")[0].slice("font-family:".length)), fontSize: `${s.composeSize}px` }}
           onPaste={onEditorPaste}
           onKeyUp={rememberCaret}
           onMouseUp={rememberCaret}

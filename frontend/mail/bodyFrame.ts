@@ -4,6 +4,8 @@
 // The frame is sandboxed without scripts; the page measures it and takes
 // over its links from outside.
 
+import { colourEmoji, EMOJI_CSS } from "../core/emoji";
+
 export interface RemoteRule {
   /** The `remoteImages` setting. */
   setting: boolean;
@@ -49,7 +51,8 @@ export function framePolicy(remote: boolean): string {
 const ZOOM = { small: 0.92, normal: 1, large: 1.12 } as const;
 
 function frameStyle(textSize: keyof typeof ZOOM): string {
-  return `html{background:#fff}
+  return `${EMOJI_CSS}
+html{background:#fff}
 body{margin:0;padding:12px 16px 14px;font:14.5px/1.55 "Segoe UI",Arial,sans-serif;color:#1F2937;overflow-wrap:anywhere;word-break:break-word;zoom:${ZOOM[textSize] ?? 1}}
 img,table{max-width:100%}
 img{height:auto}
@@ -104,9 +107,12 @@ function escapeText(s: string): string {
   return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
 }
 
-/** The whole document of the frame. A text body is shown preformatted, in the body font. */
+/**
+ * The whole document of the frame. A text body is shown preformatted, in the
+ * body font; emoji are drawn in colour whatever fonts the body names.
+ */
 export function frameDocument(body: { html?: string; text?: string }, opts: { remote: boolean; textSize?: "small" | "normal" | "large" }): string {
-  const inner = body.html ? scrubBody(body.html) : `<pre>${escapeText(body.text ?? "")}</pre>`;
+  const inner = colourEmoji(body.html ? scrubBody(body.html) : `<pre>${escapeText(body.text ?? "")}</pre>`);
   const policy = framePolicy(opts.remote).replace(/"/g, "&quot;");
   return `<!doctype html><html><head><meta charset="utf-8"><meta http-equiv="Content-Security-Policy" content="${policy}"><meta name="referrer" content="no-referrer"><style>${frameStyle(opts.textSize ?? "normal")}</style></head><body>${inner}</body></html>`;
 }
