@@ -138,7 +138,7 @@ export async function newMessage(page, { to, subject, body }, selector) {
   return panel;
 }
 
-/** A plain-text message as delivered from outside, to Deniz unless told. */
+/** A message as delivered from outside, to Deniz unless told: plain text, or HTML when `html` is given. */
 export function eml({
   subject,
   from = "Ayşe Kaya <ayse@ornek.test>",
@@ -146,6 +146,8 @@ export function eml({
   date = new Date().toUTCString(),
   id = Math.random().toString(36).slice(2),
   body = "Merhaba",
+  html,
 }) {
-  return `From: ${from}\r\nTo: ${to}\r\nSubject: ${subject}\r\nDate: ${date}\r\nMessage-ID: <${id}@ornek.test>\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n${body}\r\n`;
+  const type = html === undefined ? "text/plain" : "text/html";
+  return `From: ${from}\r\nTo: ${to}\r\nSubject: ${subject}\r\nDate: ${date}\r\nMessage-ID: <${id}@ornek.test>\r\nMIME-Version: 1.0\r\nContent-Type: ${type}; charset=utf-8\r\n\r\n${html ?? body}\r\n`;
 }
