@@ -6,7 +6,7 @@
 // page's own boxes.
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
-import { launchBrowser, notBuilt, startHost, startServer } from "./lib/harness.mjs";
+import { notBuilt } from "./lib/harness.mjs";
 import { DENIZ, eml, mailPage, startMailRig, waitFor } from "./lib/mail.mjs";
 import { COLOURED_SHARE, EMOJI, EMOJI_PLACES, emojiMail, fieldStartBoxScript, textBoxScript, yellowPixels } from "./lib/pixels.mjs";
 
@@ -57,18 +57,12 @@ describe("emoji are drawn in colour", { skip: notBuilt || false }, () => {
 });
 
 describe("the sign-in card holds its language drop-down", { skip: notBuilt || false }, () => {
-  let server, host, url, browser;
+  // A host that nobody has signed in to.
+  let rig;
   before(async () => {
-    server = await startServer({ demo: true });
-    host = await startHost({ serviceUrl: server.url, caFile: server.caFile });
-    url = await host.waitWindow("main");
-    browser = await launchBrowser();
+    rig = await startMailRig({ accounts: [] });
   });
-  after(async () => {
-    await browser?.close();
-    await host?.stop();
-    await server?.stop();
-  });
+  after(() => rig?.stop());
 
   // The main window's smallest and first size, a narrow browser window; the
   // page in Turkish and in English (the longer names).
@@ -82,9 +76,9 @@ describe("the sign-in card holds its language drop-down", { skip: notBuilt || fa
   test("inside the card's padding, with the card inside the window", async () => {
     const outside = [];
     for (const [width, height, locale] of cases) {
-      const context = await browser.newContext({ viewport: { width, height }, locale });
+      const context = await rig.browser.newContext({ viewport: { width, height }, locale });
       const page = await context.newPage();
-      await page.goto(url);
+      await page.goto(rig.host.windows.get("main"));
       await page.locator("[data-screen=signin] .lang-picker select").waitFor({ timeout: 20000 });
       const box = await page.evaluate(() => {
         const card = document.querySelector(".signin-card");

@@ -7,26 +7,20 @@
 // D-Bus session with a keyring (scripts/in-session.sh).
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, rmSync } from "node:fs";
-import { join } from "node:path";
-import { hostBinary, serverBinary, startServer, tempDir, haveBinary, forgetStoredSecrets } from "../e2e/lib/harness.mjs";
-import { MAIN_PAGE, programEnv, sleep, startDriver, waitFor as waitUntil } from "./lib.mjs";
+import { execFileSync } from "node:child_process";
+import { haveBinary } from "../e2e/lib/harness.mjs";
+import { DENIZ, EKIN, signIn } from "../e2e/lib/mail.mjs";
+import { driverSkip, MAIN_PAGE, sleep, startProgramRig, waitFor as waitUntil } from "./lib.mjs";
 
 // Polls a little slower than the default: each look is a driver round trip.
 const waitFor = (fn, timeoutMs, what) => waitUntil(fn, timeoutMs, what, 150);
 
 const skip =
-  (!process.env.DISPLAY && "no DISPLAY (run under xvfb-run)") ||
-  (!existsSync("/usr/bin/WebKitWebDriver") && "no WebKitWebDriver") ||
-  (!existsSync(hostBinary) && `orvane not built at ${hostBinary}`) ||
-  (!existsSync(serverBinary) && `orvane-server not built at ${serverBinary}`) ||
+  driverSkip ||
   (!haveBinary("xdotool") && "xdotool not installed") ||
   (!haveBinary("xprop") && "xprop not installed") ||
   false;
 
-const DENIZ = { email: "deniz@orvane.test", password: "Deniz-Demo-2026" };
-const EKIN = { email: "ekin@orvane.test", password: "Ekin-Demo-2026" };
 const ENTER = "\uE007";
 
 /** The UTF-8 names of the viewable top-level X windows whose name matches `pattern` (a regular expression). */
@@ -57,74 +51,25 @@ function xWindowNames(pattern) {
 }
 
 describe("GTK window: a compose panel in a compose window of its own", { skip }, () => {
-  let server, driver, wd, session, home, deniz, ekin, mainHandle;
-
-  const s = (method, path, body) => wd(method, `/session/${session}${path}`, body);
-  const run = (script, ...args) => s("POST", "/execute/async", { script: `const done = arguments[arguments.length - 1];\n${script}`, args });
-  const sync = (script, ...args) => s("POST", "/execute/sync", { script, args });
-  const element = async (css) => Object.values(await s("POST", "/element", { using: "css selector", value: css }))[0];
-  const click = async (css) => s("POST", `/element/${await element(css)}/click`, {});
+  let rig, deniz, ekin, mainHandle;
+  let s, run, sync, element, click, api, screen, reloadWith;
   const type = async (css, text) => s("POST", `/element/${await element(css)}/value`, { text });
   const handles = () => s("GET", "/window/handles");
   const switchTo = (handle) => s("POST", "/window", { handle });
-
-  /** The host's `api` command, called from the current window's page. */
-  const api = (method, path, body) =>
-    run(
-      `fetch(new URL("ipc/api", location.href), {method: "POST", headers: {"Content-Type": "application/json"},
-         body: JSON.stringify({method: arguments[0], path: arguments[1], body: arguments[2], timeoutMs: 60000, lang: "tr"})})
-        .then((r) => r.json()).then(done, (e) => done({status: 0, body: String(e)}));`,
-      method,
-      path,
-      body ?? null,
-    );
-  const signIn = async (who) => {
-    const r = await api("POST", "/v1/accounts", { ...who, deviceName: "x", supportsTotp: true });
-    assert.equal(r.status, 201, JSON.stringify(r.body));
-    await api("PUT", `/v1/accounts/${r.body.account.id}/user-prefs`, { welcomeSeen: true });
-    return r.body.account.id;
-  };
   const bySubject = async (id, folder, subject) =>
     ((await api("GET", `/v1/accounts/${id}/messages?folder=${folder}`)).body.items ?? []).filter((m) => m.subject === subject);
 
-  /** Waits until the current window's page stands on a screen of the given name. */
-  const screen = (name) =>
-    waitFor(
-      () => sync("const s = document.querySelector('[data-screen]'); return s && s.getAttribute('data-screen');").then((got) => got === name),
-      25000,
-      `the ${name} screen`,
-    );
-
   before(async () => {
-    // The device sessions go into this D-Bus session's keyring, which the
-    // other GTK tests share: start from none and leave none behind.
-    forgetStoredSecrets();
-    home = tempDir("orvane-gtk-compose-");
-    server = await startServer({ demo: true });
-    driver = await startDriver(programEnv(home, { ORVANE_SERVICE_URL: server.url, ORVANE_CA_FILE: server.caFile }), 5400);
-    wd = driver.wd;
-    session = await driver.newSession();
-    await s("POST", "/url", { url: MAIN_PAGE });
+    rig = await startProgramRig("compose", 5400);
+    ({ s, run, sync, element, click, api, screen, reloadWith } = rig);
     mainHandle = await s("GET", "/window");
-    deniz = await signIn(DENIZ);
-    ekin = await signIn(EKIN);
+    deniz = await signIn(api, DENIZ);
+    ekin = await signIn(api, EKIN);
     // Deniz in front, Turkish texts whatever the machine's locale, and no undo delay.
-    await sync(
-      `const key = "orvane.desktop.settings.v1";
-       const s = JSON.parse(localStorage.getItem(key) || "{}");
-       localStorage.setItem(key, JSON.stringify({...s, activeAccount: arguments[0], undoSeconds: 0, language: "tr"}));`,
-      deniz,
-    );
-    await s("POST", "/url", { url: MAIN_PAGE });
+    await reloadWith({ activeAccount: deniz, undoSeconds: 0, language: "tr" });
     await screen("mail");
   });
-  after(async () => {
-    await driver?.endSession(session);
-    driver?.stop();
-    await server?.stop();
-    forgetStoredSecrets();
-    if (home) rmSync(home, { recursive: true, force: true });
-  });
+  after(() => rig?.stop());
 
   test("Ayrı pencerede aç opens a second window named after the subject, whose send reaches Ekin", async () => {
     const subject = `Ayrı pencere çğış ${Date.now()}`;

@@ -1,12 +1,22 @@
 // Shared pieces of the tests that drive the real GTK program: its environment,
-// WebKitWebDriver, and questions to the X server.
+// WebKitWebDriver and the calls on one of its sessions, the program driven
+// against a demo server of its own, and questions to the X server.
 import { spawn, execFileSync } from "node:child_process";
-import { mkdirSync } from "node:fs";
+import { existsSync, mkdirSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { hostBinary } from "../e2e/lib/harness.mjs";
+import { forgetStoredSecrets, hostBinary, serverBinary, startServer, tempDir } from "../e2e/lib/harness.mjs";
+import { SETTINGS_KEY } from "../e2e/lib/mail.mjs";
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 export const MAIN_PAGE = "orvane://localhost/index.html";
+
+/** Why the program cannot be driven here against a server of its own, or false. */
+export const driverSkip =
+  (!process.env.DISPLAY && "no DISPLAY (run under xvfb-run)") ||
+  (!existsSync("/usr/bin/WebKitWebDriver") && "no WebKitWebDriver") ||
+  (!existsSync(hostBinary) && `orvane not built at ${hostBinary}`) ||
+  (!existsSync(serverBinary) && `orvane-server not built at ${serverBinary}`) ||
+  false;
 
 /** The program's environment with `home` as its home and config folder, plus `extra`. */
 export function programEnv(home, extra = {}) {
@@ -104,3 +114,80 @@ export function xWindows(re) {
 
 /** The same, for windows titled exactly `title`. */
 export const xWindowsTitled = (title) => xWindows(new RegExp(`"${title.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}"`));
+
+/**
+ * The calls a test makes on one driver session: a WebDriver request (`s`), a
+ * script in the current window's page (`sync`; `run` gets `done` to call), an
+ * element by CSS selector and a click on it, the host's `api` command as the
+ * page calls it (answers `{status, body}`), waiting for a screen by name, and
+ * loading the main page again with some local settings changed.
+ */
+export function sessionCalls(wd, session) {
+  const s = (method, path, body) => wd(method, `/session/${session}${path}`, body);
+  const sync = (script, ...args) => s("POST", "/execute/sync", { script, args });
+  const run = (script, ...args) => s("POST", "/execute/async", { script: `const done = arguments[arguments.length - 1];\n${script}`, args });
+  const element = async (css) => Object.values(await s("POST", "/element", { using: "css selector", value: css }))[0];
+  const click = async (css) => s("POST", `/element/${await element(css)}/click`, {});
+  const api = (method, path, body) =>
+    run(
+      `fetch(new URL("ipc/api", location.href), {method: "POST", headers: {"Content-Type": "application/json"},
+         body: JSON.stringify({method: arguments[0], path: arguments[1], body: arguments[2], timeoutMs: 60000, lang: "tr"})})
+        .then((r) => r.json()).then(done, (e) => done({status: 0, body: String(e)}));`,
+      method,
+      path,
+      body ?? null,
+    );
+  // Each look is a driver round trip: a little slower than waitFor's default.
+  const screen = (name) =>
+    waitFor(
+      () => sync("const s = document.querySelector('[data-screen]'); return s && s.getAttribute('data-screen');").then((got) => got === name),
+      25000,
+      `the ${name} screen`,
+      150,
+    );
+  /** Merges `values` into the page's local settings and loads the main page again. */
+  const reloadWith = async (values) => {
+    await sync(
+      `const s = JSON.parse(localStorage.getItem(arguments[0]) || "{}");
+       localStorage.setItem(arguments[0], JSON.stringify({...s, ...arguments[1]}));`,
+      SETTINGS_KEY,
+      values,
+    );
+    await s("POST", "/url", { url: MAIN_PAGE });
+  };
+  return { s, sync, run, element, click, api, screen, reloadWith };
+}
+
+/**
+ * A demo orvane-server and the program under a driver pointed at it, in a
+ * fresh home, its main page open; with the session's calls (sessionCalls).
+ * The device sessions go into this D-Bus session's keyring, which the GTK
+ * tests share: it starts from none and `stop` leaves none behind.
+ */
+export async function startProgramRig(name, portFrom) {
+  forgetStoredSecrets();
+  const rig = {
+    home: tempDir(`orvane-gtk-${name}-`),
+    server: null,
+    driver: null,
+    session: null,
+    async stop() {
+      await rig.driver?.endSession(rig.session);
+      rig.driver?.stop();
+      await rig.server?.stop();
+      forgetStoredSecrets();
+      rmSync(rig.home, { recursive: true, force: true });
+    },
+  };
+  try {
+    rig.server = await startServer({ demo: true });
+    rig.driver = await startDriver(programEnv(rig.home, { ORVANE_SERVICE_URL: rig.server.url, ORVANE_CA_FILE: rig.server.caFile }), portFrom);
+    rig.session = await rig.driver.newSession();
+    Object.assign(rig, sessionCalls(rig.driver.wd, rig.session));
+    await rig.s("POST", "/url", { url: MAIN_PAGE });
+  } catch (e) {
+    await rig.stop().catch(() => {});
+    throw e;
+  }
+  return rig;
+}

@@ -6,73 +6,22 @@
 // session with a keyring (scripts/in-session.sh).
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, rmSync } from "node:fs";
-import { hostBinary, serverBinary, startServer, tempDir, forgetStoredSecrets } from "../e2e/lib/harness.mjs";
-import { DENIZ, SETTINGS_KEY, eml } from "../e2e/lib/mail.mjs";
+import { DENIZ, eml, signIn } from "../e2e/lib/mail.mjs";
 import { COLOURED_SHARE, EMOJI, EMOJI_PLACES, emojiMail, fieldStartBoxScript, textBoxScript, yellowPixels } from "../e2e/lib/pixels.mjs";
-import { MAIN_PAGE, programEnv, startDriver, waitFor as waitUntil } from "./lib.mjs";
+import { driverSkip, startProgramRig, waitFor as waitUntil } from "./lib.mjs";
 
 // Polls a little slower than the default: each look is a driver round trip.
 const waitFor = (fn, timeoutMs, what) => waitUntil(fn, timeoutMs, what, 150);
 
-const skip =
-  (!process.env.DISPLAY && "no DISPLAY (run under xvfb-run)") ||
-  (!existsSync("/usr/bin/WebKitWebDriver") && "no WebKitWebDriver") ||
-  (!existsSync(hostBinary) && `orvane not built at ${hostBinary}`) ||
-  (!existsSync(serverBinary) && `orvane-server not built at ${serverBinary}`) ||
-  false;
-
-describe("GTK window: what the page draws", { skip }, () => {
-  let server, driver, wd, session, home;
-
-  const s = (method, path, body) => wd(method, `/session/${session}${path}`, body);
-  const sync = (script, ...args) => s("POST", "/execute/sync", { script, args });
-  const run = (script, ...args) => s("POST", "/execute/async", { script: `const done = arguments[arguments.length - 1];\n${script}`, args });
-  const element = async (css) => Object.values(await s("POST", "/element", { using: "css selector", value: css }))[0];
-  const click = async (css) => s("POST", `/element/${await element(css)}/click`, {});
+describe("GTK window: what the page draws", { skip: driverSkip }, () => {
+  let rig, s, sync, element, click, api, screen, reloadWith;
   const shown = (css, what) => waitFor(() => sync("const e = document.querySelector(arguments[0]); return !!e && e.getClientRects().length > 0;", css), 15000, what);
-  const screen = (name) =>
-    waitFor(() => sync("const s = document.querySelector('[data-screen]'); return s && s.getAttribute('data-screen');").then((got) => got === name), 25000, `the ${name} screen`);
-
-  /** The host's `api` command, called from the page. */
-  const api = (method, path, body) =>
-    run(
-      `fetch(new URL("ipc/api", location.href), {method: "POST", headers: {"Content-Type": "application/json"},
-         body: JSON.stringify({method: arguments[0], path: arguments[1], body: arguments[2], timeoutMs: 60000, lang: "tr"})})
-        .then((r) => r.json()).then(done, (e) => done({status: 0, body: String(e)}));`,
-      method,
-      path,
-      body ?? null,
-    );
-  /** Merges `values` into the page's local settings and loads the page again. */
-  const reloadWith = async (values) => {
-    await sync(
-      `const s = JSON.parse(localStorage.getItem(arguments[0]) || "{}");
-       localStorage.setItem(arguments[0], JSON.stringify({...s, ...arguments[1]}));`,
-      SETTINGS_KEY,
-      values,
-    );
-    await s("POST", "/url", { url: MAIN_PAGE });
-  };
 
   before(async () => {
-    // The device session goes into this D-Bus session's keyring, which the
-    // other GTK tests share: start from none and leave none behind.
-    forgetStoredSecrets();
-    home = tempDir("orvane-gtk-looks-");
-    server = await startServer({ demo: true });
-    driver = await startDriver(programEnv(home, { ORVANE_SERVICE_URL: server.url, ORVANE_CA_FILE: server.caFile }), 5900);
-    wd = driver.wd;
-    session = await driver.newSession();
-    await s("POST", "/url", { url: MAIN_PAGE });
+    rig = await startProgramRig("looks", 5900);
+    ({ s, sync, element, click, api, screen, reloadWith } = rig);
   });
-  after(async () => {
-    await driver?.endSession(session);
-    driver?.stop();
-    await server?.stop();
-    forgetStoredSecrets();
-    if (home) rmSync(home, { recursive: true, force: true });
-  });
+  after(() => rig?.stop());
 
   test("the sign-in card holds its language drop-down at the main window's smallest and first size", async () => {
     const outside = [];
@@ -97,12 +46,9 @@ describe("GTK window: what the page draws", { skip }, () => {
   });
 
   test("emoji are drawn in colour in the list, the reading pane, the quick reply, the editor and the picker", async () => {
-    const signedIn = await api("POST", "/v1/accounts", { ...DENIZ, deviceName: "x", supportsTotp: true });
-    assert.equal(signedIn.status, 201, JSON.stringify(signedIn.body));
-    const deniz = signedIn.body.account.id;
-    await api("PUT", `/v1/accounts/${deniz}/user-prefs`, { welcomeSeen: true });
+    const deniz = await signIn(api, DENIZ);
     const mail = emojiMail(Date.now());
-    const delivered = await server.admin("POST", `/deliver?to=${encodeURIComponent(DENIZ.email)}`, eml(mail));
+    const delivered = await rig.server.admin("POST", `/deliver?to=${encodeURIComponent(DENIZ.email)}`, eml(mail));
     assert.equal(delivered.status, 200, JSON.stringify(delivered.body));
     await reloadWith({ activeAccount: deniz, language: "tr", undoSeconds: 0 });
     await screen("mail");
