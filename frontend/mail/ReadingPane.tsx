@@ -18,7 +18,7 @@ import { actionsFor } from "./actions";
 import { Avatar } from "./avatar";
 import { contentHeight, FRAME_SANDBOX, frameDocument, linkOfEvent, remoteImagesAllowed, scrubBody, withTrustedSender } from "./bodyFrame";
 import { mailExtensions, type PaneContext, type PaneSlot } from "./extensions";
-import { folderLabel, isRole, type Folder } from "./folders";
+import { folderLabel, isRole, sameFolder, type Folder } from "./folders";
 import { openBodyLink } from "./links";
 import { listBridge } from "./listBridge";
 import { rowKey, type Address } from "./listModel";
@@ -549,7 +549,7 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
       {conv.length > 1 && (
         <nav className="conversation" aria-label={t("Konuşma")}>
           {conv.map((c) => {
-            const here = c.uid === uid && (c.folder === folder || isRole(folders, c.folder, "inbox") === isRole(folders, folder, "inbox"));
+            const here = c.uid === uid && sameFolder(folders, c.folder, folder);
             const target = c.folder === folder ? folder : c.folder.toLowerCase() === "inbox" ? "inbox" : c.folder;
             return (
               <button

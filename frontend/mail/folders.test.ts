@@ -5,6 +5,7 @@ import {
   favouritesUnread,
   folderTree,
   moveTargets,
+  sameFolder,
   storageMeter,
   userFolders,
   type Folder,
@@ -125,4 +126,19 @@ describe("move targets", () => {
     expect(moveTargets(folders, { sources: [], lite: false, query: "müş/sub" }).map((x) => x.path)).toEqual(["Müşteriler.Şubat"]);
     expect(moveTargets(folders, { sources: [], lite: false, query: "yok" })).toEqual([]);
   });
+});
+
+describe("one folder under two names", () => {
+  const list = [f("INBOX", { role: "inbox" }), f("Sent", { role: "sent" }), f("Drafts", { role: "drafts" }), f("Projeler")];
+  it.each([
+    ["Sent", "Drafts", false],
+    ["Sent", "Projeler", false],
+    ["Drafts", "drafts", true],
+    ["sent", "Sent", true],
+    ["inbox", "INBOX", true],
+    ["Inbox", "inbox", true],
+    ["INBOX", "Sent", false],
+    ["Projeler", "Projeler", true],
+    ["Projeler", "projeler", false],
+  ])("%j and %j: %s", (a, b, same) => expect(sameFolder(list, a, b)).toBe(same));
 });

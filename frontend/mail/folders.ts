@@ -83,6 +83,18 @@ export function isRole(folders: Folder[], folder: string, role: string): boolean
   return folders.some((f) => f.role === role && f.path === folder);
 }
 
+/**
+ * Whether two folder names mean one folder: the same path, or the same special
+ * folder under its role and its path (the inbox in any case). Uids count per
+ * folder, so this decides whether two entries with one uid are one message.
+ */
+export function sameFolder(folders: Folder[], a: string, b: string): boolean {
+  if (a === b) return true;
+  const roles = new Set([a, b, ...folders.map((f) => f.role)].filter((r): r is string => !!r));
+  for (const role of roles) if (isRole(folders, a, role) && isRole(folders, b, role)) return true;
+  return false;
+}
+
 const collator = new Intl.Collator("tr");
 
 function compareComponent(a: string, b: string): number {
