@@ -226,12 +226,36 @@ describe("the mail watcher", () => {
     expect(r.fetches).toEqual([A.id]);
     expect(r.notes).toEqual([]);
     expect(r.memory).toEqual({ [`${A.id}:1`]: 5 });
+    r.newMail.length = 0;
 
     r.inbox.set(A.id, { uidValidity: 1, items: [item(6, { from: from("ayse@ornek.test", "Ayşe"), subject: "Selam" }), item(5)] });
     r.w.liveEvent({ account: A.id, type: "new" });
     await vi.advanceTimersByTimeAsync(0);
     expect(r.notes).toEqual([{ title: A.email, body: "Ayşe <ayse@ornek.test>\nSelam", target: { account: A.id, folder: "inbox", uid: 6 } }]);
     expect(r.newMail).toEqual([A.id]);
+    r.w.stop();
+  });
+
+  // The open list follows every check that sees a higher uid than the screen's
+  // checks saw before, notified or not; a check that sees nothing newer leaves it.
+  it.each([
+    ["the first check of the screen, no baseline yet (mail came before it)", undefined, [[6, 5]], [1]],
+    ["the first check of the screen, with a baseline from an earlier run", 6, [[6, 5]], [1]],
+    ["an empty inbox", undefined, [[]], [0]],
+    ["a later check that sees nothing newer", undefined, [[6, 5], [6, 5]], [1, 1]],
+    ["a later check that sees a newer, already read message", undefined, [[6, 5], [7, 6, 5]], [1, 2]],
+    ["messages deleted meanwhile", undefined, [[6, 5], [5]], [1, 1]],
+  ] as Array<[string, number | undefined, number[][], number[]]>)("refreshes the lists: %s", async (_n, baseline, pages, refreshed) => {
+    const r = rig();
+    if (baseline !== undefined) r.memory = { [`${A.id}:1`]: baseline };
+    const counts: number[] = [];
+    for (const uids of pages) {
+      r.inbox.set(A.id, { uidValidity: 1, items: uids.map((u) => item(u, { seen: true })) });
+      await r.w.check(A.id);
+      counts.push(r.newMail.length);
+    }
+    expect(counts).toEqual(refreshed);
+    expect(r.notes).toEqual([]);
     r.w.stop();
   });
 

@@ -44,6 +44,8 @@ export interface InboxPage {
 export interface CheckResult {
   /** The unread items above the remembered uid, in the page's order. */
   fresh: Item[];
+  /** The highest uid on the page (0 when empty). */
+  max: number;
   /** The memory after the check (the same object when nothing changed). */
   memory: UidMemory;
 }
@@ -58,10 +60,10 @@ export function inboxNews(account: string, page: InboxPage, memory: UidMemory): 
   const key = memoryKey(account, page.uidValidity);
   const last = memory[key];
   const fresh = last !== undefined && max > last ? items.filter((i) => i.uid > last && !i.seen) : [];
-  if (max <= 0) return { fresh, memory };
+  if (max <= 0) return { fresh, max, memory };
   const value = Math.max(max, last ?? 0);
-  if (value === last) return { fresh, memory };
-  return { fresh, memory: { ...memory, [key]: value } };
+  if (value === last) return { fresh, max, memory };
+  return { fresh, max, memory: { ...memory, [key]: value } };
 }
 
 /** VIP match: an `@domain` entry matches addresses ending in it, any other entry only itself. */
@@ -177,6 +179,13 @@ export class MailWatcher {
   private quarantine = new Map<string, { n: number; timer: ReturnType<typeof setTimeout> }>();
   private stopped = false;
   private generation = 0;
+  /**
+   * `account:uidValidity` → the highest inbox uid a check of this screen has
+   * seen. The lists are refreshed by it, not by the notified uids: mail that
+   * came before the first baseline, or that is already read, is never notified
+   * but must still reach the open list.
+   */
+  private listed = new Map<string, number>();
 
   constructor(private deps: WatcherDeps) {}
 
@@ -279,9 +288,12 @@ export class MailWatcher {
       const page = await this.deps.fetchInbox(id);
       if (this.stopped) return;
       const before = this.deps.readMemory();
-      const { fresh, memory } = inboxNews(id, page, before);
+      const { fresh, max, memory } = inboxNews(id, page, before);
+      const key = memoryKey(id, page.uidValidity);
+      const listed = this.listed.get(key);
+      if (listed === undefined || max > listed) this.listed.set(key, max);
+      if (fresh.length || (listed === undefined ? max > 0 : max > listed)) this.deps.newMail(id);
       if (fresh.length) {
-        this.deps.newMail(id);
         if (this.deps.settings().notifications) {
           let chosen = fresh;
           if (acc.vipOnly) {
