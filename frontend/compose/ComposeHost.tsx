@@ -65,6 +65,7 @@ export async function restoredRequest(e: RestoreEntry): Promise<ComposeRequest> 
       source: { ...msg, folder: "drafts", uid },
       draftUid: uid,
       ownDraft: !!e.init.ownDraft,
+      openedDraft: e.init.openedDraft,
       bcc: e.init.bcc ?? (msg.bcc ?? []).map((a) => a.address ?? "").filter(Boolean),
     };
   } catch {

@@ -21,7 +21,7 @@ import {
   type DraftShape,
 } from "./model";
 import { usePanelLink } from "./panelLink";
-import type { ComposeRequest, OwnAttachment } from "./request";
+import { supersededDrafts, type ComposeRequest, type OwnAttachment } from "./request";
 import { useAttachmentLimitMb, useBounceCheck, useSendingSuspended } from "./fieldData";
 import { prepareInlineImage } from "./imageCanvas";
 import { dataUrlBytes, imageHtml, inlineBytes, isInlineType, MB } from "./inlineImages";
@@ -125,7 +125,17 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
   const [remoteOk, setRemoteOk] = useState(remoteStart);
   const [quoteRemote, setQuoteRemote] = useState(remoteStart);
   const [blocked, setBlocked] = useState(0);
-  const st = useRef({ draftUid: req.draftUid, ownDraft: !!req.ownDraft, savedKey: "", saving: false, finished: false, sending: false, backoff: 0, until: 0 });
+  const st = useRef({
+    draftUid: req.draftUid,
+    ownDraft: !!req.ownDraft,
+    openedDraft: req.openedDraft,
+    savedKey: "",
+    saving: false,
+    finished: false,
+    sending: false,
+    backoff: 0,
+    until: 0,
+  });
 
   // The editor's starting content: the sanitised HTML, remote images held unless allowed.
   useEffect(() => {
@@ -163,6 +173,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
       .then((r) => {
         if (!live) return;
         setAtts((a) => [...(r.attachments ?? []), ...a]);
+        draftAttsLoaded.current = true;
         setDraftAtts("idle");
       })
       .catch((e) => {
@@ -175,6 +186,16 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
     };
   }, [pendingDraftAtts, draftAttsTry, req.accId]);
   const retryDraftAtts = () => setDraftAttsTry((n) => n + 1);
+  const draftAttsLoaded = useRef(false);
+
+  // A draft opened as it was stored counts as saved once all of it is here (its
+  // attachments too), so an unchanged draft is never written again.
+  const baselineTaken = useRef(!(req.mode === "draft" && req.openedDraft && !req.restore));
+  useEffect(() => {
+    if (baselineTaken.current || (pendingDraftAtts && !draftAttsLoaded.current)) return;
+    baselineTaken.current = true;
+    st.current.savedKey = snapshotKey(shape());
+  });
 
   /** Whether a save or send may go on while a continued draft's attachments are not here yet. */
   const draftAttsGate = async (): Promise<boolean> => {
@@ -251,13 +272,20 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
     subject,
     draftUid: st.current.draftUid,
     ownDraft: !!st.current.draftUid && st.current.ownDraft,
+    openedDraft: st.current.openedDraft,
     attachOriginal: original,
     restore: { html: editorHtml(), attachments: atts, priority, readReceipt, dsn, followUpDays: followUp, fwdKeep, identityId, remoteOk: remoteOk || quoteRemote },
   });
 
-  const deleteDraft = (accId: string, uid: number | undefined) => {
-    if (uid) void request("POST", `${accPath(accId)}/delete`, { folder: "drafts", uids: [uid] }).catch(() => {});
+  const deleteDrafts = (accId: string, uids: Array<number | undefined>) => {
+    const list = uids.filter((u): u is number => !!u);
+    if (!list.length) return;
+    void request("POST", `${accPath(accId)}/delete`, { folder: "drafts", uids: list })
+      .catch(() => {})
+      // The Drafts list and a conversation that showed the draft drop it.
+      .finally(() => void queryClient.invalidateQueries({ queryKey: qk.account(accId) }));
   };
+  const deleteDraft = (accId: string, uid: number | undefined) => deleteDrafts(accId, [uid]);
 
   const save = useCallback(
     async (manual: boolean): Promise<boolean> => {
@@ -269,13 +297,21 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
       const forAcc = accRef.current;
       try {
         const key = snapshotKey(shape());
-        const r = await request<{ uid?: number }>("POST", `${accPath(forAcc)}/drafts`, { ...sendBody(), replaceUid: x.draftUid }, { timeoutMs: 120000 });
+        // Only a save the user asks for replaces the draft they opened; saves of
+        // their own go to a copy that "Kaydetmeden kapat" can throw away.
+        const replaceUid = !manual && x.draftUid === x.openedDraft ? undefined : x.draftUid;
+        const r = await request<{ uid?: number }>("POST", `${accPath(forAcc)}/drafts`, { ...sendBody(), replaceUid }, { timeoutMs: 120000 });
         if (x.finished || accRef.current !== forAcc) {
           deleteDraft(forAcc, r?.uid);
           return false;
         }
+        if (manual && x.openedDraft) {
+          // What the user saved stands in for the draft they opened.
+          if (x.openedDraft !== replaceUid) deleteDraft(forAcc, x.openedDraft);
+          x.openedDraft = r?.uid;
+          x.ownDraft = false;
+        } else x.ownDraft = true;
         x.draftUid = r?.uid;
-        x.ownDraft = true;
         x.savedKey = key;
         x.backoff = 0;
         setSavedAt(new Date());
@@ -335,7 +371,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
 
   const remove = async () => {
     if (!isEmpty(shape()) && !(await confirmDialog({ title: t("Posta silinsin mi?"), confirmLabel: t("Sil"), danger: true }))) return;
-    deleteDraft(accId, st.current.draftUid);
+    deleteDrafts(accId, supersededDrafts(st.current));
     finish();
   };
 
@@ -508,7 +544,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
       const when = new Date(at);
       toast.ok(t("Zamanlandı: {when}", { when: `${weekdayShort(when)} ${formatShortDate(when)} ${formatTime(when)}` }));
       x.finished = true;
-      deleteDraft(accId, x.draftUid);
+      deleteDrafts(accId, supersededDrafts(x));
       role.close();
     });
 

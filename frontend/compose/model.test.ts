@@ -117,7 +117,15 @@ describe("initial fields", () => {
     expect(f.html).toBe(mode === "draft" ? src.html : "");
   });
 
-  it("a new message takes its text as one div per line and focuses the body only with recipients", () => {
+  it("a plain-text source (no HTML part) gives its text, lines and spacing kept, to a continued draft and to a quote", () => {
+    const plain = { ...src, html: "", text: "Merhaba <Ayşe>,\n\n1.  " };
+    const body = '<div style="white-space:pre-wrap;word-break:break-word">Merhaba &lt;Ayşe&gt;,\n\n1.  </div>';
+    expect(initialFields({ mode: "draft", source: plain }, "", when).html).toBe(body);
+    expect(buildQuote("reply", plain, when)).toContain("Merhaba &lt;Ayşe&gt;,<br><br>1.&nbsp; </div></blockquote>");
+    expect(initialFields({ mode: "draft", source: { ...plain, text: "" } }, "", when).html).toBe("");
+  });
+
+    it("a new message takes its text as one div per line and focuses the body only with recipients", () => {
     expect(textToHtml("a<b\n\nc")).toBe("<div>a&lt;b</div><div><br></div><div>c</div>");
     expect(initialFields({ mode: "new", to: ["a@x.com"], bodyText: "x" }, "", when)).toMatchObject({ focus: "body", html: "<div>x</div>" });
     expect(initialFields({ mode: "new" }, "", when).focus).toBe("to");

@@ -20,6 +20,8 @@ export interface SourceMessage {
   bcc?: Addr[];
   replyTo?: Addr[];
   html?: string;
+  /** The plain body; the only body of a plain-text message, whose `html` is empty. */
+  text?: string;
   attachments?: Array<{ index: number; filename?: string; contentType?: string; size?: number }>;
   priority?: "high" | "low";
   readReceiptTo?: string | null;
@@ -194,6 +196,16 @@ export function textToHtml(text: string): string {
     .join("");
 }
 
+/** A plain-text body as HTML that keeps its lines and spacing (the form the quote writes out). */
+export function plainBodyHtml(text: string): string {
+  return text ? `<div style="white-space:pre-wrap;word-break:break-word">${escapeHtml(text)}</div>` : "";
+}
+
+/** The body of a source message: its HTML, or its plain text when it has no HTML part. */
+export function sourceHtml(src: SourceMessage): string {
+  return src.html || plainBodyHtml(src.text ?? "");
+}
+
 export function escapeHtml(s: string): string {
   return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;").replace(/'/g, "&#39;");
 }
@@ -239,7 +251,7 @@ export function buildQuote(kind: "reply" | "forward", src: SourceMessage, when: 
       : `${escapeHtml(date)}, ${escapeHtml(person(src.from))} yazdı:`;
   return (
     `<br><div style="font-family:Arial,Helvetica,sans-serif;font-size:13px;color:#475569">${head}</div><br>` +
-    `<blockquote style="margin:0 0 0 8px;border-left:2px solid #CBD5E1;padding-left:12px">${keepPreWrap(src.html ?? "")}</blockquote>`
+    `<blockquote style="margin:0 0 0 8px;border-left:2px solid #CBD5E1;padding-left:12px">${keepPreWrap(sourceHtml(src))}</blockquote>`
   );
 }
 
@@ -276,7 +288,7 @@ export function initialFields(req: InitRequest, own: string, when: (iso: string)
       cc: req.cc ?? (src.cc ?? []).map(addrOf).filter(Boolean),
       bcc,
       subject: req.subject ?? src.subject ?? "",
-      html: src.html ?? "",
+      html: sourceHtml(src),
       quote: "",
       quoteKind: null,
       focus: req.restored ? "body" : "to",

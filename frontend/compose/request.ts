@@ -38,6 +38,11 @@ export interface ComposeRequest {
   source?: SourceMessage | null;
   draftUid?: number;
   ownDraft?: boolean;
+  /**
+   * The stored draft the user opened. It stays as it was until the user saves, sends,
+   * schedules or deletes the message: automatic saves go to a copy of the panel's own.
+   */
+  openedDraft?: number;
   attachOriginal?: { folder: string; uid: number; name: string; size: number } | null;
   resend?: boolean;
   showRemote?: boolean;
@@ -54,6 +59,11 @@ function detailOf(init: ComposeInit): SourceMessage | null {
 }
 
 /** A compose request from whatever another screen passed to the opener; null without an account. */
+/** The stored drafts a message that was sent, scheduled or deleted leaves behind: its own and the one it was opened from. */
+export function supersededDrafts(r: Pick<ComposeRequest, "draftUid" | "openedDraft">): number[] {
+  return [...new Set([r.draftUid, r.openedDraft].filter((u): u is number => typeof u === "number" && u > 0))];
+}
+
 export function toRequest(init: ComposeInit, fallbackAccount: string | null): ComposeRequest | null {
   if (typeof init.accId === "string" && typeof init.mode === "string" && "restore" in init) return init as unknown as ComposeRequest;
   const accId = typeof init.account === "string" ? init.account : fallbackAccount;
@@ -76,7 +86,7 @@ export function toRequest(init: ComposeInit, fallbackAccount: string | null): Co
   }
   if (mode === "draft" && src) {
     const uid = typeof init.uid === "number" ? init.uid : src.uid;
-    return { ...base, mode: "draft", source: { ...src, folder: src.folder ?? "drafts" }, draftUid: uid, ownDraft: false };
+    return { ...base, mode: "draft", source: { ...src, folder: src.folder ?? "drafts" }, draftUid: uid, ownDraft: false, openedDraft: uid };
   }
   if ((mode === "reply" || mode === "replyAll" || mode === "forward") && src) return { ...base, mode, source: src };
   return { ...base, mode: "new", bodyText };

@@ -15,7 +15,7 @@ import { getSettings } from "../core/settings";
 import { KEYS, removeKey, storageArea, writeText } from "../core/storage";
 import { toast } from "../core/ui";
 import { isWindowOpen, onWindowMessage, replyToWindows } from "../core/windows";
-import type { ComposeRequest } from "./request";
+import { supersededDrafts, type ComposeRequest } from "./request";
 
 const accPath = (id: string) => `/v1/accounts/${encodeURIComponent(id)}`;
 
@@ -210,7 +210,8 @@ async function deliver(job: Job): Promise<void> {
     forget(job.sendId);
     show(job, "ok", t("Gönderildi"));
     refreshAccount(job.accId);
-    if (job.reopen.draftUid) void request("POST", `${accPath(job.accId)}/delete`, { folder: "drafts", uids: [job.reopen.draftUid] }).catch(() => {});
+    const drafts = supersededDrafts(job.reopen);
+    if (drafts.length) void request("POST", `${accPath(job.accId)}/delete`, { folder: "drafts", uids: drafts }).catch(() => {});
     reply(job, "sent");
   } catch (e) {
     const err = errorText(e);
