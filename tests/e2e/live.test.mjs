@@ -55,10 +55,11 @@ describe("new mail, live", { skip: notBuilt || noBus || false }, () => {
 
   /**
    * The mail screen in a fresh context, with every `set_unread` call recorded;
-   * resolves once the first inbox check has recorded its baseline.
+   * resolves once the first inbox check has recorded its baseline (unless
+   * `baseline` is false: then once the inbox list shows) and the live stream is open.
    */
   const contexts = [];
-  async function mailPage() {
+  async function mailPage({ baseline = true } = {}) {
     for (const c of contexts.splice(0)) await c.close().catch(() => {}); // one mail screen at a time
     const context = await browser.newContext({ locale: "tr-TR" });
     contexts.push(context);
@@ -77,7 +78,8 @@ describe("new mail, live", { skip: notBuilt || noBus || false }, () => {
     });
     await page.goto(host.windows.get("main"));
     await page.locator("[data-screen=mail]").waitFor({ timeout: 20000 });
-    await page.waitForFunction(([key, id]) => (localStorage.getItem(key) ?? "").includes(id), [LAST_UID, accountId], { timeout: 15000 });
+    if (baseline) await page.waitForFunction(([key, id]) => (localStorage.getItem(key) ?? "").includes(id), [LAST_UID, accountId], { timeout: 15000 });
+    else await page.locator(".list-scroll .row").first().waitFor({ timeout: 15000 });
     // Deliveries made before this page listens and the host's stream to the
     // server is open would only show at the next poll: wait for both (the
     // stream of an earlier page may still be open, so the page's own
@@ -152,6 +154,17 @@ describe("new mail, live", { skip: notBuilt || noBus || false }, () => {
     await page.locator(`[data-pane=message][data-uid="${uid}"]`).waitFor({ timeout: 5000 });
     assert.equal(await page.locator(".message-subject").first().innerText().then((s) => s.includes(subject)), true);
     assert.equal(await row(page, subject).getAttribute("aria-selected"), "true");
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test("mail delivered at once after the inbox shows, before the first check, still reaches the list", async () => {
+    const { page, context, errors } = await mailPage({ baseline: false });
+    assert.equal(await page.evaluate((key) => localStorage.getItem(key), LAST_UID), null, "no baseline yet");
+    const subject = `Hemen ${Date.now()}`;
+    await deliver(eml({ subject }));
+    await row(page, subject).waitFor({ timeout: 10000 });
+    // A first check records the baseline and notifies nothing, but the list is current.
     assert.deepEqual(errors, []);
     await context.close();
   });
