@@ -9,7 +9,7 @@ import { readdirSync, readFileSync } from "node:fs";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import { startServer, startHost, launchBrowser, openPage, notBuilt } from "./lib/harness.mjs";
-import { DENIZ as DEMO, hostApi, eml } from "./lib/mail.mjs";
+import { DENIZ as DEMO, hostApi, eml, waitFor } from "./lib/mail.mjs";
 
 const FIXTURES = join(dirname(fileURLToPath(import.meta.url)), "fixtures/mail");
 
@@ -300,6 +300,46 @@ describe("mail core", { skip: notBuilt || false }, () => {
     assert.deepEqual(dialogs, []);
     assert.equal(page.url(), start);
     assert.deepEqual(errors.filter((e) => /pwned/.test(e)), []);
+    await context.close();
+  });
+  test("the conversation strip marks only the shown message, not one with its uid in another folder; a discarded reply leaves it at once", async (t) => {
+    const why = await needs(["GET", "/messages?folder=inbox"], ["GET", "/thread?folder=inbox&uid=1"]);
+    if (why) return t.skip(why);
+    // Two new folders, so that both messages of the conversation get uid 1.
+    const tag = Date.now();
+    const names = [`Konuşma A ${tag}`, `Konuşma B ${tag}`];
+    for (const name of names) assert.ok([200, 201, 204].includes((await api("POST", acc("/folders"), { name })).status));
+    folders = (await api("GET", acc("/folders"))).body;
+    const [a, b] = names.map((n) => folders.find((f) => f.path.endsWith(n)).path);
+    const subject = `Plan ${tag}`;
+    const mid = `plan-${tag}@ornek.test`;
+    await deliver(eml({ subject, id: `plan-${tag}`, body: "İlk" }), a);
+    await deliver(
+      eml({ subject: `Re: ${subject}`, from: "Ekin <ekin@ornek.test>", body: "Yanıt" }).replace("MIME-Version", `In-Reply-To: <${mid}>\r\nReferences: <${mid}>\r\nMIME-Version`),
+      b,
+    );
+    const { page, context } = await mailPage();
+    await context.clock.install();
+    await page.reload();
+    await page.locator("[data-screen=mail]").waitFor({ timeout: 20000 });
+    await openFolder(page, a);
+    await rowBySubject(page, subject).click();
+    const strip = page.locator("nav.conversation button");
+    await waitFor(async () => (await strip.count()) === 2);
+    assert.equal(await strip.count(), 2);
+    assert.equal(await page.locator("nav.conversation button.current").count(), 1, "one entry is the shown message");
+    assert.match(await page.locator("nav.conversation button.current").innerText(), /İlk/);
+
+    // A reply saved automatically joins the strip; discarded, it leaves without a refresh.
+    await page.locator('.pane-toolbar button[title^="Yanıtla ("]').click();
+    const panel = page.locator(".compose-panel").last();
+    await panel.waitFor();
+    await page.keyboard.type("Taslak yanıt");
+    await page.clock.fastForward("00:31");
+    assert.ok(await waitFor(async () => (await strip.count()) === 3), "the saved reply shows in the strip");
+    await panel.getByRole("button", { name: "Kapat", exact: true }).click();
+    await page.getByRole("button", { name: "Kaydetmeden kapat" }).click();
+    assert.ok(await waitFor(async () => (await strip.count()) === 2), `the discarded reply left the strip: ${await strip.allInnerTexts()}`);
     await context.close();
   });
 });
