@@ -255,3 +255,61 @@ TEST_F(ComposeApiTest, ADeliveryNotificationAndAFollowUpAreWhatTheSenderAskedFor
   EXPECT_EQ(items("inbox").size(), 1u);
   EXPECT_EQ(call("GET", "/scheduled").body.size(), 1u);
 }
+
+// A follow-up fires once when its day comes on the server clock: it leaves the scheduled
+// items and the sign-out counts and becomes a sent alert until dismissed. A reply that comes
+// first ends it.
+TEST_F(ComposeApiTest, AFollowUpFiresOnceWhenDueAndAReplyEndsIt) {
+  auto send = [&](const std::string& subject) {
+    auto r = call("POST", "/send", json{{"to", {"ekin@orvane.test"}}, {"subject", subject}, {"text", "x"}, {"followUpDays", 1}});
+    EXPECT_EQ(r.status, 200) << r.raw;
+    return r.body;
+  };
+  auto alerts = [&] { return call("GET", "/sent-alerts").body["followups"]; };
+  auto scheduled = [&] { return call("GET", "/scheduled").body; };
+
+  json unanswered = send("Yanıtsız");
+  json answered = send("Yanıtlanan");
+  ASSERT_EQ(scheduled().size(), 2u);
+
+  // Ekin answers the second one: its reminder goes at once.
+  auto reply = as_ekin("POST", "/send",
+                       json{{"to", {"deniz@orvane.test"}},
+                            {"subject", "Re: Yanıtlanan"},
+                            {"text", "tamam"},
+                            {"inReplyTo", answered["messageId"]},
+                            {"references", {answered["messageId"]}}});
+  ASSERT_EQ(reply.status, 200) << reply.raw;
+  auto left = scheduled();
+  ASSERT_EQ(left.size(), 1u) << left.dump();
+  EXPECT_EQ(left[0]["subject"], "Yanıtsız");
+
+  // Not due yet: nothing fires.
+  srv->advance_clock(86400000 - 3600000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  EXPECT_EQ(alerts().size(), 0u);
+  EXPECT_EQ(scheduled().size(), 1u);
+
+  srv->advance_clock(3600000 + 60000);
+  ASSERT_TRUE(ovt::eventually([&] { return scheduled().empty(); })) << scheduled().dump();
+  auto a = alerts();
+  ASSERT_EQ(a.size(), 1u) << a.dump();
+  EXPECT_EQ(a[0]["kind"], "noreply");
+  EXPECT_EQ(a[0]["subject"], "Yanıtsız");
+  EXPECT_EQ(a[0]["rcpt"], "ekin@orvane.test");
+  EXPECT_EQ(a[0]["rcptCount"], 1);
+  EXPECT_EQ(a[0]["uid"], unanswered["sent"]["uid"]);
+  EXPECT_GT(a[0]["sentAt"].get<int64_t>(), 0);
+  EXPECT_EQ(srv->api("GET", "/v1/devices/me/pending", std::nullopt, token).body[0]["followup"], 0);
+
+  // Once: later ticks raise no second alert.
+  srv->advance_clock(7 * 86400000LL);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  ASSERT_EQ(alerts().size(), 1u);
+
+  std::string id = a[0]["id"];
+  EXPECT_EQ(call("POST", "/sent-alerts/seen", json{{"kind", "followup"}, {"id", id}}).status, 204);
+  EXPECT_EQ(alerts().size(), 0u);
+  EXPECT_EQ(call("POST", "/sent-alerts/seen", json{{"kind", "followup"}, {"id", id}}).status, 404);
+  EXPECT_EQ(call("POST", "/sent-alerts/seen", json{{"kind", "başka"}}).status, 400);
+}

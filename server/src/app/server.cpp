@@ -24,6 +24,7 @@
 #include "http/live.h"
 #include "http/tls.h"
 #include "mail/correspondents.h"
+#include "mail/followups.h"
 #include "mail/mime.h"
 #include "mail/store.h"
 #include "orvane/wide_server.h"
@@ -219,6 +220,7 @@ int run_server(const ServerConfig& cfg) {
       try {
         for (auto& account : return_due_snoozes(db)) hub.publish_mail(account, "new");
         routes.send_due_scheduled();
+        for (auto& account : fire_due_follow_ups(db, server_clock().now_ms())) hub.publish_mail(account, "followup");
       } catch (const std::exception& e) {
         std::fprintf(stderr, "orvane-server: snooze job failed: %s\n", e.what());
       }

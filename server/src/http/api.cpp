@@ -142,6 +142,7 @@ void Api::install(httplib::Server& svr) {
   install_vip(svr);
   install_suggest(svr);
   install_search(svr);
+  install_sent_alerts(svr);
   svr.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty() || res.status == 204) return;
     Lang lang = request_lang(req);

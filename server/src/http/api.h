@@ -87,6 +87,7 @@ class Api {
   void install_vip(httplib::Server& svr);
   void install_suggest(httplib::Server& svr);
   void install_search(httplib::Server& svr);
+  void install_sent_alerts(httplib::Server& svr);
   // Sends a checked message now (POST …/send and the scheduled sender) and returns the answer body.
   json send_now(const Account& account, const OutgoingMail& m);
   void sign_in(const httplib::Request& req, httplib::Response& res);

@@ -6,6 +6,7 @@
 #include "http/api.h"
 #include "mail/compose.h"
 #include "mail/detail.h"
+#include "mail/followups.h"
 #include "mail/mailbox.h"
 #include "mail/sending.h"
 #include "mail/suppression.h"
@@ -145,6 +146,7 @@ json Api::send_now(const Account& account, const OutgoingMail& m) {
 
   json res = json::array();
   json sent = nullptr;
+  std::optional<int64_t> sent_pk;
   if (!gate.deliver_to.empty()) {
     auto results = ctx_.store.route(account.id, delivered.raw, gate.deliver_to);
     for (auto& r : results) res.push_back({{"address", r.address}, {"status", r.status}});
@@ -153,6 +155,7 @@ json Api::send_now(const Account& account, const OutgoingMail& m) {
       opt.folder = "sent";
       opt.seen = true;
       Stored st = store_message(c, account.id, kept.raw, opt);
+      sent_pk = st.message_pk;
       if (m.reply_source) {
         // The message answered gets its flag; one that is gone meanwhile changes nothing.
         auto f = find_folder(c, account.id, m.reply_source->folder);
@@ -175,14 +178,11 @@ json Api::send_now(const Account& account, const OutgoingMail& m) {
       if (r["status"] == "internal") got.push_back(r["address"]);
     if (!got.empty()) ctx_.store.route(account.id, delivered_report(account.email, got, delivered.raw, now), {account.email});
   }
-  // A follow-up reminder waits in the account's scheduled items until its day.
+  // A follow-up reminder waits in the account's scheduled items until its day or a reply.
   if (m.follow_up_days && !gate.deliver_to.empty()) {
-    ctx_.db.write([&](Conn& c) {
-      c.prepare("INSERT INTO scheduled(id, account_id, session_id, kind, subject, to_json, due_at, held, created_at) "
-                "VALUES (?,?,NULL,'followup',?,?,?,0,?)")
-          .args(new_item_id(), account.id, m.subject, json(m.to).dump(), now + int64_t(*m.follow_up_days) * 86400000, now)
-          .run();
-    });
+    FollowUp f{account.id, m.subject, delivered.message_id, m.to, sent_pk.value_or(0), now,
+               now + int64_t(*m.follow_up_days) * 86400000};
+    ctx_.db.write([&](Conn& c) { add_follow_up(c, new_item_id(), f); });
   }
   return {{"messageId", delivered.message_id}, {"sent", sent}, {"results", res}};
 }

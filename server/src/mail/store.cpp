@@ -4,6 +4,7 @@
 
 #include "auth/accounts.h"
 #include "mail/correspondents.h"
+#include "mail/followups.h"
 #include "mail/mailbox.h"
 #include "mail/suppression.h"
 #include "storage/settings.h"
@@ -173,6 +174,8 @@ Stored store_message(Conn& c, const std::string& account_id, const std::string& 
             utf8_truncate(body_text, 200000), names)
       .run();
   note_correspondents(c, account_id, {folder->role, acc->email, category, p.from, p.to, p.cc, p.bcc, date});
+  if (!p.in_reply_to.empty() || !p.references.empty())
+    note_reply(c, account_id, folder->role.value_or(""), p.in_reply_to, p.references, uid, now);
   return Stored{account_id, folder->path, uid, folder->uid_validity, pk, thread};
 }
 

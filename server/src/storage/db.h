@@ -36,6 +36,7 @@ class Stmt {
   Stmt& bind_blob(int i, std::string_view v);
   Stmt& bind_null(int i);
   Stmt& bind(int i, const std::optional<std::string>& v) { return v ? bind(i, *v) : bind_null(i); }
+  Stmt& bind(int i, const std::optional<int64_t>& v) { return v ? bind(i, *v) : bind_null(i); }
 
   // Binds all arguments from position 1.
   template <class... A>

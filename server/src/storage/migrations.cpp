@@ -290,6 +290,23 @@ CREATE TABLE send_ids (
   PRIMARY KEY (account_id, send_id)
 );
 )SQL",
+      // 6: follow-up reminders: the Message-ID a reply answers, and the reminders that fired.
+      R"SQL(
+ALTER TABLE scheduled ADD COLUMN message_id TEXT;
+CREATE INDEX scheduled_followups ON scheduled(account_id, message_id) WHERE kind = 'followup';
+CREATE TABLE followup_alerts (
+  id         TEXT PRIMARY KEY,
+  account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  kind       TEXT NOT NULL,          -- 'noreply', or 'junk' when the reply landed in Junk
+  subject    TEXT NOT NULL DEFAULT '',
+  to_json    TEXT NOT NULL DEFAULT '[]',
+  sent_at    INTEGER NOT NULL,
+  uid        INTEGER,                -- the sent message in Sent, or the reply in Junk
+  message_id TEXT NOT NULL DEFAULT '',
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX followup_alerts_by_account ON followup_alerts(account_id, created_at);
+)SQL",
   };
   return s;
 }
