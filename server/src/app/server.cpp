@@ -220,7 +220,8 @@ int run_server(const ServerConfig& cfg) {
       try {
         for (auto& account : return_due_snoozes(db)) hub.publish_mail(account, "new");
         routes.send_due_scheduled();
-        for (auto& account : fire_due_follow_ups(db, server_clock().now_ms())) hub.publish_mail(account, "followup");
+        // A fired reminder is no new mail: the page finds it with its sent alerts.
+        fire_due_follow_ups(db, server_clock().now_ms());
       } catch (const std::exception& e) {
         std::fprintf(stderr, "orvane-server: snooze job failed: %s\n", e.what());
       }

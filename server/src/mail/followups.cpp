@@ -64,7 +64,7 @@ void note_reply(Conn& c, const std::string& account_id, const std::string& folde
   }
 }
 
-std::vector<std::string> fire_due_follow_ups(Db& db, int64_t now_ms) {
+int fire_due_follow_ups(Db& db, int64_t now_ms) {
   return db.write([&](Conn& c) {
     struct Due {
       std::string id, account, subject, to, message_id;
@@ -78,13 +78,11 @@ std::vector<std::string> fire_due_follow_ups(Db& db, int64_t now_ms) {
     while (s.step())
       due.push_back({s.text(0), s.text(1), s.text(2), s.text(3), s.text(4),
                      s.is_null(5) ? std::nullopt : std::optional<int64_t>(s.i64(5)), s.i64(6)});
-    std::vector<std::string> accounts;
     for (auto& d : due) {
       raise_alert(c, d.account, "noreply", d.subject, d.to, d.sent_at, sent_uid(c, d.pk), d.message_id, now_ms);
       c.prepare("DELETE FROM scheduled WHERE id = ?").args(d.id).run();
-      if (std::find(accounts.begin(), accounts.end(), d.account) == accounts.end()) accounts.push_back(d.account);
     }
-    return accounts;
+    return static_cast<int>(due.size());
   });
 }
 

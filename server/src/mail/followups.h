@@ -31,8 +31,8 @@ void note_reply(Conn& c, const std::string& account_id, const std::string& folde
                 const std::vector<std::string>& references, int64_t uid, int64_t now_ms);
 
 // Fires the reminders due at now_ms: each becomes an alert and leaves the scheduled items.
-// Returns the accounts that got one.
-std::vector<std::string> fire_due_follow_ups(Db& db, int64_t now_ms);
+// Returns how many fired.
+int fire_due_follow_ups(Db& db, int64_t now_ms);
 
 // The account's fired reminders as the sent-alerts list gives them, newest first.
 nlohmann::json follow_up_alerts(Conn& c, const std::string& account_id);
