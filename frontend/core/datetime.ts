@@ -87,6 +87,10 @@ const MONTHS: Record<Language, string[]> = {
   tr: ["Oca", "Şub", "Mar", "Nis", "May", "Haz", "Tem", "Ağu", "Eyl", "Eki", "Kas", "Ara"],
   en: ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"],
 };
+const LONG_MONTHS: Record<Language, string[]> = {
+  tr: ["Ocak", "Şubat", "Mart", "Nisan", "Mayıs", "Haziran", "Temmuz", "Ağustos", "Eylül", "Ekim", "Kasım", "Aralık"],
+  en: ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"],
+};
 const WEEKDAYS: Record<Language, string[]> = {
   tr: ["Paz", "Pzt", "Sal", "Çar", "Per", "Cum", "Cmt"],
   en: ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"],
@@ -163,6 +167,12 @@ function dateText(z: Parts, format: DateFormat, withYear: boolean, lang: Languag
 
 export function formatDate(d: Date, p: DatePrefs = prefs, lang: Language = currentLanguage()): string {
   return dateText(zonedParts(d, p.timeZone), p.dateFormat, true, lang);
+}
+
+/** The day, the month's full name and the time: "20 Aralık 18:05". */
+export function formatDayMonthTime(d: Date, p: DatePrefs = prefs, lang: Language = currentLanguage()): string {
+  const z = zonedParts(d, p.timeZone);
+  return `${z.day} ${LONG_MONTHS[lang][z.month - 1]} ${formatTime(d, p, lang)}`;
 }
 
 export function formatShortDate(d: Date, p: DatePrefs = prefs, lang: Language = currentLanguage()): string {

@@ -31,6 +31,7 @@ export const qk = {
   starred: (id: string) => [...acc(id), "starred"] as const,
   labeled: (id: string, label: string) => [...acc(id), "labeled", label] as const,
   sentStatus: (id: string, uids: string) => [...acc(id), "sent-status", uids] as const,
+  sentAlerts: (id: string) => [...acc(id), "sent-alerts"] as const,
   vip: (id: string) => [...acc(id), "vip"] as const,
   vipUnread: (id: string, n: number) => [...acc(id), "vip", "unread", n] as const,
   userPrefs: (id: string) => [...acc(id), "user-prefs"] as const,
@@ -92,6 +93,8 @@ export function policyFor(key: QueryKey, activeAccount: string | null = null): P
       return p(30 * S);
     case "sent-status":
       return p(60 * S, 120 * S, false);
+    case "sent-alerts":
+      return p(30 * S, 120 * S, false);
     case "vip":
       return key[3] === "unread" ? p(30 * S, 120 * S) : p(300 * S);
     case "user-prefs":

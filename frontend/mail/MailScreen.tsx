@@ -36,6 +36,7 @@ import { VersionGate } from "../core/VersionGate";
 import { emlDropHandlers, shortcutAction, useMainWindowEvents } from "./mainWindow";
 import { FolderMenu, ListRegion, MenuSplitter, PaneRegion } from "./MailView";
 import { TopBar } from "./TopBar";
+import { AlertBar } from "./AlertBar";
 import { useLiveMail } from "./useLiveMail";
 
 const QuarantineScreen = lazy(() => loadAdmin().then((m) => ({ default: m.QuarantineScreen })));
@@ -322,6 +323,7 @@ export function MailScreen({ accounts, signOut }: { accounts: Account[]; signOut
         <TopBar searchRef={searchRef} sidebar={sidebar} />
         <VersionGate />
         {acc?.needsReauth && !reauthOpen && <ReauthBar acc={acc} onOpen={() => setReauthFor(acc.id)} />}
+        {acc && !acc.needsReauth && <AlertBar key={acc.id} acc={acc} />}
         <div className="main-row">
           <aside className={`folder-menu${s.navCollapsed ? " collapsed" : ""}`} style={s.navCollapsed ? undefined : { width: s.navWidth }}>
             <AccountButton compact={navCompact} />

@@ -63,4 +63,55 @@ describe("sending later", { skip: notBuilt || false }, () => {
     assert.ok(await panel.isVisible(), "the panel stays open");
     await context.close();
   });
+  test("a follow-up waits in the list, a reply ends it, and one left unanswered fires once as a card that opens the message", async () => {
+    const { page, context } = await mailPage(rig.browser, rig.host, { activeAccount: deniz, undoSeconds: 0 });
+    const tag = Date.now();
+    const sendWithFollowUp = async (subject) => {
+      const panel = await newMessage(page, { to: EKIN.email, subject, body: "Dönüş bekliyorum" });
+      await panel.getByLabel("Hatırlat").selectOption({ label: "Yanıt gelmezse 1 gün sonra hatırlat" });
+      await panel.getByRole("button", { name: "Gönder", exact: true }).click();
+      await panel.waitFor({ state: "detached" });
+      assert.ok(await waitFor(async () => (await countBySubject(rig.api, ekin, subject)) === 1), `${subject} arrived`);
+    };
+    const quiet = `Sessiz ${tag}`;
+    const answered = `Yanıtlanan ${tag}`;
+    await sendWithFollowUp(quiet);
+    await sendWithFollowUp(answered);
+    assert.ok(await waitFor(async () => (await scheduled()).filter((i) => i.kind === "followup").length === 2), "both wait");
+
+    // Ekin answers one of them; its reminder ends.
+    const inbox = (await rig.api("GET", `/v1/accounts/${ekin}/messages?folder=inbox`)).body.items;
+    const got = inbox.find((m) => m.subject === answered);
+    const detail = (await rig.api("GET", `/v1/accounts/${ekin}/message?folder=inbox&uid=${got.uid}`)).body;
+    const reply = await rig.api("POST", `/v1/accounts/${ekin}/send`, {
+      to: ["deniz@orvane.test"],
+      subject: `Re: ${answered}`,
+      text: "Tamam",
+      inReplyTo: detail.messageId,
+      references: [detail.messageId],
+    });
+    assert.equal(reply.status, 200, JSON.stringify(reply));
+    assert.ok(await waitFor(async () => JSON.stringify((await scheduled()).map((i) => i.subject)) === JSON.stringify([quiet])), "only the unanswered one waits");
+
+    // Its day comes on the service's clock: it leaves the list and shows as a card once.
+    await rig.server.admin("POST", "/clock/advance", { ms: 86400000 + 60000 });
+    assert.ok(await waitFor(async () => (await scheduled()).length === 0), "fired and gone from the list");
+    const pending = (await rig.api("GET", "/v1/devices/me/pending")).body;
+    assert.equal(pending.find((p) => p.accountId === deniz)?.followup, 0, "nor counted at sign-out");
+    await page.reload();
+    const card = page.locator("[data-slot=sent-alerts] .alert-card");
+    await card.first().waitFor({ timeout: 15000 });
+    assert.equal(await card.count(), 1);
+    assert.match(await card.innerText(), new RegExp(`Yanıt gelmedi[\\s\\S]*tarihinde ekin@orvane\\.test adresine gönderdiğiniz "${quiet}" mailine henüz yanıt gelmedi\\.`));
+    const sentUid = (await rig.api("GET", `/v1/accounts/${deniz}/messages?folder=sent`)).body.items.find((m) => m.subject === quiet).uid;
+    await card.getByRole("button", { name: "Postayı aç" }).click();
+    await page.locator(`[data-pane=message][data-uid="${sentUid}"]`).waitFor({ timeout: 10000 });
+    await card.first().waitFor({ state: "detached" });
+    assert.ok(await waitFor(async () => (await rig.api("GET", `/v1/accounts/${deniz}/sent-alerts`)).body.followups.length === 0), "seen");
+    await page.reload();
+    await page.locator("[data-screen=mail]").waitFor();
+    await page.waitForTimeout(1500);
+    assert.equal(await card.count(), 0, "fired once");
+    await context.close();
+  });
 });

@@ -23,6 +23,14 @@ const mail: Dictionary = {
   "Okuma ekranı": "Reading pane",
   "Okuma bölmesi": "Reading pane",
   "Yazma penceresi": "Compose window",
+  // The alert bar about sent mail.
+  "Yanıt gelmedi": "No reply yet",
+  "{when} tarihinde {to} adresine gönderdiğiniz": "Your message to {to} on {when},",
+  " mailine henüz yanıt gelmedi.": " has had no reply yet.",
+  "Yanıt Spam klasöründe": "Reply is in Spam",
+  " mailinize gelen yanıt Spam klasörüne düşmüş.": ": the reply to it landed in the Spam folder.",
+  "Postayı aç": "Open message",
+  "Yanıtı aç": "Open reply",
 };
 
 export default mail;
