@@ -313,3 +313,23 @@ TEST_F(ComposeApiTest, AFollowUpFiresOnceWhenDueAndAReplyEndsIt) {
   EXPECT_EQ(call("POST", "/sent-alerts/seen", json{{"kind", "followup"}, {"id", id}}).status, 404);
   EXPECT_EQ(call("POST", "/sent-alerts/seen", json{{"kind", "başka"}}).status, 400);
 }
+
+// A reply that lands in Junk (its sender is blocked) does not end the reminder silently: it
+// becomes an alert of kind junk pointing at the reply, and the reminder leaves the list.
+TEST_F(ComposeApiTest, AReplyInJunkTurnsTheFollowUpIntoAnAlertAboutIt) {
+  auto sent = call("POST", "/send", json{{"to", {"ekin@orvane.test"}}, {"subject", "Teklif"}, {"text", "x"}, {"followUpDays", 3}});
+  ASSERT_EQ(sent.status, 200) << sent.raw;
+  ASSERT_EQ(call("POST", "/blacklist", json{{"pattern", "ekin@orvane.test"}}).status / 100, 2);
+  ASSERT_EQ(as_ekin("POST", "/send",
+                    json{{"to", {"deniz@orvane.test"}}, {"subject", "Re: Teklif"}, {"text", "olur"}, {"inReplyTo", sent.body["messageId"]}})
+                .status,
+            200);
+  auto junk = items("junk");
+  ASSERT_EQ(junk.size(), 1u) << junk.dump();
+  EXPECT_EQ(call("GET", "/scheduled").body.size(), 0u);
+  auto a = call("GET", "/sent-alerts").body["followups"];
+  ASSERT_EQ(a.size(), 1u) << a.dump();
+  EXPECT_EQ(a[0]["kind"], "junk");
+  EXPECT_EQ(a[0]["subject"], "Teklif");
+  EXPECT_EQ(a[0]["uid"], junk[0]["uid"]);
+}
