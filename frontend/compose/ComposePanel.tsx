@@ -302,7 +302,8 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
         const replaceUid = !manual && x.draftUid === x.openedDraft ? undefined : x.draftUid;
         const r = await request<{ uid?: number }>("POST", `${accPath(forAcc)}/drafts`, { ...sendBody(), replaceUid }, { timeoutMs: 120000 });
         if (x.finished || accRef.current !== forAcc) {
-          deleteDraft(forAcc, r?.uid);
+          // A save that took the place of the opened draft is that draft now: it stays.
+          if (!x.openedDraft || replaceUid !== x.openedDraft) deleteDraft(forAcc, r?.uid);
           return false;
         }
         if (manual && x.openedDraft) {
