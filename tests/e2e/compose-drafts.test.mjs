@@ -135,6 +135,8 @@ describe("continuing a draft", { skip: notBuilt || false }, () => {
       `one draft with the new text: ${JSON.stringify(await drafts(subject))}`,
     );
     // A later change, discarded, leaves the saved one.
+    await editor.click();
+    await page.keyboard.press("Control+End");
     await page.keyboard.type(" atılacak");
     await page.clock.fastForward(AUTOSAVE);
     assert.ok(await waitFor(async () => (await drafts(subject)).length === 2), "the change went to a copy");
