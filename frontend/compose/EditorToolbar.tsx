@@ -6,7 +6,7 @@ import { errorText, get, request } from "../core/api";
 import { t } from "../core/i18n";
 import { queryClient } from "../core/query";
 import { htmlToText, sanitizeSimple } from "../core/safeHtml";
-import { openMenu, toast, type MenuItem } from "../core/ui";
+import { openMenu, toast, usePopover, type MenuItem } from "../core/ui";
 import {
   applySizeMarks,
   bareSubject,
@@ -75,7 +75,8 @@ export function EditorToolbar(p: EditorToolbarProps) {
   const [pop, setPop] = useState<Pop>(null);
   const [link, setLink] = useState<null | { withText: boolean }>(null);
   const [naming, setNaming] = useState<string | null>(null);
-  const colourRef = useRef<HTMLDivElement>(null);
+  const colourToggle = useRef<HTMLButtonElement>(null);
+  const emojiToggle = useRef<HTMLButtonElement>(null);
 
   const inEditor = (r: Range) => !!editor.current && editor.current.contains(r.commonAncestorContainer);
 
@@ -253,35 +254,6 @@ export function EditorToolbar(p: EditorToolbarProps) {
     }
   };
 
-  // --- the colour grid -------------------------------------------------------------
-
-  useEffect(() => {
-    if (pop !== "colour") return;
-    colourRef.current?.querySelector<HTMLButtonElement>("button")?.focus();
-    const down = (e: MouseEvent) => {
-      if (colourRef.current && !colourRef.current.contains(e.target as Node) && !(e.target as Element).closest?.("[data-colour-toggle]")) setPop(null);
-    };
-    document.addEventListener("mousedown", down, true);
-    return () => document.removeEventListener("mousedown", down, true);
-  }, [pop]);
-
-  const gridKeys = (e: React.KeyboardEvent) => {
-    const buttons = [...(colourRef.current?.querySelectorAll<HTMLButtonElement>("button") ?? [])];
-    const i = buttons.indexOf(document.activeElement as HTMLButtonElement);
-    const step = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -10, ArrowDown: 10 }[e.key];
-    if (e.key === "Escape") {
-      e.preventDefault();
-      e.stopPropagation();
-      setPop(null);
-      restore();
-    } else if (step && i >= 0) {
-      e.preventDefault();
-      const j = i + step;
-      if (j >= 0 && j < buttons.length) buttons[j].focus();
-      else if (step === 10 && buttons.length > 10) buttons[buttons.length - 1].focus();
-    }
-  };
-
   const keep = (e: React.MouseEvent) => e.preventDefault();
   const btn = (title: string, on: () => void, body: React.ReactNode, state?: boolean, extra: Record<string, unknown> = {}) => (
     <button type="button" title={title} aria-label={title} aria-pressed={state} className={state ? "on" : undefined} onMouseDown={keep} onClick={on} {...extra}>
@@ -296,22 +268,17 @@ export function EditorToolbar(p: EditorToolbarProps) {
       {btn(t("Altı çizili ({mod}+U)", { mod: "Ctrl" }), () => run("underline"), <u>U</u>, pressed.underline)}
       {btn(t("Üstü çizili"), () => run("strikeThrough"), <s>S</s>, pressed.strikeThrough)}
       <span className="tool-wrap">
-        {btn(t("Yazı rengi ve vurgu"), () => setPop(pop === "colour" ? null : "colour"), <ColourIcon />, undefined, { "data-colour-toggle": "", "aria-expanded": pop === "colour" })}
+        {btn(t("Yazı rengi ve vurgu"), () => setPop(pop === "colour" ? null : "colour"), <ColourIcon />, undefined, { ref: colourToggle, "aria-expanded": pop === "colour" })}
         {pop === "colour" && (
-          <div ref={colourRef} className="editor-pop colour-grid" role="dialog" aria-label={t("Yazı rengi ve vurgu")} onKeyDown={gridKeys}>
-            {TEXT_COLOURS.map((c) => (
-              <button key={c.value} type="button" className="swatch" title={t(c.name)} aria-label={t(c.name)} style={{ background: c.value }} onMouseDown={keep} onClick={() => colour("text", c.value)} />
-            ))}
-            <button type="button" className="swatch none" title={t("Varsayılan renk")} aria-label={t("Varsayılan renk")} onMouseDown={keep} onClick={() => colour("text", null)}>
-              A
-            </button>
-            {HIGHLIGHTS.map((c) => (
-              <button key={c.value} type="button" className="swatch" title={t(c.name)} aria-label={t(c.name)} style={{ background: c.value }} onMouseDown={keep} onClick={() => colour("back", c.value)} />
-            ))}
-            <button type="button" className="swatch none" title={t("Vurguyu kaldır")} aria-label={t("Vurguyu kaldır")} onMouseDown={keep} onClick={() => colour("back", null)}>
-              ⊘
-            </button>
-          </div>
+          <ColourGrid
+            toggle={colourToggle}
+            editor={editor}
+            onColour={colour}
+            onClose={() => {
+              setPop(null);
+              restore();
+            }}
+          />
         )}
       </span>
       {btn(
@@ -365,7 +332,7 @@ export function EditorToolbar(p: EditorToolbarProps) {
       />
       {btn(t("Biçimi temizle"), clear, <ClearFormatIcon />)}
       <span className="tool-wrap">
-        {btn(t("Emoji ekle"), () => setPop(pop === "emoji" ? null : "emoji"), <SmileIcon />, undefined, { "data-emoji-toggle": "", "aria-expanded": pop === "emoji" })}
+        {btn(t("Emoji ekle"), () => setPop(pop === "emoji" ? null : "emoji"), <SmileIcon />, undefined, { ref: emojiToggle, "aria-expanded": pop === "emoji" })}
         {pop === "emoji" && (
           <EmojiPicker
             onPick={(e) => {
@@ -373,6 +340,7 @@ export function EditorToolbar(p: EditorToolbarProps) {
               run("insertText", e);
             }}
             onClose={() => setPop(null)}
+            toggle={emojiToggle}
           />
         )}
       </span>
@@ -384,6 +352,47 @@ export function EditorToolbar(p: EditorToolbarProps) {
         : btn(t("Ayarlar → Kimlikler ve imzalar'dan imza oluşturun"), () => undefined, <SignatureIcon />, undefined, { disabled: true })}
       {link && <LinkDialog withText={link.withText} onAdd={addLink} onClose={() => (setLink(null), restore())} />}
       {naming != null && <TemplateNameDialog initial={naming} onSave={(n) => void saveTemplate(n)} onClose={() => setNaming(null)} />}
+    </div>
+  );
+}
+
+/** The colour and highlight grid; arrow keys move within it, a row being ten buttons. */
+function ColourGrid(p: {
+  toggle: RefObject<HTMLButtonElement | null>;
+  editor: RefObject<HTMLDivElement | null>;
+  onColour: (kind: "text" | "back", value: string | null) => void;
+  onClose: () => void;
+}) {
+  const ref = useRef<HTMLDivElement>(null);
+  // Escape puts the focus and the selection back into the editor, whatever had the focus before.
+  usePopover(ref, p.onClose, { toggle: p.toggle, opener: p.editor.current });
+  useEffect(() => ref.current?.querySelector<HTMLButtonElement>("button")?.focus(), []);
+
+  const gridKeys = (e: React.KeyboardEvent) => {
+    const buttons = [...(ref.current?.querySelectorAll<HTMLButtonElement>("button") ?? [])];
+    const i = buttons.indexOf(document.activeElement as HTMLButtonElement);
+    const step = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -10, ArrowDown: 10 }[e.key];
+    if (step && i >= 0) {
+      e.preventDefault();
+      const j = i + step;
+      if (j >= 0 && j < buttons.length) buttons[j].focus();
+      else if (step === 10 && buttons.length > 10) buttons[buttons.length - 1].focus();
+    }
+  };
+  const keep = (e: React.MouseEvent) => e.preventDefault();
+  const swatch = (kind: "text" | "back", c: { name: string; value: string }) => (
+    <button key={c.value} type="button" className="swatch" title={t(c.name)} aria-label={t(c.name)} style={{ background: c.value }} onMouseDown={keep} onClick={() => p.onColour(kind, c.value)} />
+  );
+  return (
+    <div ref={ref} className="editor-pop colour-grid" role="dialog" aria-label={t("Yazı rengi ve vurgu")} onKeyDown={gridKeys}>
+      {TEXT_COLOURS.map((c) => swatch("text", c))}
+      <button type="button" className="swatch none" title={t("Varsayılan renk")} aria-label={t("Varsayılan renk")} onMouseDown={keep} onClick={() => p.onColour("text", null)}>
+        A
+      </button>
+      {HIGHLIGHTS.map((c) => swatch("back", c))}
+      <button type="button" className="swatch none" title={t("Vurguyu kaldır")} aria-label={t("Vurguyu kaldır")} onMouseDown={keep} onClick={() => p.onColour("back", null)}>
+        ⊘
+      </button>
     </div>
   );
 }

@@ -1,38 +1,23 @@
 // The emoji picker of the compose toolbar: a recent tab (kept in this
 // browser) and five fixed sets. Choosing an emoji hands it to the editor and
 // puts it first in the recent list.
-import { useEffect, useRef, useState } from "react";
+import { useRef, useState, type RefObject } from "react";
 import { t } from "../core/i18n";
 import { KEYS, readText, writeJson } from "../core/storage";
+import { usePopover } from "../core/ui";
 import { EMOJI_SETS, parseRecent, pushRecent } from "./editorFormat";
 
 const RECENT = "Son kullanılanlar";
 
 const readRecent = () => parseRecent(readText(KEYS.emojiRecent));
 
-export function EmojiPicker({ onPick, onClose }: { onPick: (emoji: string) => void; onClose: () => void }) {
+export function EmojiPicker({ onPick, onClose, toggle }: { onPick: (emoji: string) => void; onClose: () => void; toggle: RefObject<HTMLElement | null> }) {
   const [recent, setRecent] = useState(readRecent);
   const [tab, setTab] = useState(() => (recent.length ? RECENT : EMOJI_SETS[0].label));
   const ref = useRef<HTMLDivElement>(null);
 
-  useEffect(() => {
-    const down = (e: MouseEvent) => {
-      if (ref.current && !ref.current.contains(e.target as Node) && !(e.target as Element).closest?.("[data-emoji-toggle]")) onClose();
-    };
-    // The focus stays in the editor while the picker is open: Escape is caught here.
-    const key = (e: KeyboardEvent) => {
-      if (e.key !== "Escape") return;
-      e.preventDefault();
-      e.stopPropagation();
-      onClose();
-    };
-    document.addEventListener("mousedown", down, true);
-    document.addEventListener("keydown", key, true);
-    return () => {
-      document.removeEventListener("mousedown", down, true);
-      document.removeEventListener("keydown", key, true);
-    };
-  }, [onClose]);
+  // The focus stays in the editor while the picker is open, so typing there leaves it open.
+  usePopover(ref, onClose, { toggle, followsFocus: false });
 
   const tabs = [...(recent.length ? [{ label: RECENT, list: recent }] : []), ...EMOJI_SETS];
   const shown = tabs.find((x) => x.label === tab) ?? tabs[0];
@@ -49,13 +34,6 @@ export function EmojiPicker({ onPick, onClose }: { onPick: (emoji: string) => vo
       className="editor-pop emoji-picker"
       role="dialog"
       aria-label={t("Emoji seç")}
-      onKeyDown={(e) => {
-        if (e.key === "Escape") {
-          e.preventDefault();
-          e.stopPropagation();
-          onClose();
-        }
-      }}
     >
       <div className="emoji-tabs" role="tablist">
         {tabs.map((x) => (

@@ -1,11 +1,11 @@
 // The arrow next to "Gönder": send later at one of the menu's times or at a
 // picked date and time.
 
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState, type RefObject } from "react";
 import { serverNow } from "../core/clock";
 import { getDatePrefs } from "../core/datetime";
 import { t } from "../core/i18n";
-import { FormDialog } from "../core/ui";
+import { FormDialog, usePopover } from "../core/ui";
 import { pickerInstant, pickerStart, schedulable, schedulePresets, type SchedulePreset } from "./schedule";
 import "./schedule.css";
 
@@ -18,14 +18,7 @@ interface Props {
 export function ScheduleMenu({ disabled, onSchedule }: Props) {
   const [presets, setPresets] = useState<SchedulePreset[] | null>(null);
   const [picking, setPicking] = useState<string | null>(null);
-  const box = useRef<HTMLDivElement>(null);
-
-  useEffect(() => {
-    if (!presets) return;
-    const away = (e: MouseEvent) => !box.current?.contains(e.target as Node) && setPresets(null);
-    addEventListener("mousedown", away);
-    return () => removeEventListener("mousedown", away);
-  }, [presets]);
+  const toggle = useRef<HTMLButtonElement>(null);
 
   const zone = getDatePrefs().timeZone;
   const picked = picking === null ? NaN : pickerInstant(picking, zone);
@@ -37,8 +30,9 @@ export function ScheduleMenu({ disabled, onSchedule }: Props) {
   };
 
   return (
-    <div className="schedule-menu" ref={box}>
+    <div className="schedule-menu">
       <button
+        ref={toggle}
         type="button"
         className="schedule-toggle"
         title={t("Zamanlı gönder")}
@@ -51,24 +45,16 @@ export function ScheduleMenu({ disabled, onSchedule }: Props) {
         ▾
       </button>
       {presets && (
-        <div role="menu" className="menu schedule-list" onKeyDown={(e) => e.key === "Escape" && (e.stopPropagation(), setPresets(null))}>
-          {presets.map((p) => (
-            <button key={p.label} type="button" role="menuitem" onClick={() => choose(p.at)}>
-              <span>{t(p.label)}</span>
-              <span className="hint">{p.hint}</span>
-            </button>
-          ))}
-          <button
-            type="button"
-            role="menuitem"
-            onClick={() => {
-              setPresets(null);
-              setPicking(pickerStart(serverNow(), zone));
-            }}
-          >
-            {t("Tarih ve saat seç…")}
-          </button>
-        </div>
+        <PresetList
+          presets={presets}
+          toggle={toggle}
+          onClose={() => setPresets(null)}
+          onChoose={choose}
+          onPick={() => {
+            setPresets(null);
+            setPicking(pickerStart(serverNow(), zone));
+          }}
+        />
       )}
       {picking !== null && (
         <FormDialog title={t("Ne zaman gönderilsin?")} submitLabel={t("Zamanla")} canSubmit={pickedOk} onSubmit={() => choose(picked)} onClose={() => setPicking(null)}>
@@ -76,6 +62,39 @@ export function ScheduleMenu({ disabled, onSchedule }: Props) {
           {!pickedOk && <div className="dialog-text">{t("Gelecekteki bir zaman seçin (en çok 1 yıl).")}</div>}
         </FormDialog>
       )}
+    </div>
+  );
+}
+
+function PresetList(p: {
+  presets: SchedulePreset[];
+  toggle: RefObject<HTMLButtonElement | null>;
+  onClose: () => void;
+  onChoose: (at: number) => void;
+  onPick: () => void;
+}) {
+  const ref = useRef<HTMLDivElement>(null);
+  const done = usePopover(ref, p.onClose, { toggle: p.toggle });
+  useEffect(() => ref.current?.querySelector<HTMLElement>("[role=menuitem]")?.focus(), []);
+  return (
+    <div ref={ref} role="menu" className="menu schedule-list" aria-label={t("Zamanlı gönder")}>
+      {p.presets.map((x) => (
+        <button
+          key={x.label}
+          type="button"
+          role="menuitem"
+          onClick={() => {
+            done(true);
+            p.onChoose(x.at);
+          }}
+        >
+          <span>{t(x.label)}</span>
+          <span className="hint">{x.hint}</span>
+        </button>
+      ))}
+      <button type="button" role="menuitem" onClick={p.onPick}>
+        {t("Tarih ve saat seç…")}
+      </button>
     </div>
   );
 }

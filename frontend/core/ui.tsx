@@ -12,6 +12,7 @@ import {
   type ErrorInfo,
   type PointerEvent as ReactPointerEvent,
   type ReactNode,
+  type RefObject,
 } from "react";
 import { t, useLanguage } from "./i18n";
 
@@ -155,6 +156,98 @@ function ConfirmHost() {
   );
 }
 
+// --- popovers: one stack for every open menu and picker ------------------------------
+//
+// Escape closes the innermost open one and gives the focus back to what had it
+// when that one opened. A press outside a popover (and outside those opened
+// above it) closes it. A menu also closes as soon as the focus moves
+// elsewhere, so it never stays open while the user types in another place; a
+// picker that leaves the focus in the editor (the emoji picker) does not.
+
+interface Layer {
+  el: () => HTMLElement | null;
+  close: () => void;
+  opener: HTMLElement | null;
+  /** The button that opened it: pressing it again is left to its own toggle. */
+  toggle: () => HTMLElement | null;
+  followsFocus: boolean;
+}
+
+const layers: Layer[] = [];
+
+/** Whether the target lies in the layer at `i` or in one opened above it. */
+function inLayers(i: number, target: EventTarget | null): boolean {
+  return target instanceof Node && layers.slice(i).some((l) => l.el()?.contains(target));
+}
+
+function dismiss(l: Layer, refocus: boolean): void {
+  const i = layers.indexOf(l);
+  if (i < 0) return;
+  layers.splice(i, 1);
+  if (refocus && l.opener?.isConnected) l.opener.focus({ preventScroll: true });
+  l.close();
+}
+
+function onEscape(e: KeyboardEvent): void {
+  if (e.key !== "Escape" || e.isComposing || !layers.length) return;
+  // Taken before anything under the popover (a compose panel, the list, a window) sees it.
+  e.preventDefault();
+  e.stopPropagation();
+  dismiss(layers[layers.length - 1], true);
+}
+
+function closeOutside(target: EventTarget | null, focusOnly: boolean): void {
+  for (let i = layers.length - 1; i >= 0; i--) {
+    const l = layers[i];
+    if (focusOnly && !l.followsFocus) continue;
+    if (inLayers(i, target) || (target instanceof Node && l.toggle()?.contains(target))) continue;
+    dismiss(l, false);
+  }
+}
+
+let listening = false;
+function listen(): void {
+  if (listening) return;
+  listening = true;
+  document.addEventListener("keydown", onEscape, true);
+  document.addEventListener("mousedown", (e) => closeOutside(e.target, false), true);
+  document.addEventListener("focusin", (e) => closeOutside(e.target, true), true);
+}
+
+export interface PopoverOptions {
+  /** What gets the focus back on Escape; by default what had it when the popover opened. */
+  opener?: HTMLElement | null;
+  /** The button that toggles the popover itself. */
+  toggle?: RefObject<HTMLElement | null>;
+  /** Closes when the focus moves out of it (menus); false for pickers that leave the focus in place. */
+  followsFocus?: boolean;
+}
+
+/**
+ * Makes the mounted component a popover on the shared stack: `close` is called
+ * when it is dismissed. Returns `done(refocus)` for the popover's own choices,
+ * which hands the focus back to the opener first when asked.
+ */
+export function usePopover(ref: RefObject<HTMLElement | null>, close: () => void, opts: PopoverOptions = {}): (refocus: boolean) => void {
+  const [opener] = useState(() => opts.opener ?? (document.activeElement instanceof HTMLElement ? document.activeElement : null));
+  const closeRef = useRef(close);
+  closeRef.current = close;
+  const toggle = opts.toggle;
+  const followsFocus = opts.followsFocus ?? true;
+  const layer = useRef<Layer | null>(null);
+  useLayoutEffect(() => {
+    const l: Layer = { el: () => ref.current, close: () => closeRef.current(), opener, toggle: () => toggle?.current ?? null, followsFocus };
+    layer.current = l;
+    layers.push(l);
+    listen();
+    return () => {
+      const i = layers.indexOf(l);
+      if (i >= 0) layers.splice(i, 1);
+    };
+  }, [ref, opener, toggle, followsFocus]);
+  return (refocus) => layer.current && dismiss(layer.current, refocus);
+}
+
 // --- menus -------------------------------------------------------------------------------
 
 export interface MenuItem {
@@ -173,18 +266,31 @@ interface OpenMenu {
   y: number;
   items: MenuItem[];
   label?: string;
+  opener: HTMLElement | null;
+  seq: number;
 }
 const menus = createStore<OpenMenu | null>(null);
+let menuSeq = 0;
 
-/** Opens a menu at a point (a click's coordinates, or an anchor's corner). */
+/**
+ * Opens a menu at a point (a click's coordinates, or an anchor's corner). The
+ * anchor, or else what has the focus now, gets the focus back when it closes.
+ */
 export function openMenu(at: { x: number; y: number } | HTMLElement, items: MenuItem[], label?: string): void {
   let x: number, y: number;
+  let opener: HTMLElement | null;
   if ("getBoundingClientRect" in at) {
     const r = at.getBoundingClientRect();
     x = r.left;
     y = r.bottom;
-  } else ({ x, y } = at);
-  menus.set({ x, y, items, label });
+    opener = at;
+  } else {
+    ({ x, y } = at);
+    opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+  }
+  // Reopening from the same anchor (a menu that fills in once its data is there) keeps its place in the stack.
+  const same = menus.get();
+  menus.set({ x, y, items, label, opener, seq: same && same.opener === opener ? same.seq : ++menuSeq });
 }
 
 export function closeMenu(): void {
@@ -193,10 +299,15 @@ export function closeMenu(): void {
 
 function MenuHost() {
   const m = useSyncExternalStore(menus.subscribe, menus.get);
+  return m ? <MenuView key={m.seq} m={m} /> : null;
+}
+
+function MenuView({ m }: { m: OpenMenu }) {
   const ref = useRef<HTMLDivElement>(null);
   const [pos, setPos] = useState<{ left: number; top: number } | null>(null);
+  const done = usePopover(ref, closeMenu, { opener: m.opener });
   useLayoutEffect(() => {
-    if (!m || !ref.current) return setPos(null);
+    if (!ref.current) return;
     const r = ref.current.getBoundingClientRect();
     setPos({
       left: Math.max(4, Math.min(m.x, innerWidth - r.width - 4)),
@@ -204,16 +315,12 @@ function MenuHost() {
     });
     ref.current.querySelector<HTMLElement>("[role=menuitem]:not([aria-disabled=true])")?.focus();
   }, [m]);
-  useEffect(() => {
-    if (!m) return;
-    const down = (e: MouseEvent) => {
-      if (ref.current && !ref.current.contains(e.target as Node)) closeMenu();
-    };
-    addEventListener("mousedown", down, true);
-    return () => removeEventListener("mousedown", down, true);
-  }, [m]);
-  if (!m) return null;
   const items = () => [...(ref.current?.querySelectorAll<HTMLElement>("[role=menuitem]") ?? [])];
+  const choose = (it: MenuItem) => {
+    if (it.disabled) return;
+    done(true);
+    it.onSelect?.();
+  };
   return (
     <div
       ref={ref}
@@ -222,10 +329,7 @@ function MenuHost() {
       aria-label={m.label}
       style={{ left: pos?.left ?? m.x, top: pos?.top ?? m.y, visibility: pos ? "visible" : "hidden" }}
       onKeyDown={(e) => {
-        if (e.key === "Escape") {
-          e.stopPropagation();
-          closeMenu();
-        } else if (e.key === "ArrowDown" || e.key === "ArrowUp") {
+        if (e.key === "ArrowDown" || e.key === "ArrowUp") {
           e.preventDefault();
           const all = items();
           const i = all.indexOf(document.activeElement as HTMLElement);
@@ -246,16 +350,11 @@ function MenuHost() {
             tabIndex={-1}
             aria-disabled={it.disabled || undefined}
             className={`menu-item${it.danger ? " danger" : ""}`}
-            onClick={() => {
-              if (it.disabled) return;
-              closeMenu();
-              it.onSelect?.();
-            }}
+            onClick={() => choose(it)}
             onKeyDown={(e) => {
-              if ((e.key === "Enter" || e.key === " ") && !it.disabled) {
+              if (e.key === "Enter" || e.key === " ") {
                 e.preventDefault();
-                closeMenu();
-                it.onSelect?.();
+                choose(it);
               }
             }}
           >
@@ -269,7 +368,6 @@ function MenuHost() {
   );
 }
 
-/** Renders the toasts, confirm dialogs and menus of the page around its content. */
 /**
  * A small modal form: a title, its fields, "Vazgeç" and the submit button.
  * Escape closes it and goes no further (it must not close what lies under it).
@@ -318,6 +416,7 @@ export function FormDialog({
   );
 }
 
+/** Renders the toasts, confirm dialogs and menus of the page around its content. */
 export function UiProvider({ children }: { children: ReactNode }) {
   useLanguage();
   return (

@@ -3,6 +3,7 @@
 
 import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { t } from "../core/i18n";
+import { usePopover } from "../core/ui";
 import { displayName, moveTargets, type Folder } from "./folders";
 
 export interface PickerOptions {
@@ -16,6 +17,7 @@ export interface PickerOptions {
 interface Open extends PickerOptions {
   x: number;
   y: number;
+  opener: HTMLElement | null;
 }
 
 let current: Open | null = null;
@@ -27,12 +29,17 @@ const set = (v: Open | null) => {
 
 export function openMovePicker(at: HTMLElement | { x: number; y: number }, opts: PickerOptions): void {
   let x: number, y: number;
+  let opener: HTMLElement | null;
   if ("getBoundingClientRect" in at) {
     const r = at.getBoundingClientRect();
     x = r.left;
     y = r.bottom;
-  } else ({ x, y } = at);
-  set({ ...opts, x, y });
+    opener = at;
+  } else {
+    ({ x, y } = at);
+    opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+  }
+  set({ ...opts, x, y, opener });
 }
 
 export function MovePickerHost() {
@@ -53,16 +60,12 @@ function Picker({ o }: { o: Open }) {
   const all = useMemo(() => moveTargets(o.folders, { sources: o.sources, lite: o.lite, exclude: o.exclude }), [o]);
   const list = useMemo(() => (q ? moveTargets(o.folders, { sources: o.sources, lite: o.lite, exclude: o.exclude, query: q }) : all), [o, q, all]);
   const withSearch = all.length > 8;
+  const done = usePopover(ref, () => set(null), { opener: o.opener });
   useEffect(() => {
-    const down = (e: MouseEvent) => {
-      if (ref.current && !ref.current.contains(e.target as Node)) set(null);
-    };
-    addEventListener("mousedown", down, true);
     (ref.current?.querySelector("input, [role=menuitem]") as HTMLElement | null)?.focus();
-    return () => removeEventListener("mousedown", down, true);
   }, []);
   const pick = (f: Folder) => {
-    set(null);
+    done(true);
     o.onPick(f);
   };
   return (
@@ -72,12 +75,6 @@ function Picker({ o }: { o: Open }) {
       role="menu"
       aria-label={t("Taşı")}
       style={{ left: Math.min(o.x, innerWidth - 260), top: Math.min(o.y, innerHeight - 320) }}
-      onKeyDown={(e) => {
-        if (e.key === "Escape") {
-          e.stopPropagation();
-          set(null);
-        }
-      }}
     >
       <div className="menu-header">{t("Taşı")}</div>
       {withSearch && (
