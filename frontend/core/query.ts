@@ -23,6 +23,8 @@ export const qk = {
   folders: (id: string) => [...acc(id), "folders"] as const,
   list: (id: string, folder: string, category: string | null = null, sort: string | null = null) =>
     [...acc(id), "list", folder, category, sort] as const,
+  /** The VIP view's pages: an inbox list whose key carries the entries, so a changed list reloads it. */
+  vipList: (id: string, entries: readonly string[]) => [...acc(id), "list", "inbox", "vip", entries.join(" ")] as const,
   unified: (ids: readonly string[]) => ["unified", ...ids] as const,
   message: (id: string, folder: string, uid: number) => [...acc(id), "msg", folder, uid] as const,
   thread: (id: string, folder: string, uid: number) => [...acc(id), "thread", folder, uid] as const,

@@ -1,5 +1,5 @@
 // The message list: the middle column of the mail view. It shows a folder,
-// all inboxes or the starred messages, pages through them as it scrolls,
+// all inboxes, the VIP senders' mail or the starred messages, pages through them as it scrolls,
 // groups conversations, and carries every action on one or many messages.
 
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
@@ -42,7 +42,8 @@ import {
 } from "./listModel";
 import { listBridge } from "./listBridge";
 import { openMovePicker } from "./MovePicker";
-import { folderPageFetch, messageQuery, SORTS, starredQuery, type FolderPage, type SortValue } from "./queries";
+import { isVip } from "./live";
+import { folderPageFetch, messageQuery, SORTS, starredQuery, vipEntries, vipPageFetch, vipQuery, type FolderPage, type SortValue } from "./queries";
 
 const NEAR_END = 400;
 const AUTO_FILL_LIMIT = 5;
@@ -124,6 +125,35 @@ function useUnifiedSource(ids: string[], enabled: boolean): Source {
   };
 }
 
+/**
+ * The VIP view: the inbox's mail from VIP senders, loaded by cursor once the
+ * VIP list is known; with an empty list there is nothing to load or show.
+ */
+function useVipSource(account: string, enabled: boolean): Source {
+  const list = useQuery({ ...vipQuery(account), enabled });
+  const entries = useMemo(() => vipEntries(list.data), [list.data]);
+  const q = useInfiniteQuery({
+    queryKey: qk.vipList(account, entries),
+    queryFn: ({ pageParam }) => vipPageFetch(account, pageParam),
+    initialPageParam: null as string | null,
+    getNextPageParam: (last: FolderPage) => (typeof last?.nextCursor === "string" && last.nextCursor ? last.nextCursor : undefined),
+    enabled: enabled && entries.length > 0,
+  });
+  const items = useMemo(
+    () => (entries.length ? (q.data?.pages ?? []).flatMap((p) => (Array.isArray(p?.items) ? p.items : [])).filter((m) => isVip(m.from?.address, entries)) : []),
+    [q.data, entries],
+  );
+  return {
+    items,
+    loading: enabled && (list.isPending || (entries.length > 0 && q.isPending)),
+    error: list.error ?? q.error,
+    hasNext: entries.length > 0 && !!q.hasNextPage,
+    fetchingNext: q.isFetchingNextPage,
+    fetchNext: () => void q.fetchNextPage(),
+    refetch: () => Promise.all([list.refetch(), entries.length ? q.refetch() : null]),
+  };
+}
+
 function useStarredSource(account: string, enabled: boolean): Source {
   const q = useQuery({
     ...starredQuery(account),
@@ -200,7 +230,8 @@ export function MessageList() {
   const unifiedIds = useMemo(() => shell.accounts.filter((a) => !a.needsReauth).map((a) => a.id), [shell.accounts]);
   const unifiedSrc = useUnifiedSource(unifiedIds, virtual === "all");
   const starredSrc = useStarredSource(account, !!acc && virtual === "starred");
-  const src = virtual === "all" ? unifiedSrc : virtual === "starred" ? starredSrc : folderSrc;
+  const vipSrc = useVipSource(account, !!acc && virtual === "vip");
+  const src = virtual === "all" ? unifiedSrc : virtual === "starred" ? starredSrc : virtual === "vip" ? vipSrc : folderSrc;
 
   // Remember whether the service sorts this account's lists.
   const pageSort = folderSrc.lastPage?.sort;
@@ -440,7 +471,7 @@ export function MessageList() {
     getItemKey: (i) => rows[i]?.key ?? i,
   });
 
-  const pagedSource = !virtual || virtual === "all";
+  const pagedSource = !virtual || virtual === "all" || virtual === "vip";
   const maybeFetchNext = useCallback(() => {
     const el = scrollRef.current;
     if (!el || !pagedSource || !src.hasNext || src.fetchingNext) return;
@@ -614,7 +645,14 @@ export function MessageList() {
         </div>
       ) : (
         <div className="list-state" data-empty="1">
-          <strong>{t("Bu klasör boş")}</strong>
+          {virtual === "vip" ? (
+            <>
+              <strong>{t("VIP gönderenlerden posta yok")}</strong>
+              <p>{t("Ayarlar → VIP gönderenler bölümünden kişi ekleyebilirsiniz.")}</p>
+            </>
+          ) : (
+            <strong>{t("Bu klasör boş")}</strong>
+          )}
         </div>
       );
   }

@@ -1,5 +1,5 @@
 // Query definitions of the mail core: folders, folder pages, all inboxes,
-// starred, message detail, conversation and storage.
+// VIP, starred, message detail, conversation and storage.
 
 import { get, queryString } from "../core/api";
 import { qk } from "../core/query";
@@ -22,6 +22,22 @@ export interface FolderPage extends Page {
 export function folderPageFetch(account: string, folder: string, category: string | null, sort: string | null, cursor: string | null | undefined) {
   return get<FolderPage>(`${accPath(account)}/messages${queryString({ folder, cursor, category, sort })}`, { timeoutMs: 90000 });
 }
+
+/** A page of the inbox's mail from VIP senders. */
+export function vipPageFetch(account: string, cursor: string | null | undefined) {
+  return get<FolderPage>(`${accPath(account)}/vip/messages${queryString({ cursor })}`, { timeoutMs: 90000 });
+}
+
+/** The account's VIP list: lower-case addresses and "@domain" entries. */
+export function vipQuery(account: string) {
+  return {
+    queryKey: qk.vip(account),
+    queryFn: () => get<{ vip?: string[] }>(`${accPath(account)}/vip`),
+  };
+}
+
+export const vipEntries = (d: { vip?: unknown } | null | undefined): string[] =>
+  Array.isArray(d?.vip) ? d.vip.filter((x): x is string => typeof x === "string" && x !== "") : [];
 
 export function foldersQuery(account: string) {
   return {

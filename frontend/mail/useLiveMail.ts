@@ -14,7 +14,7 @@ import { getSettings, subscribeSettings, useSettings } from "../core/settings";
 import { folderPath, type Account, type Shell } from "../core/shell";
 import type { Folder } from "./folders";
 import { clickPlan, MailWatcher, readUidMemory, writeUidMemory, type InboxPage } from "./live";
-import { accPath, foldersQuery } from "./queries";
+import { accPath, foldersQuery, vipEntries, vipQuery } from "./queries";
 
 const VIP_FRESH_MS = 60000;
 
@@ -52,12 +52,7 @@ function watcherDeps(shellRef: { current: Shell }) {
     fetchInbox: (account: string) =>
       get<InboxPage>(`${accPath(account)}/messages${queryString({ folder: "inbox" })}`, { timeoutMs: 60000 }),
     fetchVip: async (account: string) => {
-      const d = await queryClient.fetchQuery({
-        queryKey: qk.vip(account),
-        queryFn: () => get<{ vip?: string[] }>(`${accPath(account)}/vip`),
-        staleTime: VIP_FRESH_MS,
-      });
-      return Array.isArray(d?.vip) ? d.vip : [];
+      return vipEntries(await queryClient.fetchQuery({ ...vipQuery(account), staleTime: VIP_FRESH_MS }));
     },
     notify,
     newMail: (account: string) => {

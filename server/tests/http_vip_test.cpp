@@ -1,6 +1,9 @@
 // The VIP sender list over real TLS: normalising, refusing, de-duplicating, removing, keeping it
-// per account and across restarts, and counting the unread inbox mail of VIP senders.
+// per account and across restarts, counting the unread inbox mail of VIP senders and listing it.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
 
 #include "harness.h"
 
@@ -145,6 +148,47 @@ TEST_F(VipApiTest, UnreadCountsInboxMailFromListedSendersOnly) {
   EXPECT_EQ(unread(), expected - 1);
   ASSERT_EQ(call("DELETE", "/vip?address=%40firma.example").status, 204);
   EXPECT_EQ(unread(), expected - 3);
+}
+
+TEST_F(VipApiTest, MessagesListOnlyInboxMailOfListedSendersByCursor) {
+  for (auto* from : {"Biri <biri@ornek.test>", "Patron <patron@vip.test>"})
+    ASSERT_EQ(srv->admin("POST", "/deliver?to=deniz@orvane.test", mail(from, "once"), "message/rfc822").status, 200);
+  // An empty list shows nothing, not the inbox.
+  auto empty = call("GET", "/vip/messages");
+  ASSERT_EQ(empty.status, 200);
+  EXPECT_EQ(empty.body["items"], json::array());
+  EXPECT_TRUE(empty.body["nextCursor"].is_null());
+
+  ASSERT_EQ(call("POST", "/vip", json{{"address", "patron@vip.test"}}).status, 204);
+  ASSERT_EQ(call("POST", "/vip", json{{"address", "@firma.example"}}).status, 204);
+  ASSERT_EQ(srv->admin("POST", "/deliver?to=deniz@orvane.test&folder=archive", mail("Patron <patron@vip.test>", "arsiv"), "message/rfc822").status, 200);
+  ASSERT_EQ(srv->admin("POST", "/deliver?to=deniz@orvane.test&seen=1", mail("Satis <satis@firma.example>", "okundu"), "message/rfc822").status, 200);
+  for (int i = 0; i < 110; ++i)
+    ASSERT_EQ(srv->admin("POST", "/deliver?to=deniz@orvane.test", mail(i % 2 ? "Satis <satis@FIRMA.example>" : "Biri <biri@ornek.test>", "m" + std::to_string(i)), "message/rfc822").status, 200);
+
+  std::vector<std::string> subjects;
+  std::optional<std::string> cursor;
+  for (int page = 0; page < 5; ++page) {
+    auto r = call("GET", "/vip/messages" + (cursor ? "?cursor=" + *cursor : std::string()));
+    ASSERT_EQ(r.status, 200) << r.body;
+    for (auto& it : r.body["items"]) subjects.push_back(it["subject"]);
+    if (r.body["nextCursor"].is_null()) break;
+    cursor = r.body["nextCursor"].get<std::string>();
+  }
+  // 55 from the domain entry, the read one and the first Patron message, over two pages; nothing from the
+  // archive or from others.
+  EXPECT_EQ(subjects.size(), 57u);
+  EXPECT_EQ(std::count(subjects.begin(), subjects.end(), "arsiv"), 0);
+  EXPECT_EQ(std::count(subjects.begin(), subjects.end(), "okundu"), 1);
+  EXPECT_EQ(std::count(subjects.begin(), subjects.end(), "once"), 1);
+  for (auto& x : subjects) EXPECT_TRUE(x == "once" || x == "okundu" || (x[0] == 'm' && std::stoi(x.substr(1)) % 2 == 1)) << x;
+
+  // A cursor of the inbox's own list is not one of this list, and the other way round.
+  auto inbox = call("GET", "/messages?folder=inbox");
+  ASSERT_TRUE(inbox.body["nextCursor"].is_string());
+  EXPECT_EQ(call("GET", "/vip/messages?cursor=" + inbox.body["nextCursor"].get<std::string>()).status, 400);
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(call("GET", "/messages?folder=inbox&cursor=" + *cursor).status, 400);
 }
 
 }  // namespace

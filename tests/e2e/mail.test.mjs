@@ -111,6 +111,33 @@ describe("mail core", { skip: notBuilt || false }, () => {
     await context.close();
   });
 
+  test("the VIP view shows only mail from VIP senders, and its empty state while there are none", async (t) => {
+    const why = await needs(["GET", "/vip"]);
+    if (why) return t.skip(why);
+    const subject = `Patrondan ${Date.now()}`;
+    await deliver(eml({ subject, from: "Patron <patron@vip.test>" }));
+    const openVip = async () => {
+      const { page, context } = await mailPage();
+      await rows(page).first().waitFor();
+      await page.locator('.nav-link[data-folder="vip"]').click();
+      await page.locator(".list[data-virtual=vip]").waitFor();
+      return { page, context };
+    };
+
+    let { page, context } = await openVip();
+    await page.getByText("VIP gönderenlerden posta yok").waitFor();
+    await page.getByText("Ayarlar → VIP gönderenler bölümünden kişi ekleyebilirsiniz.").waitFor();
+    assert.equal(await rows(page).count(), 0, "the inbox shows through an empty VIP list");
+    await context.close();
+
+    assert.equal((await api("POST", acc("/vip"), { address: "patron@vip.test" })).status, 204);
+    ({ page, context } = await openVip());
+    await rowBySubject(page, subject).waitFor();
+    assert.equal(await rows(page).count(), 1);
+    assert.equal((await api("DELETE", acc("/vip?address=patron%40vip.test"))).status, 204);
+    await context.close();
+  });
+
   test("the splitters drag the menu and the list within their limits, and the widths are kept", async (t) => {
     const why = await needs(["GET", "/folders"]);
     if (why) return t.skip(why);

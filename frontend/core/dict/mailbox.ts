@@ -121,6 +121,8 @@ const mailbox: Dictionary = {
   "Daha eski postalara bakmak için aşağıdan devamını yükleyin.": "Load more below to look at older messages.",
   "Daha fazla yükle": "Load more",
   "Bu klasör boş": "This folder is empty",
+  "VIP gönderenlerden posta yok": "No mail from VIP senders",
+  "Ayarlar → VIP gönderenler bölümünden kişi ekleyebilirsiniz.": "You can add people in Settings → VIP senders.",
   "Yalnız okunmamışlar": "Unread only",
   Yenile: "Refresh",
   Diğer: "More",

@@ -1,5 +1,6 @@
-// The VIP sender list of an account and its unread count.
+// The VIP sender list of an account, the mail from those senders and its unread count.
 #include "http/api.h"
+#include "mail/mailbox.h"
 #include "mail/vip.h"
 
 namespace ov {
@@ -31,6 +32,17 @@ void Api::install_vip(httplib::Server& svr) {
     if (!entry) throw bad_entry();
     ctx_.db.write([&](Conn& c) { remove_vip_entry(c, ar.account.id, *entry); });
     send_no_content(ar.res);
+  });
+  // The inbox's mail from VIP senders, newest first; nothing at all while the list is empty.
+  on_account(svr, "GET", "/vip/messages", [this](AccountRequest& ar) {
+    ListQuery q;
+    q.vip_senders = true;
+    if (ar.req.has_param("cursor")) q.cursor = ar.req.get_param_value("cursor");
+    json out = ctx_.db.read([&](Conn& c) {
+      ListPage page = list_messages(c, require_folder(c, ar.account.id, "inbox"), q);
+      return json{{"items", std::move(page.items)}, {"nextCursor", page.next_cursor ? json(*page.next_cursor) : json(nullptr)}};
+    });
+    send_json(ar.res, 200, out);
   });
   on_account(svr, "GET", "/vip/unread", [this](AccountRequest& ar) {
     int64_t n = ctx_.db.read([&](Conn& c) { return vip_unread(c, ar.account.id); });

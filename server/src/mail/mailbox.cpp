@@ -5,9 +5,11 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <tuple>
 
 #include "auth/accounts.h"
 #include "mail/category.h"
+#include "mail/vip.h"
 #include "util/clock.h"
 #include "util/text.h"
 
@@ -287,17 +289,17 @@ constexpr const char* kItemColumns =
     "uid, message_id, thread_id, subject, from_name, from_addr, to_json, cc_json, date_ms, preview, seen, flagged, "
     "answered, has_attachments, draft";
 
-const ListSql& list_sql(const SortOrder& so, bool with_category) {
-  static std::map<std::pair<std::string, bool>, ListSql> cache;
+const ListSql& list_sql(const SortOrder& so, bool with_category, bool vip) {
+  static std::map<std::tuple<std::string, bool, bool>, ListSql> cache;
   static std::mutex mu;
   std::lock_guard lk(mu);
-  auto key = std::make_pair(std::string(so.name), with_category);
+  auto key = std::make_tuple(std::string(so.name), with_category, vip);
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
   std::string col = so.column;
   std::string kdir = so.key_desc ? " DESC" : " ASC", udir = so.uid_desc ? " DESC" : " ASC";
   std::string base = std::string("SELECT ") + kItemColumns + ", " + col + " FROM messages WHERE folder_id = ?1" +
-                     (with_category ? " AND category = ?2" : "");
+                     (with_category ? " AND category = ?2" : "") + (vip ? " AND " + vip_sender_condition("messages") : "");
   ListSql s;
   s.first = base + " ORDER BY " + col + kdir + ", uid" + udir + " LIMIT ?5";
   s.same_key = base + " AND " + col + " = ?3 AND uid " + (so.uid_desc ? "<" : ">") + " ?4 ORDER BY uid" + udir +
@@ -341,14 +343,15 @@ struct CursorPos {
   int64_t uid = 0;
 };
 
-std::string make_cursor(const Folder& f, const SortOrder& so, const std::optional<std::string>& cat, const json& key,
-                        int64_t uid) {
-  json j = {{"f", f.id}, {"v", f.uid_validity}, {"s", so.name}, {"c", cat.value_or("")}, {"k", key}, {"u", uid}};
+// The category slot of a cursor also tells a VIP list from the folder's own lists (categories are never "vip").
+std::string list_kind(const ListQuery& q) { return q.vip_senders ? "vip" : q.category.value_or(""); }
+
+std::string make_cursor(const Folder& f, const SortOrder& so, const std::string& kind, const json& key, int64_t uid) {
+  json j = {{"f", f.id}, {"v", f.uid_validity}, {"s", so.name}, {"c", kind}, {"k", key}, {"u", uid}};
   return base64url_encode(j.dump());
 }
 
-CursorPos read_cursor(const std::string& text, const Folder& f, const SortOrder& so,
-                      const std::optional<std::string>& cat) {
+CursorPos read_cursor(const std::string& text, const Folder& f, const SortOrder& so, const std::string& kind) {
   if (text.size() > 2048) throw bad_cursor();
   auto raw = base64url_decode(text);
   if (!raw) throw bad_cursor();
@@ -358,7 +361,7 @@ CursorPos read_cursor(const std::string& text, const Folder& f, const SortOrder&
       !j["c"].is_string() || !j.contains("k") || !j.contains("u") || !j["u"].is_number_integer())
     throw bad_cursor();
   if (j["f"].get<int64_t>() != f.id || j["s"].get<std::string>() != so.name ||
-      j["c"].get<std::string>() != cat.value_or(""))
+      j["c"].get<std::string>() != kind)
     throw bad_cursor();
   if (j["v"].get<int64_t>() != f.uid_validity)
     throw ApiError(409, "uid_validity_changed", "Klasör yeniden oluşturuldu; liste baştan yüklenmeli.",
@@ -376,7 +379,7 @@ void bind_key(Stmt& s, const json& k) {
 
 ListPage list_messages(Conn& c, const Folder& f, const ListQuery& q) {
   const SortOrder& so = q.sort ? *q.sort : *find_sort("date");
-  const ListSql& sql = list_sql(so, q.category.has_value());
+  const ListSql& sql = list_sql(so, q.category.has_value(), q.vip_senders);
   ListPage page;
   int want = q.limit + 1;
   std::vector<json> keys;
@@ -397,7 +400,7 @@ ListPage list_messages(Conn& c, const Folder& f, const ListQuery& q) {
     bind_common(s);
     collect(s);
   } else {
-    CursorPos pos = read_cursor(*q.cursor, f, so, q.category);
+    CursorPos pos = read_cursor(*q.cursor, f, so, list_kind(q));
     {
       auto s = c.prepare(sql.same_key.c_str());
       bind_common(s);
@@ -417,7 +420,7 @@ ListPage list_messages(Conn& c, const Folder& f, const ListQuery& q) {
     page.items.erase(page.items.size() - 1);
     // The cursor names the last item shown, not the one fetched to see whether more exist.
     size_t last = page.items.size() - 1;
-    page.next_cursor = make_cursor(f, so, q.category, keys[last], page.items[last]["uid"].get<int64_t>());
+    page.next_cursor = make_cursor(f, so, list_kind(q), keys[last], page.items[last]["uid"].get<int64_t>());
   }
   return page;
 }

@@ -62,6 +62,7 @@ const SortOrder* find_sort(const std::string& name);  // nullptr when unknown; "
 struct ListQuery {
   const SortOrder* sort = nullptr;  // null: date
   std::optional<std::string> category;
+  bool vip_senders = false;  // only messages from the account's VIP senders
   std::optional<std::string> cursor;
   int limit = 50;
 };

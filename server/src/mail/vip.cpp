@@ -41,16 +41,20 @@ void remove_vip_entry(Conn& c, const std::string& account_id, const std::string&
   c.prepare("DELETE FROM vip_senders WHERE account_id = ? AND entry = ?").args(account_id, entry).run();
 }
 
-int64_t vip_unread(Conn& c, const std::string& account_id) {
+std::string vip_sender_condition(const std::string& t) {
   // An "@domain" entry matches the end of the address (the '@' included), any other one the
   // whole address.
-  auto s = c.prepare(
+  return "EXISTS (SELECT 1 FROM vip_senders v WHERE v.account_id = " + t + ".account_id AND (v.entry = lower(" + t +
+         ".from_addr) OR (substr(v.entry, 1, 1) = '@' AND length(" + t + ".from_addr) > length(v.entry) AND substr(lower(" +
+         t + ".from_addr), -length(v.entry)) = v.entry)))";
+}
+
+int64_t vip_unread(Conn& c, const std::string& account_id) {
+  // Built once: statements are cached by the address of their text.
+  static const std::string sql =
       "SELECT COUNT(*) FROM messages m JOIN folders f ON f.id = m.folder_id "
-      "WHERE f.account_id = ? AND f.role = 'inbox' AND m.seen = 0 AND EXISTS ("
-      "  SELECT 1 FROM vip_senders v WHERE v.account_id = f.account_id AND ("
-      "    v.entry = lower(m.from_addr) OR (substr(v.entry, 1, 1) = '@' AND"
-      "    length(m.from_addr) > length(v.entry) AND"
-      "    substr(lower(m.from_addr), -length(v.entry)) = v.entry)))");
+      "WHERE f.account_id = ? AND f.role = 'inbox' AND m.seen = 0 AND " + vip_sender_condition("m");
+  auto s = c.prepare(sql.c_str());
   s.args(account_id);
   s.step();
   return s.i64(0);

@@ -21,5 +21,8 @@ bool add_vip_entry(Conn& c, const std::string& account_id, const std::string& en
 void remove_vip_entry(Conn& c, const std::string& account_id, const std::string& entry);
 // Unread inbox messages whose sender is an entry or ends in an "@domain" entry.
 int64_t vip_unread(Conn& c, const std::string& account_id);
+// The SQL condition that a row of `table` (the messages table or its alias) comes from a VIP
+// sender of its own account.
+std::string vip_sender_condition(const std::string& table);
 
 }  // namespace ov
