@@ -1,9 +1,19 @@
-// The language picker of the sign-in screens ("Dil / Language").
+// The language picker of the sign-in screens ("Dil / Language") and the
+// choices it offers.
 
-import { deviceLanguage, t, useLanguage } from "./i18n";
+import { deviceLanguage, t, useLanguage, type LanguageSetting } from "./i18n";
 import { updateSettings, useSettings } from "./settings";
 
 const NAMES = { tr: "Türkçe", en: "English" } as const;
+
+/** The language choices, the same on the sign-in screens and in the account menu. */
+export function languageChoices(): { value: LanguageSetting; label: string }[] {
+  return [
+    { value: "auto", label: `${t("Otomatik (cihaz dili)")} — ${NAMES[deviceLanguage()]}` },
+    { value: "tr", label: NAMES.tr },
+    { value: "en", label: NAMES.en },
+  ];
+}
 
 function Flag({ lang }: { lang: "tr" | "en" }) {
   // Small drawn flags: a crescent and star on red, or stripes with a blue canton.
@@ -35,11 +45,13 @@ export function LanguagePicker() {
       <select
         value={language}
         aria-label="Dil / Language"
-        onChange={(e) => updateSettings({ language: e.target.value as "auto" | "tr" | "en" })}
+        onChange={(e) => updateSettings({ language: e.target.value as LanguageSetting })}
       >
-        <option value="auto">{`${t("Otomatik (cihaz dili)")} — ${NAMES[deviceLanguage()]}`}</option>
-        <option value="tr">{NAMES.tr}</option>
-        <option value="en">{NAMES.en}</option>
+        {languageChoices().map((c) => (
+          <option key={c.value} value={c.value}>
+            {c.label}
+          </option>
+        ))}
       </select>
     </label>
   );

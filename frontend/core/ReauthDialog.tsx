@@ -5,7 +5,7 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { ApiError, errorText, request } from "./api";
 import { codeReady } from "./accounts";
-import { t, useLanguage } from "./i18n";
+import { t, useAnswerText, useLanguage } from "./i18n";
 import { qk, queryClient } from "./query";
 import type { Account } from "./shell";
 import { endDeviceSession, removeAccount, type SignOutContext } from "./signout";
@@ -77,7 +77,7 @@ export function ReauthDialog({ acc, ctx, onClose }: Props) {
   const [code, setCode] = useState("");
   const [step, setStep] = useState<"password" | "code">("password");
   const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useAnswerText();
   const [forgot, setForgot] = useState(false);
   const [blocked, setBlocked] = useState(false);
   const codeRef = useRef<HTMLInputElement>(null);

@@ -7,7 +7,7 @@ import { useEffect, useRef, useState, type FormEvent } from "react";
 import { ApiError, errorText, request } from "./api";
 import { invoke } from "./bridge";
 import { contact, contactUrl } from "./contact";
-import { t, useLanguage } from "./i18n";
+import { t, useAnswerText, useLanguage } from "./i18n";
 import {
   cleanCode,
   codeReady,
@@ -313,7 +313,7 @@ export function SignInForm({ compact, onCancel, onDone }: SignInFormProps) {
   const [trust, setTrust] = useState(false);
   const [remember, setRemember] = useState(true);
   const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useAnswerText();
   const [forgot, setForgot] = useState(false);
   const [known, setKnown] = useState<KnownAccount[]>(() => (compact ? [] : readKnown()));
   const hint = useDomainCheck(email);

@@ -37,6 +37,13 @@ export const ACCENTS: Record<string, { label: string; light?: string[]; dark?: s
     dark: ["#94a3b8", "#cbd5e1", "#1f2a3a", "#223044"],
   },
 };
+/** The theme choices and their texts (translated with the context "tema"). */
+export const THEMES: { value: Settings["theme"]; label: string }[] = [
+  { value: "system", label: "Sistem" },
+  { value: "light", label: "Açık" },
+  { value: "dark", label: "Koyu" },
+];
+
 const ACCENT_VARS = ["--brand", "--brand-deep", "--brand-soft", "--sel"];
 
 /** Interface fonts (`uiFont` → --ui); the empty key keeps the style sheet's font. */

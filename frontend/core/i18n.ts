@@ -2,7 +2,7 @@
 // code and passed through `t`; in English it is looked up in the dictionary,
 // and a missing entry falls back to the Turkish text.
 
-import { useSyncExternalStore } from "react";
+import { useEffect, useState, useSyncExternalStore } from "react";
 
 export type Language = "tr" | "en";
 export type LanguageSetting = "auto" | Language;
@@ -111,4 +111,18 @@ export function useLanguage(): Language {
   // The snapshot includes the dictionary so that its arrival re-renders too.
   const snap = useSyncExternalStore(subscribeLanguage, () => (dictionary ? language + "+" : language));
   return snap.startsWith("en") ? "en" : "tr";
+}
+
+/**
+ * A text shown from an answer, such as a service error: it was written in the
+ * language of its request, so it is cleared when the interface language
+ * changes rather than left standing in the other one.
+ */
+export function useAnswerText(): [string | null, (text: string | null) => void] {
+  const lang = useLanguage();
+  const [shown, setShown] = useState<{ text: string; lang: Language } | null>(null);
+  useEffect(() => {
+    if (shown && shown.lang !== lang) setShown(null);
+  }, [lang, shown]);
+  return [shown && shown.lang === lang ? shown.text : null, (text) => setShown(text === null ? null : { text, lang: currentLanguage() })];
 }

@@ -128,4 +128,25 @@ describe("the synchronisation", () => {
     expect(getSettings().threads).toBe(true);
     sync.stop();
   });
+
+  it("a language picked before signing in is sent once the synchronisation starts, over the account's stored one", async () => {
+    updateSettings({ language: "en" });
+    const { put, sync } = start();
+    sync.apply({ ui: { language: "tr" } });
+    expect(getSettings().language).toBe("en");
+    await vi.advanceTimersByTimeAsync(600);
+    expect(put.mock.calls).toEqual([[{ ui: { language: "en" } }]]);
+    sync.stop();
+  });
+
+  it("a choice taken back before signing in leaves the account's stored language to win", async () => {
+    updateSettings({ language: "en" });
+    updateSettings({ language: "auto" });
+    const { put, sync } = start();
+    sync.apply({ ui: { language: "tr" } });
+    expect(getSettings().language).toBe("tr");
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(put).not.toHaveBeenCalled();
+    sync.stop();
+  });
 });

@@ -219,6 +219,13 @@ type SyncCallback = (patch: Partial<Settings>) => void;
 let current: Settings = mergeStored(readJson(KEYS.settings));
 const subscribers = new Set<() => void>();
 let syncCallback: SyncCallback | null = null;
+// Changes made while no synchronisation runs (the language picked on the
+// sign-in screen) are the user's latest choice: they wait for the next
+// synchronisation that starts, which sends them instead of taking the account's
+// stored values over them. `unsentFrom` holds each key's value before its first
+// such change, so that a choice taken back is not sent.
+let unsent: Partial<Settings> = {};
+let unsentFrom: Partial<Settings> = {};
 
 /** The current settings; the same object until the next change. */
 export function getSettings(): Settings {
@@ -228,15 +235,22 @@ export function getSettings(): Settings {
 /** Lays a patch over the settings, stores them, tells subscribers and, unless it came from the service, the sync. */
 export function updateSettings(patch: Partial<Settings>, opts: { fromServer?: boolean } = {}): void {
   const fromServer = !!opts.fromServer;
+  const before = current;
   current = applyPatch(current, patch, fromServer);
   writeJson(KEYS.settings, current);
   for (const fn of [...subscribers]) fn();
-  if (!fromServer && syncCallback) {
-    try {
-      syncCallback(patch);
-    } catch (e) {
-      console.error(e);
+  if (fromServer) return;
+  if (!syncCallback) {
+    for (const k of Object.keys(patch)) {
+      if (!(k in unsentFrom)) (unsentFrom as Record<string, unknown>)[k] = before[k];
+      (unsent as Record<string, unknown>)[k] = patch[k];
     }
+    return;
+  }
+  try {
+    syncCallback(patch);
+  } catch (e) {
+    console.error(e);
   }
 }
 
@@ -245,14 +259,28 @@ export function subscribeSettings(fn: () => void): () => void {
   return () => subscribers.delete(fn);
 }
 
-/** Registers the one synchronisation callback (null removes it). */
+/** Registers the one synchronisation callback (null removes it); it gets the changes that waited for it at once. */
 export function setSyncCallback(fn: SyncCallback | null): void {
   syncCallback = fn;
+  if (!fn) return;
+  const waiting: Partial<Settings> = {};
+  for (const [k, v] of Object.entries(unsent))
+    if (JSON.stringify(v) !== JSON.stringify((unsentFrom as Record<string, unknown>)[k])) (waiting as Record<string, unknown>)[k] = v;
+  unsent = {};
+  unsentFrom = {};
+  if (!Object.keys(waiting).length) return;
+  try {
+    fn(waiting);
+  } catch (e) {
+    console.error(e);
+  }
 }
 
 /** Re-reads the stored settings (tests, and a window that wants a fresh copy). */
 export function reloadSettings(): void {
   current = mergeStored(readJson(KEYS.settings));
+  unsent = {};
+  unsentFrom = {};
   for (const fn of [...subscribers]) fn();
 }
 

@@ -14,7 +14,7 @@ import {
   type ReactNode,
   type RefObject,
 } from "react";
-import { t, useLanguage } from "./i18n";
+import { currentLanguage, subscribeLanguage, t, useLanguage } from "./i18n";
 
 // --- a tiny store --------------------------------------------------------------
 
@@ -54,6 +54,15 @@ function pushToast(kind: ToastKind, text: string, opts: { action?: ToastItem["ac
   toasts.set([...toasts.get().slice(-4), { id, kind, text, action: opts.action, ms }]);
   return id;
 }
+
+// An error toast's text is of the language of its moment (often the service's
+// own): a change of language clears it rather than leave it in the other one.
+let toastLanguage = currentLanguage();
+subscribeLanguage(() => {
+  if (currentLanguage() === toastLanguage) return;
+  toastLanguage = currentLanguage();
+  toasts.set(toasts.get().filter((x) => x.kind !== "error"));
+});
 
 /** The page's one way of showing results. Texts are shown as given (translate before). */
 export const toast = {

@@ -132,6 +132,61 @@ describe("sign-in and accounts", { skip }, () => {
     assert.equal((await host.call("main", "has_session")).body, false);
   });
 
+  test("an error already shown does not stay in the other language after the language is switched", async () => {
+    await fresh();
+    await page.getByLabel("Dil / Language").selectOption("en");
+    await typePassword({ ...DENIZ, password: "yanlış-şifre" });
+    const alert = form().getByRole("alert");
+    await alert.waitFor();
+    assert.equal(await alert.textContent(), "The email address or password is incorrect.");
+    await page.getByLabel("Dil / Language").selectOption("tr");
+    await page.getByText("Şifrenizi mi unuttunuz?").waitFor();
+    assert.equal(await page.getByText("The email address or password is incorrect.").count(), 0);
+  });
+
+  test("the language picked on the sign-in screen wins over the account's stored one; the account menu changes language and theme", async () => {
+    const api = async (method, path, body) =>
+      (await host.call("main", "api", { method, path, body: body ?? null, timeoutMs: 30000, lang: "tr" })).body;
+    const storedLanguage = async (id) => (await api("GET", `/v1/accounts/${id}/user-prefs`)).body?.ui?.language ?? null;
+    const waitStored = async (id, want) => {
+      for (let i = 0; i < 50 && (await storedLanguage(id)) !== want; i++) await page.waitForTimeout(100);
+      assert.equal(await storedLanguage(id), want);
+    };
+    // The account keeps Turkish as its language.
+    await fresh();
+    await typePassword(DENIZ);
+    await mailScreen();
+    await closeWizard();
+    const id = (await api("GET", "/v1/accounts")).body[0].id;
+    assert.equal((await api("PUT", `/v1/accounts/${id}/user-prefs`, { ui: { language: "tr" } })).status, 200);
+    await signOutFromMenu();
+    await page.locator("[data-screen=signin]").waitFor();
+
+    // English on the sign-in screen stays after signing in, and the account takes it.
+    await page.getByLabel("Dil / Language").selectOption("en");
+    await typePassword(DENIZ);
+    await mailScreen();
+    await waitStored(id, "en");
+    assert.equal(await page.evaluate(() => document.documentElement.lang), "en");
+    await page.getByRole("button", { name: "Switch account" }).waitFor();
+
+    // The account menu offers the language and the theme.
+    const choose = async (name, item) => {
+      await page.locator(".account-button").click();
+      await page.getByRole("menu", { name }).getByRole("menuitem", { name: item, exact: true }).click();
+    };
+    await choose("Accounts", "Türkçe");
+    await page.getByRole("button", { name: "Hesap değiştir" }).waitFor();
+    await waitStored(id, "tr");
+    await choose("Hesaplar", "Koyu");
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), "dark");
+    await page.locator(".account-button").click();
+    const items = await page.getByRole("menu", { name: "Hesaplar" }).getByRole("menuitem").allTextContents();
+    assert.ok(items.includes("✓Türkçe") && items.includes("✓Koyu"), items.join(" | "));
+    await page.keyboard.press("Escape");
+    await choose("Hesaplar", "Sistem");
+  });
+
   test("the domain check tells a hosted address from one that is not", async () => {
     await fresh();
     await page.locator("input[name=email]").fill("deniz@orvane.test");

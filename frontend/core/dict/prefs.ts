@@ -6,6 +6,8 @@ const prefs: Dictionary = {
   Dün: "Yesterday",
   "Bugün {time}": "Today {time}",
   "Yarın {time}": "Tomorrow {time}",
+  Tema: "Theme",
+  Sistem: "System",
   // "Açık" is "Light" for a theme and "On" for a switch.
   Açık: (v) => (v.ctx === "tema" ? "Light" : "On"),
   Koyu: "Dark",
