@@ -107,9 +107,10 @@ describe("web shell in chromium", () => {
       ["shell.window.set_title", { title: "x" }, 403, null],
       ["open_message_window", { q: "a b" }, 400, null],
       ["close_message_window", {}, 200, null],
-      ["take_launch_requests", {}, 200, []],
+      ["take_launch_requests", "not json", 422, null],
       ["message_window_open", { label: "main" }, 200, false],
-      ["save_bytes", { filename: "a.txt", base64: "" }, 400, null],
+      ["save_bytes", { filename: "a.txt" }, 422, null],
+      ["save_bytes", { filename: 7, base64: "" }, 422, null],
       ["open_external", { url: "http://a" }, 400, null],
       ["open_external", { url: "HTTPS://Example.invalid/Yol" }, 200, null],
     ];
@@ -119,7 +120,6 @@ describe("web shell in chromium", () => {
       if (status === 200) assert.deepEqual(r.body, result, cmd);
       else assert.equal(typeof r.body.error, "string", cmd);
     }
-    assert.equal((await call("save_bytes", { filename: "a.txt", base64: "" })).body.error, "Bu özellik henüz hazır değil");
     assert.equal((await call("open_message_window", { q: "a b" })).body.error, "Geçersiz istek");
     assert.equal((await call("open_external", { url: "https://a b" })).body.error, "Bu bağlantı açılamaz");
     await host.lines.wait(/^external HTTPS:\/\/Example\.invalid\/Yol$/, 5000);
