@@ -5,7 +5,7 @@
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
 import { notBuilt } from "./lib/harness.mjs";
-import { DENIZ, EKIN, sleep, waitFor, startMailRig, mailPage, newMessage, findBySubject as find } from "./lib/mail.mjs";
+import { DENIZ, EKIN, sleep, waitFor, startMailRig, mailPage, newMessage, listMessages, findBySubject as find } from "./lib/mail.mjs";
 
 describe("compose and send", { skip: notBuilt || false }, () => {
   let rig, server, host, api, deniz, ekin;
@@ -75,6 +75,22 @@ describe("compose and send", { skip: notBuilt || false }, () => {
     assert.equal(d.inReplyTo, mid);
     assert.deepEqual(d.references, [`kok-${mid}`, mid]);
     assert.match(d.html, /yazdı:/);
+    await context.close();
+  });
+
+  test("in a demo conversation replies read Re: and forwards Fwd:, the prefixes a reply and a forward get here", async () => {
+    const prefixed = (await listMessages(api, deniz)).filter((m) => /^\s*(re|ynt|yanıt|fwd?|ilt|ilet)\s*:/iu.test(m.subject ?? ""));
+    assert.ok(prefixed.length, "a reply of a demo conversation on the inbox's first page");
+    for (const m of prefixed) assert.match(m.subject, /^(Re|Fwd): /, "the demo's own replies");
+    const subject = prefixed[0].subject;
+    const { page, context } = await openMail(0);
+    await page.locator(".list-scroll .row", { hasText: subject }).first().click();
+    const toolbar = page.locator(".pane-toolbar");
+    await toolbar.getByRole("button", { name: "Yanıtla", exact: true }).click();
+    assert.equal(await page.locator(".compose-panel").last().getByLabel("Konu", { exact: true }).inputValue(), subject);
+    await toolbar.getByRole("button", { name: "İlet", exact: true }).click();
+    await page.locator(".compose-panel").nth(1).waitFor();
+    assert.equal(await page.locator(".compose-panel").last().getByLabel("Konu", { exact: true }).inputValue(), `Fwd: ${subject}`);
     await context.close();
   });
 

@@ -72,7 +72,7 @@ describe("message windows", { skip: notBuilt || false }, () => {
       return l.length ? l : null;
     }, 20000);
     assert.equal(arrived.length, 1);
-    assert.match(arrived[0].subject, /^(Ynt|Re): /);
+    assert.match(arrived[0].subject, /^Re: /);
     await win.locator(".toast", { hasText: "Gönderildi" }).waitFor();
     await waitFor(async () => (await host.call("main", "has_busy_windows")).body === false, 5000);
 

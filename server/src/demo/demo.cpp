@@ -197,7 +197,9 @@ class Builder {
         bool mine = k % 2 == 1;
         std::string id = k == 0 ? root : msgid();
         int64_t when = at(days - k, 9 + rng_.range(0, 8));
-        std::string subject = (k == 0 ? "" : "Ynt: ") + topics[t];
+        // Replies carry the prefix this program's own replies get, so that answering or
+        // forwarding a demo conversation reads the same as one written here.
+        std::string subject = (k == 0 ? "" : "Re: ") + topics[t];
         std::string extra;
         if (k > 0) extra = "In-Reply-To: " + last + "\r\nReferences: " + refs + "\r\n";
         if (!mine && rng_.range(0, 3) == 0) extra += "Cc: " + addr(rng_.pick(colleagues())) + "\r\n";
@@ -242,7 +244,7 @@ class Builder {
                text_part("Cumartesi Belgrad Ormanı'nda yürüyüşe ne dersin? Sabah 9'da girişte buluşabiliriz."),
            t1, true, false, !me_first);
       push(me_first ? "inbox" : "sent",
-           head(first_to, first_from, "Ynt: " + subject, t2, second,
+           head(first_to, first_from, "Re: " + subject, t2, second,
                 "In-Reply-To: " + root + "\r\nReferences: " + root + "\r\n") +
                text_part("Harika fikir! Ben de termosla çay getiririm. Hava yağmurlu olursa pazara alalım."),
            t2, !me_first ? true : false);
