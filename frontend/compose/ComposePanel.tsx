@@ -13,6 +13,7 @@ import { useShell, type Account } from "../core/shell";
 import { confirmDialog, followPointer, toast } from "../core/ui";
 import {
   assembleBody,
+  closesWithoutAsking,
   composeStyle,
   initialFields,
   isEmpty,
@@ -136,6 +137,8 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
     backoff: 0,
     until: 0,
   });
+  /** The panel as it opened, when that is all it holds (not a panel brought back with work in it). */
+  const pristine = useRef<string | null>(null);
 
   // The editor's starting content: the sanitised HTML, remote images held unless allowed.
   useEffect(() => {
@@ -188,13 +191,16 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
   const retryDraftAtts = () => setDraftAttsTry((n) => n + 1);
   const draftAttsLoaded = useRef(false);
 
-  // A draft opened as it was stored counts as saved once all of it is here (its
-  // attachments too), so an unchanged draft is never written again.
-  const baselineTaken = useRef(!(req.mode === "draft" && req.openedDraft && !req.restore));
+  // A panel as it opened counts as saved once all of it is here (a continued
+  // draft's attachments too): an unchanged draft is never written again, and an
+  // untouched reply, forward or draft is neither saved nor asked about on
+  // closing. A panel brought back with earlier work in it has no such start.
+  const baselineTaken = useRef(!!req.restore);
   useEffect(() => {
     if (baselineTaken.current || (pendingDraftAtts && !draftAttsLoaded.current)) return;
     baselineTaken.current = true;
-    st.current.savedKey = snapshotKey(shape());
+    pristine.current = snapshotKey(shape());
+    st.current.savedKey = pristine.current;
   });
 
   /** Whether a save or send may go on while a continued draft's attachments are not here yet. */
@@ -355,7 +361,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
   };
 
   const close = async () => {
-    if (isEmpty(shape())) return finish();
+    if (closesWithoutAsking(shape(), pristine.current)) return finish();
     const r = await confirmDialog({
       title: t("Posta kapatılsın mı?"),
       text: t("Yazdıklarınızı taslak olarak saklayabilirsiniz."),

@@ -4,6 +4,7 @@ import {
   assembleBody,
   buildQuote,
   checkAddress,
+  closesWithoutAsking,
   commitAddresses,
   composeStyle,
   forwardSubject,
@@ -13,6 +14,7 @@ import {
   originalName,
   replyRecipients,
   replySubject,
+  snapshotKey,
   textToHtml,
   threading,
   type SourceMessage,
@@ -214,6 +216,16 @@ describe("drafts and send checks", () => {
     ["body text", { ...empty, text: "x" }, false],
     ["an attachment", { ...empty, attachments: 1 }, false],
   ])("%s is empty: %s", (_n, d, out) => expect(isEmpty(d)).toBe(out));
+
+  const reply = { ...empty, to: ["ekin@orvane.test"], subject: "Re: Plan", html: "" };
+  const opened = snapshotKey(reply);
+  it.each([
+    ["an untouched reply", reply, opened, true],
+    ["a reply with a word typed", { ...reply, html: "Olur", text: "Olur" }, opened, false],
+    ["a reply with a recipient added", { ...reply, cc: ["a@x.com"] }, opened, false],
+    ["a panel brought back with work in it", reply, null, false],
+    ["an empty panel, whatever came before", empty, null, true],
+  ])("closing %s asks nothing: %s", (_n, d, key, out) => expect(closesWithoutAsking(d, key)).toBe(out));
 
   it.each([
     ["Dosya ekte.", true],

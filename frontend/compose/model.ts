@@ -414,6 +414,15 @@ export function snapshotKey(d: DraftShape): string {
   return JSON.stringify([d.to, d.cc, d.bcc, d.subject, d.html, d.attachments, d.fwdKeep, d.original]);
 }
 
+/**
+ * Whether closing needs no question: the panel is empty, or nothing changed
+ * since it opened (`opened`: its key then, null when it is not known, as for a
+ * panel brought back with earlier work in it).
+ */
+export function closesWithoutAsking(d: DraftShape, opened: string | null): boolean {
+  return isEmpty(d) || (opened !== null && snapshotKey(d) === opened);
+}
+
 /** Whole words in the text that mention an attachment. */
 export function mentionsAttachment(text: string): boolean {
   const t = text.toLocaleLowerCase("tr");

@@ -5,7 +5,7 @@
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
 import { notBuilt } from "./lib/harness.mjs";
-import { DENIZ, EKIN, sleep, waitFor, startMailRig, mailPage, newMessage, listMessages, findBySubject as find } from "./lib/mail.mjs";
+import { DENIZ, EKIN, sleep, waitFor, startMailRig, mailPage, newMessage, listMessages, eml, findBySubject as find } from "./lib/mail.mjs";
 
 describe("compose and send", { skip: notBuilt || false }, () => {
   let rig, server, host, api, deniz, ekin;
@@ -91,6 +91,34 @@ describe("compose and send", { skip: notBuilt || false }, () => {
     await toolbar.getByRole("button", { name: "İlet", exact: true }).click();
     await page.locator(".compose-panel").nth(1).waitFor();
     assert.equal(await page.locator(".compose-panel").last().getByLabel("Konu", { exact: true }).inputValue(), `Fwd: ${subject}`);
+    await context.close();
+  });
+
+  test("an untouched reply closes without asking; one with a word typed asks", async () => {
+    const subject = `Kapanış ${Date.now()}`;
+    await server.admin("POST", `/deliver?to=${encodeURIComponent(DENIZ.email)}`, eml({ subject, from: "Ekin <ekin@orvane.test>" }));
+    const { page, context } = await openMail(0);
+    await page.locator(".list-scroll .row", { hasText: subject }).first().click();
+    const reply = async () => {
+      await page.locator(".pane-toolbar").getByRole("button", { name: "Yanıtla", exact: true }).click();
+      const panel = page.locator(".compose-panel").last();
+      await panel.getByLabel("Konu", { exact: true }).waitFor();
+      return panel;
+    };
+    const ask = page.getByRole("alertdialog", { name: "Posta kapatılsın mı?" });
+
+    let panel = await reply();
+    await panel.getByRole("button", { name: "Kapat", exact: true }).click();
+    await panel.waitFor({ state: "detached", timeout: 3000 });
+    assert.equal(await ask.count(), 0);
+
+    panel = await reply();
+    await panel.getByLabel("Posta metni").click();
+    await page.keyboard.type("Tamam");
+    await panel.getByRole("button", { name: "Kapat", exact: true }).click();
+    await ask.waitFor();
+    await ask.getByRole("button", { name: "Kaydetmeden kapat" }).click();
+    await panel.waitFor({ state: "detached" });
     await context.close();
   });
 
