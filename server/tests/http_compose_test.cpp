@@ -89,6 +89,35 @@ TEST_F(ComposeApiTest, AReplyCarriesThreadingHeadersAndMarksTheSourceAnswered) {
   EXPECT_EQ(sent[0]["threadId"], call("GET", "/message?folder=inbox&uid=1").body["threadId"]);
 }
 
+TEST_F(ComposeApiTest, RecipientsKeepTheirDisplayNamesInTheHeadersAndInSent) {
+  auto r = call("POST", "/send", json{{"to", {"\"Ekin Aksoy\" <ekin@orvane.test>"}},
+                                      {"cc", {"Kaan Çelik <kaan@orvane.test>", "\"Aksoy, \\\"Ekin\\\"\" <biri@baska.example>"}},
+                                      {"subject", "Adlar"},
+                                      {"text", "x"}});
+  ASSERT_EQ(r.status, 200) << r.raw;
+  auto got = items("inbox", true);
+  ASSERT_EQ(got.size(), 1u);
+  std::string raw = raw_of("inbox", got[0]["uid"], true);
+  EXPECT_NE(raw.find("To: Ekin Aksoy <ekin@orvane.test>"), std::string::npos) << raw;
+  // Outside ASCII the name is encoded (RFC 2047); a comma or a quote in it is quoted.
+  EXPECT_NE(raw.find("Cc: Kaan =?"), std::string::npos) << raw;
+  EXPECT_EQ(raw.find("Çelik"), std::string::npos) << raw;
+  EXPECT_NE(raw.find("\"Aksoy, \\\"Ekin\\\"\""), std::string::npos) << raw;
+  auto d = as_ekin("GET", "/message?folder=inbox&uid=" + std::to_string(got[0]["uid"].get<int64_t>())).body;
+  EXPECT_EQ(d["cc"][0]["name"], "Kaan Çelik");
+  EXPECT_EQ(d["cc"][1]["name"], "Aksoy, \"Ekin\"");
+
+  auto sent = items("sent");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["to"][0], (json{{"name", "Ekin Aksoy"}, {"address", "ekin@orvane.test"}}));
+  EXPECT_EQ(srv->admin("GET", "/outbound").body[0]["to"], json::array({"biri@baska.example"}));
+
+  // A scheduled send takes the same form.
+  auto s = call("POST", "/scheduled", json{{"to", {"\"Ekin Aksoy\" <ekin@orvane.test>"}}, {"subject", "Sonra"}, {"text", "x"},
+                                           {"sendAt", srv->server_now() + 3600000}});
+  EXPECT_EQ(s.status, 201) << s.raw;
+}
+
 TEST_F(ComposeApiTest, OutsideDomainsGoOnTheOutboundList) {
   auto r = call("POST", "/send", json{{"to", {"biri@baska.example"}}, {"cc", {"ekin@orvane.test"}}, {"subject", "Dış"}, {"text", "x"}});
   ASSERT_EQ(r.status, 200) << r.raw;
@@ -108,6 +137,8 @@ TEST_F(ComposeApiTest, RefusedSendsChangeNothing) {
   } cases[] = {
       {"no recipient", {{"subject", "x"}}, 400},
       {"bad address", {{"to", {"ekin@"}}}, 400},
+      {"a name with a bad address", {{"to", {"Ekin <ekin@>"}}}, 400},
+      {"a name with no address", {{"to", {"Ekin Aksoy <>"}}}, 400},
       {"address with a header break", {{"to", {"ekin@orvane.test\r\nBcc: kaan@orvane.test"}}}, 400},
       {"subject over 300", {{"to", {"ekin@orvane.test"}}, {"subject", std::string(301, 'a')}}, 400},
       {"bad priority", {{"to", {"ekin@orvane.test"}}, {"priority", "urgent"}}, 400},

@@ -1,5 +1,6 @@
 // Scheduled sends and snoozed messages: the items the sign-out summary counts and cancels.
 #include "http/api.h"
+#include "mail/compose.h"
 #include "mail/mailbox.h"
 #include "util/clock.h"
 #include "util/crypto.h"
@@ -39,9 +40,10 @@ std::vector<std::string> address_array(const json& body, const char* key) {
   if (!it->is_array() || it->size() > 500)
     throw bad_input(std::string("'") + key + "' bir adres listesi olmalı.", std::string("'") + key + "' must be a list of addresses.");
   for (auto& v : *it) {
-    if (!v.is_string() || !normalize_sender_pattern(v.get<std::string>()) || v.get<std::string>().find('*') != std::string::npos)
+    auto r = v.is_string() ? parse_recipient(v.get<std::string>()) : std::nullopt;
+    if (!r)
       throw bad_input(std::string("'") + key + "' içinde geçersiz bir adres var.", std::string("'") + key + "' holds an invalid address.");
-    out.push_back(trim(v.get<std::string>()));
+    out.push_back(r->address);
   }
   return out;
 }

@@ -180,7 +180,7 @@ json Api::send_now(const Account& account, const OutgoingMail& m) {
   }
   // A follow-up reminder waits in the account's scheduled items until its day or a reply.
   if (m.follow_up_days && !gate.deliver_to.empty()) {
-    FollowUp f{account.id, m.subject, delivered.message_id, m.to, sent_pk.value_or(0), now,
+    FollowUp f{account.id, m.subject, delivered.message_id, addresses_of(m.to), sent_pk.value_or(0), now,
                now + int64_t(*m.follow_up_days) * 86400000};
     ctx_.db.write([&](Conn& c) { add_follow_up(c, new_item_id(), f); });
   }

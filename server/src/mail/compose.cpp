@@ -60,17 +60,16 @@ bool plain_address(const std::string& a) {
   return true;
 }
 
-std::vector<std::string> addresses(const json& body, const char* key) {
-  std::vector<std::string> out;
+std::vector<Recipient> recipients(const json& body, const char* key) {
+  std::vector<Recipient> out;
   auto it = body.find(key);
   if (it == body.end() || it->is_null()) return out;
   if (!it->is_array() || it->size() > 500) throw field_error(key, "bir adres listesi olmalı.", "must be a list of addresses.");
   for (auto& v : *it) {
     if (!v.is_string()) throw field_error(key, "bir adres listesi olmalı.", "must be a list of addresses.");
-    std::string a = trim(v.get<std::string>());
-    if (!plain_address(a))
-      throw bad_input("Geçersiz adres: " + one_line(a), "Invalid address: " + one_line(a));
-    out.push_back(a);
+    auto r = parse_recipient(v.get<std::string>());
+    if (!r) throw bad_input("Geçersiz adres: " + one_line(v.get<std::string>()), "Invalid address: " + one_line(v.get<std::string>()));
+    out.push_back(std::move(*r));
   }
   return out;
 }
@@ -217,6 +216,36 @@ std::string clean_filename(const std::string& f) {
 
 }  // namespace
 
+std::optional<Recipient> parse_recipient(const std::string& text) {
+  std::string s = trim(text);
+  Recipient r;
+  auto open = s.rfind('<');
+  if (!s.empty() && s.back() == '>' && open != std::string::npos) {
+    r.address = trim(s.substr(open + 1, s.size() - open - 2));
+    std::string name = trim(s.substr(0, open));
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
+      std::string inner;
+      for (size_t i = 1; i + 1 < name.size(); ++i) {
+        if (name[i] == '\\' && i + 2 < name.size()) ++i;
+        inner += name[i];
+      }
+      name = inner;
+    }
+    r.name = trim(one_line(name));
+    if (utf8_length(r.name) > 200) return std::nullopt;
+  } else {
+    r.address = s;
+  }
+  if (!plain_address(r.address)) return std::nullopt;
+  return r;
+}
+
+std::vector<std::string> addresses_of(const std::vector<Recipient>& list) {
+  std::vector<std::string> out;
+  for (auto& r : list) out.push_back(r.address);
+  return out;
+}
+
 std::optional<std::string> clean_message_id(const std::string& id) {
   std::string s = trim(id);
   if (s.size() >= 2 && s.front() == '<' && s.back() == '>') s = s.substr(1, s.size() - 2);
@@ -237,10 +266,10 @@ OutgoingMail parse_send_body(const json& body, bool for_draft) {
       throw bad_input("Bilinmeyen alan: '" + one_line(k) + "'.", "Unknown field: '" + one_line(k) + "'.");
   }
   OutgoingMail m;
-  m.to = addresses(body, "to");
-  m.cc = addresses(body, "cc");
-  m.bcc = addresses(body, "bcc");
-  m.reply_to = addresses(body, "replyToAddress");
+  m.to = recipients(body, "to");
+  m.cc = recipients(body, "cc");
+  m.bcc = recipients(body, "bcc");
+  m.reply_to = addresses_of(recipients(body, "replyToAddress"));
   if (!for_draft && m.to.empty() && m.cc.empty() && m.bcc.empty())
     throw bad_input("En az bir alıcı gerekli.", "At least one recipient is required.");
   m.subject = one_line(opt_text(body, "subject", 300));
@@ -322,8 +351,8 @@ OutgoingMail parse_send_body(const json& body, bool for_draft) {
 std::vector<std::string> all_recipients(const OutgoingMail& m) {
   std::vector<std::string> out;
   for (auto* list : {&m.to, &m.cc, &m.bcc})
-    for (auto& a : *list) {
-      std::string l = lower_ascii(a);
+    for (auto& r : *list) {
+      std::string l = lower_ascii(r.address);
       if (std::find(out.begin(), out.end(), l) == out.end()) out.push_back(l);
     }
   return out;
@@ -336,10 +365,14 @@ BuiltMessage build_outgoing(const OutgoingMail& m, const BuildExtras& extras, bo
   GMimeObject* mo = GMIME_OBJECT(msg.get());
   g_mime_message_add_mailbox(msg.get(), GMIME_ADDRESS_TYPE_FROM, m.from_name.empty() ? nullptr : m.from_name.c_str(),
                              m.from_address.c_str());
-  for (auto& a : m.to) g_mime_message_add_mailbox(msg.get(), GMIME_ADDRESS_TYPE_TO, nullptr, a.c_str());
-  for (auto& a : m.cc) g_mime_message_add_mailbox(msg.get(), GMIME_ADDRESS_TYPE_CC, nullptr, a.c_str());
+  // GMime quotes a name that needs it and encodes one outside ASCII (RFC 2047).
+  auto add = [&](GMimeAddressType type, const Recipient& r) {
+    g_mime_message_add_mailbox(msg.get(), type, r.name.empty() ? nullptr : r.name.c_str(), r.address.c_str());
+  };
+  for (auto& r : m.to) add(GMIME_ADDRESS_TYPE_TO, r);
+  for (auto& r : m.cc) add(GMIME_ADDRESS_TYPE_CC, r);
   if (with_bcc)
-    for (auto& a : m.bcc) g_mime_message_add_mailbox(msg.get(), GMIME_ADDRESS_TYPE_BCC, nullptr, a.c_str());
+    for (auto& r : m.bcc) add(GMIME_ADDRESS_TYPE_BCC, r);
   for (auto& a : m.reply_to) g_mime_message_add_mailbox(msg.get(), GMIME_ADDRESS_TYPE_REPLY_TO, nullptr, a.c_str());
   g_mime_message_set_subject(msg.get(), m.subject.c_str(), "utf-8");
 

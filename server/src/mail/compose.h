@@ -20,9 +20,18 @@ struct SourceRef {
   int64_t uid = 0;
 };
 
+// A recipient as the client writes it: a bare address, or a display name and the address in
+// angle brackets (`"Ekin Aksoy" <ekin@orvane.test>`, the quotes optional).
+struct Recipient {
+  std::string name, address;
+};
+// nullopt when the address cannot go into a header.
+std::optional<Recipient> parse_recipient(const std::string& text);
+
 struct OutgoingMail {
   std::string from_name, from_address;
-  std::vector<std::string> to, cc, bcc, reply_to;
+  std::vector<Recipient> to, cc, bcc;
+  std::vector<std::string> reply_to;
   std::string subject, html, text, organization;
   std::vector<OutgoingAttachment> attachments;
   std::string in_reply_to;
@@ -59,6 +68,8 @@ struct BuiltMessage {
 BuiltMessage build_outgoing(const OutgoingMail& m, const BuildExtras& extras, bool with_bcc, int64_t now_ms,
                             const std::optional<std::string>& fixed_message_id = std::nullopt);
 
+// The addresses of a recipient list, in order.
+std::vector<std::string> addresses_of(const std::vector<Recipient>& list);
 // Every recipient (To, Cc, Bcc), lower-cased, each once, in field order.
 std::vector<std::string> all_recipients(const OutgoingMail& m);
 
