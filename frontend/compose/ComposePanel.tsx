@@ -17,9 +17,11 @@ import {
   composeStyle,
   initialFields,
   isEmpty,
+  mailbox,
   snapshotKey,
   threading,
   type DraftShape,
+  type Names,
 } from "./model";
 import { usePanelLink } from "./panelLink";
 import { supersededDrafts, type ComposeRequest, type OwnAttachment } from "./request";
@@ -104,6 +106,10 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
   const [to, setTo] = useState(init.to);
   const [cc, setCc] = useState(init.cc);
   const [bcc, setBcc] = useState(init.bcc);
+  const [names, setNames] = useState<Names>(init.names);
+  const addNames = useCallback((n: Record<string, string>) => {
+    if (Object.keys(n).length) setNames((old) => ({ ...old, ...n }));
+  }, []);
   const [showBcc, setShowBcc] = useState(init.bcc.length > 0);
   const [subject, setSubject] = useState(init.subject);
   const [atts, setAtts] = useState<OwnAttachment[]>(req.restore?.attachments ?? []);
@@ -239,13 +245,15 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
     original: !!original,
   });
 
-  const sendBody = (): Record<string, unknown> => {
+  /** The send body; `fields` are the recipients that leave (the send checks may have fixed some). */
+  const sendBody = (fields: Fields = { to, cc, bcc }): Record<string, unknown> => {
     const quoteText = init.quote ? htmlToText(init.quote) : "";
     const { html, text } = assembleBody({ editorHtml: editorHtml(), editorText: editorText(), style, signature: null, quote: init.quote, quoteText, sigAboveQuote: true });
     const idBcc = (identity?.bcc ?? []).filter((a) => typeof a === "string" && a.trim());
-    const allBcc = [...bcc];
+    const allBcc = [...fields.bcc];
     for (const a of idBcc) if (!allBcc.some((x) => x.toLowerCase() === a.trim().toLowerCase())) allBcc.push(a.trim());
-    const body: Record<string, unknown> = { to, cc, bcc: allBcc, subject, html, text };
+    const named = (list: string[]) => list.map((a) => mailbox(a, names));
+    const body: Record<string, unknown> = { to: named(fields.to), cc: named(fields.cc), bcc: named(allBcc), subject, html, text };
     const name = (identity?.name ?? "").trim() || account.displayName?.trim();
     if (name) body.fromName = name;
     const replyTo = (identity?.replyTo ?? []).filter((a) => typeof a === "string" && a.trim());
@@ -269,12 +277,12 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
     return body;
   };
 
-  const reopenRequest = (): ComposeRequest => ({
+  const reopenRequest = (fields: Fields = { to, cc, bcc }): ComposeRequest => ({
     ...req,
     accId,
-    to,
-    cc,
-    bcc,
+    to: fields.to.map((a) => mailbox(a, names)),
+    cc: fields.cc.map((a) => mailbox(a, names)),
+    bcc: fields.bcc.map((a) => mailbox(a, names)),
     subject,
     draftUid: st.current.draftUid,
     ownDraft: !!st.current.draftUid && st.current.ownDraft,
@@ -337,7 +345,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
       }
     },
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [to, cc, bcc, subject, atts, fwdKeep, original, priority, readReceipt, followUp, dsn, accId, identity],
+    [to, cc, bcc, names, subject, atts, fwdKeep, original, priority, readReceipt, followUp, dsn, accId, identity],
   );
 
   // Automatic saves: only a non-empty panel that changed, not too large, not in a back-off.
@@ -527,8 +535,8 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
 
   const send = () =>
     attempt((fields) => {
-      const body = { ...sendBody(), ...fields };
-      const reopen = { ...reopenRequest(), ...fields };
+      const body = sendBody(fields);
+      const reopen = reopenRequest(fields);
       st.current.finished = true;
       role.send(accId, body, reopen);
       role.close();
@@ -540,7 +548,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
       const x = st.current;
       x.saving = true;
       try {
-        await request("POST", `${accPath(accId)}/scheduled`, { ...sendBody(), ...fields, sendAt: at }, { timeoutMs: 120000 });
+        await request("POST", `${accPath(accId)}/scheduled`, { ...sendBody(fields), sendAt: at }, { timeoutMs: 120000 });
       } catch (e) {
         toast.error(errorText(e));
         return;
@@ -780,14 +788,14 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
           identity={identity}
           onIdentity={setIdentityId}
         />
-        <RecipientField accId={accId} label={t("Kime")} list={to} onChange={setTo} bounced={bounce.bounced} toBody={toBody} autoFocus={init.focus === "to"} />
+        <RecipientField accId={accId} label={t("Kime")} list={to} onChange={setTo} names={names} onNames={addNames} bounced={bounce.bounced} toBody={toBody} autoFocus={init.focus === "to"} />
         {!showBcc && (
           <button type="button" className="link bcc-toggle" onClick={() => setShowBcc(true)}>
             {t("Gizli")}
           </button>
         )}
-        <RecipientField accId={accId} label={t("Bilgi")} list={cc} onChange={setCc} bounced={bounce.bounced} toBody={toBody} />
-        {showBcc && <RecipientField accId={accId} label={t("Gizli")} list={bcc} onChange={setBcc} bounced={bounce.bounced} toBody={toBody} />}
+        <RecipientField accId={accId} label={t("Bilgi")} list={cc} onChange={setCc} names={names} onNames={addNames} bounced={bounce.bounced} toBody={toBody} />
+        {showBcc && <RecipientField accId={accId} label={t("Gizli")} list={bcc} onChange={setBcc} names={names} onNames={addNames} bounced={bounce.bounced} toBody={toBody} />}
         {hint && (
           <div className="compose-hint" role="status">
             {hint.address}: {t(hint.text, hint.vars)}

@@ -5,12 +5,12 @@
 import { useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent } from "react";
 import { t } from "../core/i18n";
 import { addressSuggestions, hideSuggestion, useHidden } from "./fieldData";
-import { checkAddress, commitAddresses } from "./model";
-import { pickSuggestion, visibleSuggestions, type AddressSuggestion } from "./suggestions";
+import { checkAddress, commitAddresses, namesIn, type Names } from "./model";
+import { pickSuggestion, suggestionNames, visibleSuggestions, type AddressSuggestion } from "./suggestions";
 
 const DEBOUNCE_MS = 180;
 
-export function chipTitle(a: string, list: string[], bounced: ReadonlyMap<string, string>): { title: string; fix: string | null; cls: string } {
+export function chipTitle(a: string, list: string[], bounced: ReadonlyMap<string, string>, name = ""): { title: string; fix: string | null; cls: string } {
   const p = checkAddress(a);
   const reason = bounced.get(a.trim().toLowerCase());
   if (p) {
@@ -19,7 +19,7 @@ export function chipTitle(a: string, list: string[], bounced: ReadonlyMap<string
     return { title: fix ? `${why} — ${t("düzeltmek için tıklayın: {fix}", { fix })}` : why, fix, cls: ` chip-${p.severity}` };
   }
   if (reason !== undefined) return { title: t("Bu adres daha önce geri döndü: {reason}", { reason }), fix: null, cls: " chip-bad chip-bounced" };
-  return { title: a, fix: null, cls: "" };
+  return { title: name ? `${name} <${a}>` : a, fix: null, cls: "" };
 }
 
 const initial = (a: string) => (a.trim()[0] ?? "?").toLocaleUpperCase("tr");
@@ -29,13 +29,16 @@ export interface RecipientFieldProps {
   label: string;
   list: string[];
   onChange: (l: string[]) => void;
+  /** Display names by lower-case address; `onNames` adds those a pick or a typed `Name <address>` brings. */
+  names: Names;
+  onNames: (n: Record<string, string>) => void;
   bounced: ReadonlyMap<string, string>;
   /** Enter in the empty input: the caret goes to the start of the body. */
   toBody: () => void;
   autoFocus?: boolean;
 }
 
-export function RecipientField({ accId, label, list, onChange, bounced, toBody, autoFocus }: RecipientFieldProps) {
+export function RecipientField({ accId, label, list, onChange, names, onNames, bounced, toBody, autoFocus }: RecipientFieldProps) {
   const [text, setText] = useState("");
   const [picked, setPicked] = useState(false);
   const [focused, setFocused] = useState(false);
@@ -69,12 +72,14 @@ export function RecipientField({ accId, label, list, onChange, bounced, toBody, 
   const open = focused && !closed && rows.length > 0;
   const cur = open ? rows[Math.min(hi, rows.length - 1)] : null;
 
-  const commit = () => {
-    if (!text.trim()) return;
-    onChange(commitAddresses(text, list));
+  const commit = (typed = text) => {
+    if (!typed.trim()) return;
+    onNames(namesIn(typed));
+    onChange(commitAddresses(typed, list));
     setText("");
   };
   const pick = (it: AddressSuggestion) => {
+    onNames(suggestionNames(it));
     onChange(pickSuggestion(it, list));
     setText("");
     setItems([]);
@@ -119,8 +124,7 @@ export function RecipientField({ accId, label, list, onChange, bounced, toBody, 
     const s = e.clipboardData.getData("text");
     if (/[,;\n]/.test(s)) {
       e.preventDefault();
-      onChange(commitAddresses(text + s, list));
-      setText("");
+      commit(text + s);
     }
   };
   const listId = `sug-${label}-${accId}`.replace(/[^\w-]/g, "");
@@ -130,7 +134,8 @@ export function RecipientField({ accId, label, list, onChange, bounced, toBody, 
       <label>{label}</label>
       <div className="chips">
         {list.map((a, i) => {
-          const c = chipTitle(a, list, bounced);
+          const name = names[a.trim().toLowerCase()] ?? "";
+          const c = chipTitle(a, list, bounced, name);
           return (
             <span
               key={a}
@@ -139,8 +144,9 @@ export function RecipientField({ accId, label, list, onChange, bounced, toBody, 
               onClick={() => c.fix && onChange(list.map((x) => (x === a ? c.fix! : x)))}
             >
               <span className="chip-avatar" aria-hidden="true">
-                {initial(a)}
+                {initial(name || a)}
               </span>
+              {name && <span className="chip-name">{name}</span>}
               {a}
               <button type="button" aria-label={t("Kaldır")} onClick={(e) => (e.stopPropagation(), onChange(list.filter((x) => x !== a)))}>
                 ×

@@ -10,8 +10,10 @@ import {
   forwardSubject,
   initialFields,
   isEmpty,
+  mailbox,
   mentionsAttachment,
   originalName,
+  parseMailbox,
   replyRecipients,
   replySubject,
   snapshotKey,
@@ -131,6 +133,24 @@ describe("initial fields", () => {
     expect(textToHtml("a<b\n\nc")).toBe("<div>a&lt;b</div><div><br></div><div>c</div>");
     expect(initialFields({ mode: "new", to: ["a@x.com"], bodyText: "x" }, "", when)).toMatchObject({ focus: "body", html: "<div>x</div>" });
     expect(initialFields({ mode: "new" }, "", when).focus).toBe("to");
+  });
+
+  it.each([
+    ["Ekin Aksoy", "ekin@orvane.test", '"Ekin Aksoy" <ekin@orvane.test>'],
+    ['Aksoy, "Ekin"', "ekin@orvane.test", '"Aksoy, \\"Ekin\\"" <ekin@orvane.test>'],
+    ["", "ekin@orvane.test", "ekin@orvane.test"],
+  ])("the name %j with %s leaves as %s and reads back", (name, address, text) => {
+    expect(mailbox(address, name ? { [address]: name } : {})).toBe(text);
+    expect(parseMailbox(text)).toEqual({ address, name });
+  });
+
+  it("recipient names come from the request's own form and from the source message", () => {
+    const f = initialFields({ mode: "new", to: ['"Ekin Aksoy" <Ekin@orvane.test>', "kaan@orvane.test"], cc: ["Ece Su <ece@orvane.test>"] }, "", when);
+    expect(f).toMatchObject({ to: ["Ekin@orvane.test", "kaan@orvane.test"], cc: ["ece@orvane.test"] });
+    expect(f.names).toEqual({ "ekin@orvane.test": "Ekin Aksoy", "ece@orvane.test": "Ece Su" });
+    const r = initialFields({ mode: "reply", source: { ...src, from: { name: "Ekin A.", address: "ekin@orvane.test" } } }, "deniz@orvane.test", when);
+    expect(r.to).toEqual(["ekin@orvane.test"]);
+    expect(r.names["ekin@orvane.test"]).toBe("Ekin A.");
   });
 
   it("threading keeps the last 20 references and ends with the source", () => {

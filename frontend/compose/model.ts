@@ -44,6 +44,47 @@ export function commitAddresses(text: string, list: string[]): string[] {
   return out;
 }
 
+// --- display names -------------------------------------------------------------------
+
+/** Display names of recipients, by lower-case address. */
+export type Names = Readonly<Record<string, string>>;
+
+const nameKey = (address: string) => address.trim().toLowerCase();
+
+/**
+ * A recipient as a send body or a compose request carries it: the display name
+ * in quotes with the address in angle brackets, or the bare address.
+ */
+export function mailbox(address: string, names: Names): string {
+  const name = (names[nameKey(address)] ?? "").replace(/[\r\n]+/g, " ").trim();
+  return name ? `"${name.replace(/["\\]/g, "\\$&")}" <${address}>` : address;
+}
+
+/** The address and display name of `Name <address>`, `"Name" <address>` or a bare address. */
+export function parseMailbox(text: string): { address: string; name: string } {
+  const m = /^\s*(.*?)\s*<([^<>]*)>\s*$/s.exec(text);
+  if (!m) return { address: text.trim(), name: "" };
+  let name = m[1].trim();
+  if (name.length >= 2 && name.startsWith('"') && name.endsWith('"')) name = name.slice(1, -1).replace(/\\(.)/g, "$1");
+  return { address: m[2].trim(), name: name.trim() };
+}
+
+/** The names of the addresses that have one; a later list's name wins. */
+export function namesOf(list: Iterable<Addr | null | undefined>): Record<string, string> {
+  const out: Record<string, string> = {};
+  for (const a of list) {
+    const address = (a?.address ?? "").trim();
+    const name = (a?.name ?? "").trim();
+    if (address && name) out[nameKey(address)] = name;
+  }
+  return out;
+}
+
+/** The names written in typed or pasted text (`Name <address>` pieces). */
+export function namesIn(text: string): Record<string, string> {
+  return namesOf(text.split(/[,;\n\r]+/).map(parseMailbox));
+}
+
 export interface AddressProblem {
   kind: "at" | "chars" | "trailingDot" | "dots" | "localDots" | "noTld" | "domainChars" | "tld" | "typo" | "turkish";
   severity: "bad" | "warn";
@@ -259,6 +300,8 @@ export interface Initial {
   to: string[];
   cc: string[];
   bcc: string[];
+  /** Display names of the recipients (from the request and the source message). */
+  names: Record<string, string>;
   subject: string;
   html: string;
   quote: string;
@@ -278,6 +321,21 @@ export interface InitRequest {
 }
 
 export function initialFields(req: InitRequest, own: string, when: (iso: string) => string): Initial {
+  const src = req.source ?? null;
+  const given = [req.to, req.cc, req.bcc].map((l) => l?.map(parseMailbox));
+  const names = {
+    ...namesOf(src ? [src.from, ...(src.replyTo ?? []), ...(src.to ?? []), ...(src.cc ?? []), ...(src.bcc ?? [])] : []),
+    ...namesOf(given.flatMap((l) => l ?? [])),
+  };
+  const fields = initialAddresses(
+    { ...req, to: given[0]?.map((r) => r.address), cc: given[1]?.map((r) => r.address), bcc: given[2]?.map((r) => r.address) },
+    own,
+    when,
+  );
+  return { ...fields, names };
+}
+
+function initialAddresses(req: InitRequest, own: string, when: (iso: string) => string): Omit<Initial, "names"> {
   const src = req.source ?? null;
   const bcc = req.bcc ?? [];
   const focusFor = (to: string[]) => (req.restored || to.length ? "body" : "to");

@@ -2,7 +2,7 @@
 // and recent entries a recipient field offers, the subjects offered from earlier
 // sent mail, and the one-line hint under the recipient fields.
 
-import { checkAddress } from "./model";
+import { checkAddress, namesOf } from "./model";
 
 export const MAX_SUGGESTIONS = 8;
 
@@ -106,6 +106,11 @@ export function pickSuggestion(it: AddressSuggestion, list: string[]): string[] 
   if (it.kind === "group") for (const m of it.members) add(m.address);
   else add(it.address);
   return out;
+}
+
+/** The display names a picked row brings: its own, or its members'. */
+export function suggestionNames(it: AddressSuggestion): Record<string, string> {
+  return namesOf(it.kind === "group" ? it.members : [it]);
 }
 
 // --- subjects ------------------------------------------------------------------------

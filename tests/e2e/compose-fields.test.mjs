@@ -68,6 +68,32 @@ describe("compose fields", { skip: notBuilt || false }, () => {
     await context.close();
   });
 
+  test("a name picked with its address stays with it: the chip, the To header and the Sent list", async () => {
+    await needs("GET", `/v1/accounts/${deniz}/addressbook/suggest?q=ek`);
+    const { page, context } = await openMail();
+    const subject = `Adıyla ${Date.now()}`;
+    const panel = await openPanel(page);
+    await panel.getByLabel("Kime", { exact: true }).pressSequentially("eki");
+    const option = panel.locator(".compose-suggest [role=option]").filter({ hasText: EKIN.email }).first();
+    await option.waitFor({ timeout: 10000 });
+    const name = (await option.locator(".sug-name").textContent()).trim();
+    assert.equal(name, "Ekin Aksoy");
+    await option.click();
+    await panel.locator(".chip", { hasText: name }).filter({ hasText: EKIN.email }).waitFor();
+    await write(page, panel, subject, "Merhaba");
+    await panel.getByRole("button", { name: "Gönder", exact: true }).click();
+
+    const got = await waitFor(async () => (await findBySubject(ekin, subject))[0]);
+    assert.ok(got, "the message reached Ekin");
+    assert.match(await raw(ekin, got.uid), /^To: "?Ekin Aksoy"? <ekin@orvane\.test>/m);
+    const sent = await waitFor(async () => (await findBySubject(deniz, subject, "sent"))[0]);
+    assert.deepEqual(sent.to, [{ name, address: EKIN.email }]);
+    const sentPath = (await api("GET", `/v1/accounts/${deniz}/folders`)).body.find((f) => f.role === "sent").path;
+    await page.locator(`.nav-link[data-folder="${sentPath}"]`).first().click();
+    await page.locator(".list-scroll .row", { hasText: subject }).getByText(`Kime: ${name}`).waitFor();
+    await context.close();
+  });
+
   test("a .con domain is corrected by Düzelt ve gönder and the address is used once", async () => {
     const { page, context } = await openMail();
     const subject = `Düzelt ${Date.now()}`;
