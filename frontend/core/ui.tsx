@@ -282,21 +282,23 @@ const menus = createStore<OpenMenu | null>(null);
 let menuSeq = 0;
 
 /**
+ * Where a popover opens: below an anchor's left corner, or at a point (a
+ * click's coordinates); and its opener, the anchor or else what has the focus.
+ */
+export function popoverPlace(at: { x: number; y: number } | HTMLElement): { x: number; y: number; opener: HTMLElement | null } {
+  if ("getBoundingClientRect" in at) {
+    const r = at.getBoundingClientRect();
+    return { x: r.left, y: r.bottom, opener: at };
+  }
+  return { x: at.x, y: at.y, opener: document.activeElement instanceof HTMLElement ? document.activeElement : null };
+}
+
+/**
  * Opens a menu at a point (a click's coordinates, or an anchor's corner). The
  * anchor, or else what has the focus now, gets the focus back when it closes.
  */
 export function openMenu(at: { x: number; y: number } | HTMLElement, items: MenuItem[], label?: string): void {
-  let x: number, y: number;
-  let opener: HTMLElement | null;
-  if ("getBoundingClientRect" in at) {
-    const r = at.getBoundingClientRect();
-    x = r.left;
-    y = r.bottom;
-    opener = at;
-  } else {
-    ({ x, y } = at);
-    opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-  }
+  const { x, y, opener } = popoverPlace(at);
   // Reopening from the same anchor (a menu that fills in once its data is there) keeps its place in the stack.
   const same = menus.get();
   menus.set({ x, y, items, label, opener, seq: same && same.opener === opener ? same.seq : ++menuSeq });

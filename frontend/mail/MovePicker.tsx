@@ -3,7 +3,7 @@
 
 import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { t } from "../core/i18n";
-import { usePopover } from "../core/ui";
+import { popoverPlace, usePopover } from "../core/ui";
 import { displayName, moveTargets, type Folder } from "./folders";
 
 export interface PickerOptions {
@@ -28,18 +28,7 @@ const set = (v: Open | null) => {
 };
 
 export function openMovePicker(at: HTMLElement | { x: number; y: number }, opts: PickerOptions): void {
-  let x: number, y: number;
-  let opener: HTMLElement | null;
-  if ("getBoundingClientRect" in at) {
-    const r = at.getBoundingClientRect();
-    x = r.left;
-    y = r.bottom;
-    opener = at;
-  } else {
-    ({ x, y } = at);
-    opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-  }
-  set({ ...opts, x, y, opener });
+  set({ ...opts, ...popoverPlace(at) });
 }
 
 export function MovePickerHost() {
