@@ -3,7 +3,7 @@
 // groups conversations, and carries every action on one or many messages.
 
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
-import { useInfiniteQuery, useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
+import { useQueryClient, type QueryClient } from "@tanstack/react-query";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { serverNow } from "../core/clock";
 import { formatListDate } from "../core/datetime";
@@ -34,16 +34,14 @@ import {
   pruneChecks,
   rowKey,
   shortAccountLabels,
-  unifiedPage,
   type Item,
   type Row,
   type Selection,
-  type UnifiedParam,
 } from "./listModel";
 import { listBridge } from "./listBridge";
 import { openMovePicker } from "./MovePicker";
-import { isVip } from "./live";
-import { folderPageFetch, messageQuery, SORTS, starredQuery, vipEntries, vipPageFetch, vipQuery, type FolderPage, type SortValue } from "./queries";
+import { useFolderSource, useStarredSource, useUnifiedSource, useVipSource } from "./listSources";
+import { messageQuery, SORTS, type SortValue } from "./queries";
 
 const NEAR_END = 400;
 const AUTO_FILL_LIMIT = 5;
@@ -71,103 +69,6 @@ export function inEditable(el: Element | null): boolean {
   return !!el?.closest(
     "input, textarea, select, [contenteditable=''], [contenteditable='true'], .compose-window, [role=dialog], [role=alertdialog], [role=menu], .move-picker",
   );
-}
-
-interface Source {
-  items: Item[];
-  loading: boolean;
-  error: unknown;
-  hasNext: boolean;
-  fetchingNext: boolean;
-  fetchNext: () => void;
-  refetch: () => Promise<unknown>;
-  lastPage?: FolderPage;
-}
-
-function useFolderSource(account: string, folder: string, category: string | null, sort: string | null, enabled: boolean): Source {
-  const q = useInfiniteQuery({
-    queryKey: qk.list(account, folder, category, sort),
-    queryFn: ({ pageParam }) => folderPageFetch(account, folder, category, sort, pageParam),
-    initialPageParam: null as string | null,
-    getNextPageParam: (last: FolderPage) => (typeof last?.nextCursor === "string" && last.nextCursor ? last.nextCursor : undefined),
-    enabled,
-  });
-  const items = useMemo(() => (q.data?.pages ?? []).flatMap((p) => (Array.isArray(p?.items) ? p.items : [])), [q.data]);
-  return {
-    items,
-    loading: q.isPending && enabled,
-    error: q.error,
-    hasNext: !!q.hasNextPage,
-    fetchingNext: q.isFetchingNextPage,
-    fetchNext: () => void q.fetchNextPage(),
-    refetch: () => q.refetch(),
-    lastPage: q.data?.pages[q.data.pages.length - 1],
-  };
-}
-
-function useUnifiedSource(ids: string[], enabled: boolean): Source {
-  const q = useInfiniteQuery({
-    queryKey: qk.unified(ids),
-    queryFn: ({ pageParam }) => unifiedPage(ids, pageParam, (acc, cursor) => folderPageFetch(acc, "inbox", null, null, cursor)),
-    initialPageParam: { cursors: {}, carry: [] } as UnifiedParam,
-    getNextPageParam: (last) => last.next ?? undefined,
-    enabled,
-  });
-  const items = useMemo(() => (q.data?.pages ?? []).flatMap((p) => p.items), [q.data]);
-  return {
-    items,
-    loading: q.isPending && enabled,
-    error: q.error,
-    hasNext: !!q.hasNextPage,
-    fetchingNext: q.isFetchingNextPage,
-    fetchNext: () => void q.fetchNextPage(),
-    refetch: () => q.refetch(),
-  };
-}
-
-/**
- * The VIP view: the inbox's mail from VIP senders, loaded by cursor once the
- * VIP list is known; with an empty list there is nothing to load or show.
- */
-function useVipSource(account: string, enabled: boolean): Source {
-  const list = useQuery({ ...vipQuery(account), enabled });
-  const entries = useMemo(() => vipEntries(list.data), [list.data]);
-  const q = useInfiniteQuery({
-    queryKey: qk.vipList(account, entries),
-    queryFn: ({ pageParam }) => vipPageFetch(account, pageParam),
-    initialPageParam: null as string | null,
-    getNextPageParam: (last: FolderPage) => (typeof last?.nextCursor === "string" && last.nextCursor ? last.nextCursor : undefined),
-    enabled: enabled && entries.length > 0,
-  });
-  const items = useMemo(
-    () => (entries.length ? (q.data?.pages ?? []).flatMap((p) => (Array.isArray(p?.items) ? p.items : [])).filter((m) => isVip(m.from?.address, entries)) : []),
-    [q.data, entries],
-  );
-  return {
-    items,
-    loading: enabled && (list.isPending || (entries.length > 0 && q.isPending)),
-    error: list.error ?? q.error,
-    hasNext: entries.length > 0 && !!q.hasNextPage,
-    fetchingNext: q.isFetchingNextPage,
-    fetchNext: () => void q.fetchNextPage(),
-    refetch: () => Promise.all([list.refetch(), entries.length ? q.refetch() : null]),
-  };
-}
-
-function useStarredSource(account: string, enabled: boolean): Source {
-  const q = useQuery({
-    ...starredQuery(account),
-    enabled,
-  });
-  return {
-    items: q.data ?? [],
-    loading: q.isPending && enabled,
-    error: q.error,
-    hasNext: false,
-    fetchingNext: false,
-    fetchNext: () => {},
-    refetch: () => q.refetch(),
-  };
 }
 
 /** The sort order to ask for: the setting unless the account is known not to sort. */

@@ -1,0 +1,103 @@
+// Where the message list's items come from, one hook per kind of view: a
+// folder's pages, all inboxes, the VIP senders' mail and the starred messages.
+// Each gives the same shape, so the list need not know which one it shows.
+
+import { useMemo } from "react";
+import { useInfiniteQuery, useQuery, type UseInfiniteQueryResult } from "@tanstack/react-query";
+import { qk } from "../core/query";
+import { isVip } from "./live";
+import { unifiedPage, type Item, type UnifiedParam } from "./listModel";
+import { folderPageFetch, starredQuery, vipEntries, vipPageFetch, vipQuery, type FolderPage } from "./queries";
+
+export interface Source {
+  items: Item[];
+  loading: boolean;
+  error: unknown;
+  hasNext: boolean;
+  fetchingNext: boolean;
+  fetchNext: () => void;
+  refetch: () => Promise<unknown>;
+  lastPage?: FolderPage;
+}
+
+const nextCursor = (last: FolderPage) => (typeof last?.nextCursor === "string" && last.nextCursor ? last.nextCursor : undefined);
+const pageItems = (pages: FolderPage[] | undefined): Item[] => (pages ?? []).flatMap((p) => (Array.isArray(p?.items) ? p.items : []));
+
+/** The paging parts of a source from its infinite query. */
+function paged(q: UseInfiniteQueryResult<unknown>, items: Item[], enabled: boolean): Source {
+  return {
+    items,
+    loading: q.isPending && enabled,
+    error: q.error,
+    hasNext: !!q.hasNextPage,
+    fetchingNext: q.isFetchingNextPage,
+    fetchNext: () => void q.fetchNextPage(),
+    refetch: () => q.refetch(),
+  };
+}
+
+export function useFolderSource(account: string, folder: string, category: string | null, sort: string | null, enabled: boolean): Source {
+  const q = useInfiniteQuery({
+    queryKey: qk.list(account, folder, category, sort),
+    queryFn: ({ pageParam }) => folderPageFetch(account, folder, category, sort, pageParam),
+    initialPageParam: null as string | null,
+    getNextPageParam: nextCursor,
+    enabled,
+  });
+  const items = useMemo(() => pageItems(q.data?.pages), [q.data]);
+  return { ...paged(q, items, enabled), lastPage: q.data?.pages[q.data.pages.length - 1] };
+}
+
+export function useUnifiedSource(ids: string[], enabled: boolean): Source {
+  const q = useInfiniteQuery({
+    queryKey: qk.unified(ids),
+    queryFn: ({ pageParam }) => unifiedPage(ids, pageParam, (acc, cursor) => folderPageFetch(acc, "inbox", null, null, cursor)),
+    initialPageParam: { cursors: {}, carry: [] } as UnifiedParam,
+    getNextPageParam: (last) => last.next ?? undefined,
+    enabled,
+  });
+  const items = useMemo(() => (q.data?.pages ?? []).flatMap((p) => p.items), [q.data]);
+  return paged(q, items, enabled);
+}
+
+/**
+ * The VIP view: the inbox's mail from VIP senders, loaded by cursor once the
+ * VIP list is known; with an empty list there is nothing to load or show.
+ */
+export function useVipSource(account: string, enabled: boolean): Source {
+  const list = useQuery({ ...vipQuery(account), enabled });
+  const entries = useMemo(() => vipEntries(list.data), [list.data]);
+  const q = useInfiniteQuery({
+    queryKey: qk.vipList(account, entries),
+    queryFn: ({ pageParam }) => vipPageFetch(account, pageParam),
+    initialPageParam: null as string | null,
+    getNextPageParam: nextCursor,
+    enabled: enabled && entries.length > 0,
+  });
+  const items = useMemo(
+    () => (entries.length ? pageItems(q.data?.pages).filter((m) => isVip(m.from?.address, entries)) : []),
+    [q.data, entries],
+  );
+  return {
+    ...paged(q, items, enabled && entries.length > 0),
+    loading: enabled && (list.isPending || (entries.length > 0 && q.isPending)),
+    error: list.error ?? q.error,
+    refetch: () => Promise.all([list.refetch(), entries.length ? q.refetch() : null]),
+  };
+}
+
+export function useStarredSource(account: string, enabled: boolean): Source {
+  const q = useQuery({
+    ...starredQuery(account),
+    enabled,
+  });
+  return {
+    items: q.data ?? [],
+    loading: q.isPending && enabled,
+    error: q.error,
+    hasNext: false,
+    fetchingNext: false,
+    fetchNext: () => {},
+    refetch: () => q.refetch(),
+  };
+}
