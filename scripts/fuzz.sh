@@ -1,13 +1,17 @@
 #!/bin/sh
-# Builds the host's libFuzzer targets with clang (address and undefined
-# behaviour sanitizers) and runs each for SECONDS (default 60).
-#   scripts/fuzz.sh [SECONDS] [TARGET...]     targets: path_rules sse_parser trust_list
-# Corpora are kept in build-fuzz/corpus/TARGET; the run count of each target is printed.
+# Builds the libFuzzer targets of the host and of orvane-server with clang
+# (address and undefined behaviour sanitizers) and runs each for SECONDS
+# (default 60).
+#   scripts/fuzz.sh [SECONDS] [TARGET...]
+#   targets: path_rules sse_parser trust_list (host), json_body (server)
+# Corpora are kept in build-fuzz/corpus/TARGET, seeded from the target's
+# seeds folder in the tree when it has one; the run count of each target is
+# printed.
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ "$#" -gt 0 ] && shift
-targets=${*:-"path_rules sse_parser trust_list"}
+targets=${*:-"path_rules sse_parser trust_list json_body"}
 out=build-fuzz
 mkdir -p "$out"
 CXX=${CXX:-clang++}
@@ -18,17 +22,33 @@ deps() {
     path_rules) echo "src/lib/path_rules.cpp" ;;
     sse_parser) echo "src/lib/sse_parser.cpp src/lib/charset.cpp" ;;
     trust_list) echo "src/lib/trust_list.cpp src/lib/charset.cpp" ;;
+    json_body) echo "server/src/util/json_limits.cpp" ;;
     *) echo "unknown target $1" >&2; exit 2 ;;
+  esac
+}
+
+# Where a target's own file lives, the include folder of its side, and its seeds.
+main_of() {
+  case "$1" in
+    json_body) echo "server/fuzz/${1}_fuzz.cpp -Iserver/src" ;;
+    *) echo "src/lib/${1}_fuzz.cpp" ;;
+  esac
+}
+seeds_of() {
+  case "$1" in
+    json_body) echo "server/fuzz/seeds/$1" ;;
   esac
 }
 
 for t in $targets; do
   # shellcheck disable=SC2046
-  $CXX $flags "src/lib/${t}_fuzz.cpp" $(deps "$t") -lcurl -o "$out/${t}_fuzz"
+  $CXX $flags $(main_of "$t") $(deps "$t") -lcurl -o "$out/${t}_fuzz"
 done
 
 for t in $targets; do
   mkdir -p "$out/corpus/$t"
+  seeds=$(seeds_of "$t")
+  [ -n "$seeds" ] && cp -n "$seeds"/* "$out/corpus/$t/"
   log="$out/$t.log"
   status=0
   (cd "$out" && "./${t}_fuzz" -max_total_time="$seconds" -print_final_stats=1 -max_len=8192 \

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,14 +44,16 @@ ServerProcess::ServerProcess(std::vector<std::string> extra_args, std::vector<st
   std::vector<std::string> args = {ORVANE_SERVER_BIN, "--data", dir_, "--listen", "127.0.0.1:0", "--admin", "127.0.0.1:0"};
   args.insert(args.end(), extra_args.begin(), extra_args.end());
   // Everything the child needs is made before fork: only async-signal-safe calls after it.
-  std::vector<std::string> env;
-  bool has_argon = false;
-  for (char** e = environ; *e; ++e) {
-    env.emplace_back(*e);
-    has_argon = has_argon || env.back().rfind("ORVANE_SERVER_ARGON=", 0) == 0;
-  }
-  if (!has_argon) env.emplace_back("ORVANE_SERVER_ARGON=test");
-  env.insert(env.end(), extra_env.begin(), extra_env.end());
+  // extra_env wins over the test's own environment (the first of two equal names would).
+  std::vector<std::string> env = extra_env;
+  auto named = [&](const std::string& e) {
+    for (auto& x : env)
+      if (x.compare(0, x.find('=') + 1, e, 0, e.find('=') + 1) == 0) return true;
+    return false;
+  };
+  for (char** e = environ; *e; ++e)
+    if (!named(*e)) env.emplace_back(*e);
+  if (!named("ORVANE_SERVER_ARGON=")) env.emplace_back("ORVANE_SERVER_ARGON=test");
   std::vector<char*> argv, envp;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -155,11 +161,15 @@ static Reply to_reply(const httplib::Result& r) {
 
 Reply ServerProcess::api(const std::string& method, const std::string& path, const std::optional<json>& body,
                          const std::string& token, const std::string& lang) {
+  return api_text(method, path, body ? body->dump() : std::string(), token, lang);
+}
+
+Reply ServerProcess::api_text(const std::string& method, const std::string& path, const std::string& b,
+                              const std::string& token, const std::string& lang) {
   auto c = client();
   httplib::Headers h = {{"Accept", "application/json"}};
   if (!lang.empty()) h.emplace("Accept-Language", lang);
   if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
-  std::string b = body ? body->dump() : std::string();
   const char* ct = "application/json";
   if (method == "GET") return to_reply(c->Get(path.c_str(), h));
   if (method == "POST") return to_reply(c->Post(path.c_str(), h, b, ct));
@@ -297,6 +307,47 @@ bool EventStream::wait_closed(std::chrono::milliseconds timeout) {
 std::vector<std::pair<std::string, std::string>> EventStream::events() {
   std::lock_guard lk(mu_);
   return events_;
+}
+
+std::string ServerProcess::raw_exchange(const std::string& bytes, std::chrono::milliseconds wait) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port_));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    if (fd >= 0) close(fd);
+    throw std::runtime_error("raw_exchange: cannot connect");
+  }
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  SSL_CTX_load_verify_locations(ctx, (dir_ + "/tls/ca.pem").c_str(), nullptr);
+  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+  SSL* ssl = SSL_new(ctx);
+  SSL_set_fd(ssl, fd);
+  SSL_set_tlsext_host_name(ssl, "localhost");
+  std::string got;
+  if (SSL_connect(ssl) == 1 && SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size())) > 0) {
+    auto until = std::chrono::steady_clock::now() + wait;
+    char buf[4096];
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      pollfd p{fd, POLLIN, 0};
+      if (SSL_pending(ssl) == 0 && (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)) break;
+      int n = SSL_read(ssl, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+      // One whole answer is enough; the connection may be kept open after it.
+      auto head = got.find("\r\n\r\n");
+      auto cl = got.find("Content-Length: ");
+      if (head != std::string::npos && cl != std::string::npos && cl < head &&
+          got.size() >= head + 4 + std::stoul(got.substr(cl + 16)))
+        break;
+    }
+  }
+  SSL_free(ssl);
+  SSL_CTX_free(ctx);
+  close(fd);
+  return got;
 }
 
 std::string read_fixture(const std::string& name) {

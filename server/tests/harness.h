@@ -45,6 +45,12 @@ class ServerProcess {
 
   Reply api(const std::string& method, const std::string& path, const std::optional<json>& body = std::nullopt,
             const std::string& token = "", const std::string& lang = "tr");
+  // The same with the body as text, sent as it is.
+  Reply api_text(const std::string& method, const std::string& path, const std::string& body,
+                 const std::string& token = "", const std::string& lang = "tr");
+  // Writes bytes on a TLS connection of its own and returns what comes back: one whole answer,
+  // or what came before the server closed the connection or wait passed.
+  std::string raw_exchange(const std::string& bytes, std::chrono::milliseconds wait);
   Reply admin(const std::string& method, const std::string& path, const std::string& body = "",
               const std::string& content_type = "application/json", const httplib::Headers& headers = {});
 

@@ -1,6 +1,9 @@
 // Sign-in, device sessions and account access over real HTTPS.
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "harness.h"
 #include "util/totp.h"
 
@@ -269,6 +272,80 @@ TEST(RateLimit, PerAddressAndPerClient) {
   for (int i = 0; i < 30; ++i)
     srv.api("POST", "/v1/accounts", password_body("kisi" + std::to_string(i) + "@orvane.test", "yanlis"));
   EXPECT_EQ(srv.api("POST", "/v1/accounts", password_body("deniz@orvane.test", "Deniz-Parola-1")).status, 429);
+}
+
+// Parallel wrong passwords: each attempt is counted before its password is checked, so no
+// more than the limit of them are checked however many arrive at once. The answers say which
+// were checked (401) and which the limit turned away (429) before any hashing. The default
+// hash cost makes each check take long enough for the whole burst to be in flight together.
+TEST(RateLimit, ParallelWrongPasswordsAreCountedBeforeTheCheck) {
+  ServerProcess srv({}, {"ORVANE_SERVER_ARGON=interactive"});
+  srv.create_account("deniz@orvane.test", "Deniz-Parola-1");
+  constexpr int kBurst = 20;
+  std::vector<int> statuses(kBurst);
+  std::vector<std::thread> burst;
+  for (int i = 0; i < kBurst; ++i)
+    burst.emplace_back([&, i] {
+      statuses[static_cast<size_t>(i)] =
+          srv.api("POST", "/v1/accounts", password_body("deniz@orvane.test", "yanlis-" + std::to_string(i))).status;
+    });
+  for (auto& t : burst) t.join();
+  int checked = 0, limited = 0;
+  for (int st : statuses) {
+    checked += st == 401;
+    limited += st == 429;
+  }
+  EXPECT_EQ(checked, 5);
+  EXPECT_EQ(limited, kBurst - 5);
+}
+
+// After five wrong passwords the address is locked for everyone else, but a device the
+// account trusts, or the right password with the right two-step code, still signs in.
+TEST(RateLimit, ALockedAddressStillLetsTrustedDevicesAndTwoStepCodesIn) {
+  ServerProcess srv;
+  srv.create_account("deniz@orvane.test", "Deniz-Parola-1");
+  json kaan = srv.create_account("kaan@orvane.test", "Kaan-Parola-1", true);
+  auto sign_in = [&](const json& body) { return srv.api("POST", "/v1/accounts", body); };
+  auto code_step = [&](const std::string& ticket, const std::string& code) {
+    return sign_in(json{{"ticket", ticket}, {"totp", code}, {"trust", false}});
+  };
+  // Kaan's own computer is remembered from an earlier sign-in.
+  auto first = sign_in(password_body("kaan@orvane.test", "Kaan-Parola-1"));
+  auto trusted = sign_in(json{{"ticket", first.body["ticket"]}, {"totp", code_for(srv, kaan["totpSecret"])}, {"trust", true}});
+  ASSERT_EQ(trusted.status, 201) << trusted.raw;
+  std::string trust = trusted.body["trustToken"];
+
+  auto lock = [&](const char* who) {
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(sign_in(password_body(who, "yanlis")).status, 401) << who;
+  };
+  lock("kaan@orvane.test");
+  lock("deniz@orvane.test");
+  // A plain device is turned away, even with the right password.
+  EXPECT_EQ(sign_in(password_body("deniz@orvane.test", "Deniz-Parola-1")).status, 429);
+  // Without a trust token, the locked address still gives a ticket, whatever the password;
+  // only the right password with the right code signs in, and a wrong password is answered
+  // as a wrong code is, so the lock tells nobody whether a password was right.
+  auto blind = sign_in(password_body("kaan@orvane.test", "yanlis"));
+  ASSERT_EQ(blind.status, 200) << blind.raw;
+  auto refused = code_step(blind.body["ticket"], code_for(srv, kaan["totpSecret"], 30000));
+  EXPECT_EQ(refused.status, 401);
+  auto wrong_code = code_step(sign_in(password_body("kaan@orvane.test", "Kaan-Parola-1")).body["ticket"], "000000");
+  EXPECT_EQ(wrong_code.status, 401);
+  EXPECT_EQ(refused.body, wrong_code.body);
+  auto right = sign_in(password_body("kaan@orvane.test", "Kaan-Parola-1"));
+  ASSERT_EQ(right.status, 200) << right.raw;
+  // The code tried on the wrong password's ticket was not spent by it.
+  EXPECT_EQ(code_step(right.body["ticket"], code_for(srv, kaan["totpSecret"], 30000)).status, 201);
+
+  // Locked again: the trusted device gets in without a code.
+  lock("kaan@orvane.test");
+  EXPECT_EQ(sign_in(password_body("kaan@orvane.test", "Kaan-Parola-1")).body.value("totpRequired", false), true);
+  auto with_trust = password_body("kaan@orvane.test", "Kaan-Parola-1");
+  with_trust["trustToken"] = trust;
+  auto in = sign_in(with_trust);
+  EXPECT_EQ(in.status, 201) << in.raw;
+  // Signing in cleared the lock.
+  EXPECT_EQ(sign_in(password_body("kaan@orvane.test", "yanlis")).status, 401);
 }
 
 }  // namespace

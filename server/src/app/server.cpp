@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "auth/rate_limit.h"
+#include "auth/sessions.h"
 #include "demo/demo.h"
 #include "demo/fill.h"
 #include "http/admin.h"
@@ -149,7 +150,7 @@ int run_server(const ServerConfig& cfg) {
 
   LiveHub hub(db, std::chrono::milliseconds(cfg.live_ping_ms));
   MailStore store(db, [&hub](const std::string& account, const std::string& type) { hub.publish_mail(account, type); });
-  RateLimiter limiter(5, 30, 15 * 60 * 1000);
+  RateLimiter limiter(kSignInWindowMs);
   ServiceContext ctx{db, store, hub, limiter};
 
   if (cfg.demo) {
@@ -169,13 +170,12 @@ int run_server(const ServerConfig& cfg) {
   api.set_keep_alive_timeout(5);
   api.set_read_timeout(30);
   api.set_write_timeout(15);
-  api.set_payload_max_length(64u << 20);
   Api routes(ctx);
   routes.install(api);
 
   orvane::WideServer<httplib::Server> admin;
   admin.new_task_queue = [] { return new GrowingPool(64); };
-  admin.set_payload_max_length(64u << 20);
+  admin.set_payload_max_length(kMaxBodyBytes);
   admin.set_keep_alive_timeout(2);
   admin.set_tcp_nodelay(true);
   Admin admin_routes(ctx);
@@ -216,12 +216,19 @@ int run_server(const ServerConfig& cfg) {
   // Snoozed messages come back to the inbox when their time (on the server clock) comes.
   std::atomic<bool> stopping{false};
   std::thread jobs([&] {
+    int64_t sessions_swept_at = 0;
     while (!stopping) {
       try {
         for (auto& account : return_due_snoozes(db)) hub.publish_mail(account, "new");
         routes.send_due_scheduled();
         // A fired reminder is no new mail: the page finds it with its sent alerts.
         fire_due_follow_ups(db, server_clock().now_ms());
+        // Requests already refuse an idle session; this ends its streams and its rows.
+        int64_t now = server_clock().now_ms();
+        if (now - sessions_swept_at >= 60000) {
+          sessions_swept_at = now;
+          for (auto& sid : db.write([&](Conn& c) { return end_idle_sessions(c, now); })) hub.bye(sid);
+        }
       } catch (const std::exception& e) {
         std::fprintf(stderr, "orvane-server: snooze job failed: %s\n", e.what());
       }

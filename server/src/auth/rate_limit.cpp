@@ -1,33 +1,60 @@
 #include "auth/rate_limit.h"
 
+#include <algorithm>
+
 namespace ov {
 
-int64_t RateLimiter::wait_of(std::deque<int64_t>& q, int limit, int64_t now_ms) {
+namespace {
+// Past this many counters the empty ones are dropped, so a spray of made-up addresses cannot
+// grow the map without bound.
+constexpr size_t kMaxCounters = 100000;
+}  // namespace
+
+int64_t RateLimiter::wait_locked(const Counter& c, int64_t now_ms) {
+  auto it = counts_.find(c.key);
+  if (it == counts_.end()) return 0;
+  auto& q = it->second;
   while (!q.empty() && q.front() <= now_ms - window_ms_) q.pop_front();
-  if (static_cast<int>(q.size()) < limit) return 0;
-  return q.front() + window_ms_ - now_ms;
+  if (static_cast<int>(q.size()) < c.limit) return 0;
+  // The attempt that must leave the window before one more fits.
+  return q[q.size() - static_cast<size_t>(c.limit)] + window_ms_ - now_ms;
 }
 
-int64_t RateLimiter::blocked_for(const std::string& address, const std::string& client, int64_t now_ms) {
+int64_t RateLimiter::take(std::initializer_list<Counter> counters, int64_t now_ms) {
   std::lock_guard lk(mu_);
   int64_t w = 0;
-  if (!address.empty()) w = std::max(w, wait_of(by_address_[address], per_address_, now_ms));
-  w = std::max(w, wait_of(by_client_[client], per_client_, now_ms));
-  return w;
+  for (auto& c : counters) w = std::max(w, wait_locked(c, now_ms));
+  if (w > 0) return w;
+  if (counts_.size() > kMaxCounters) {
+    for (auto it = counts_.begin(); it != counts_.end();) {
+      auto& q = it->second;
+      while (!q.empty() && q.front() <= now_ms - window_ms_) q.pop_front();
+      it = q.empty() ? counts_.erase(it) : std::next(it);
+    }
+  }
+  for (auto& c : counters) counts_[c.key].push_back(now_ms);
+  return 0;
 }
 
-void RateLimiter::failed(const std::string& address, const std::string& client, int64_t now_ms) {
+int64_t RateLimiter::wait(const Counter& counter, int64_t now_ms) {
   std::lock_guard lk(mu_);
-  if (!address.empty()) by_address_[address].push_back(now_ms);
-  by_client_[client].push_back(now_ms);
-  // Keep the maps from growing without bound under a spray of made-up addresses.
-  if (by_address_.size() > 100000) by_address_.clear();
-  if (by_client_.size() > 10000) by_client_.clear();
+  return wait_locked(counter, now_ms);
 }
 
-void RateLimiter::succeeded(const std::string& address) {
+void RateLimiter::give_back(std::initializer_list<std::string> keys, int64_t at_ms) {
   std::lock_guard lk(mu_);
-  by_address_.erase(address);
+  for (auto& k : keys) {
+    auto it = counts_.find(k);
+    if (it == counts_.end()) continue;
+    auto& q = it->second;
+    auto hit = std::find(q.rbegin(), q.rend(), at_ms);
+    if (hit != q.rend()) q.erase(std::next(hit).base());
+  }
+}
+
+void RateLimiter::clear(const std::string& key) {
+  std::lock_guard lk(mu_);
+  counts_.erase(key);
 }
 
 }  // namespace ov

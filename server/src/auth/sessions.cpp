@@ -4,12 +4,22 @@
 
 namespace ov {
 
-std::optional<DeviceSession> session_by_token(Conn& c, const std::string& token) {
+std::optional<DeviceSession> session_by_token(Conn& c, const std::string& token, int64_t now_ms) {
   if (token.empty() || token.size() > 512) return std::nullopt;
-  auto s = c.prepare("SELECT id, platform, device_name, last_seen FROM device_sessions WHERE token_hash = ?");
-  s.args(sha256_hex(token));
+  auto s = c.prepare("SELECT id, platform, device_name, last_seen FROM device_sessions "
+                     "WHERE token_hash = ? AND last_seen > ?");
+  s.args(sha256_hex(token), now_ms - kSessionIdleLifetimeMs);
   if (!s.step()) return std::nullopt;
   return DeviceSession{s.text(0), s.text(1), s.text(2), s.i64(3)};
+}
+
+std::vector<std::string> end_idle_sessions(Conn& c, int64_t now_ms) {
+  std::vector<std::string> ids;
+  auto s = c.prepare("SELECT id FROM device_sessions WHERE last_seen <= ?");
+  s.args(now_ms - kSessionIdleLifetimeMs);
+  while (s.step()) ids.push_back(s.text(0));
+  for (auto& id : ids) end_session(c, id, false);
+  return ids;
 }
 
 NewSession create_session(Conn& c, const std::string& platform, const std::string& device_name,
@@ -78,20 +88,20 @@ bool session_exists(Conn& c, const std::string& sid) {
 
 std::string create_ticket(Conn& c, const Ticket& t) {
   std::string ticket = random_token(32);
-  c.prepare("INSERT INTO signin_tickets(ticket_hash, account_id, session_id, platform, device_name, expires_at) "
-            "VALUES (?,?,?,?,?,?)")
-      .args(sha256_hex(ticket), t.account_id, t.session_id, t.platform, t.device_name, t.expires_at)
+  c.prepare("INSERT INTO signin_tickets(ticket_hash, account_id, session_id, platform, device_name, expires_at, "
+            "password_ok) VALUES (?,?,?,?,?,?,?)")
+      .args(sha256_hex(ticket), t.account_id, t.session_id, t.platform, t.device_name, t.expires_at, t.password_ok)
       .run();
   return ticket;
 }
 
 std::optional<Ticket> find_ticket(Conn& c, const std::string& ticket) {
   if (ticket.empty() || ticket.size() > 200) return std::nullopt;
-  auto s = c.prepare("SELECT account_id, session_id, platform, device_name, expires_at, failures "
+  auto s = c.prepare("SELECT account_id, session_id, platform, device_name, expires_at, failures, password_ok "
                      "FROM signin_tickets WHERE ticket_hash = ?");
   s.args(sha256_hex(ticket));
   if (!s.step()) return std::nullopt;
-  return Ticket{s.text(0), s.opt_text(1), s.text(2), s.text(3), s.i64(4), static_cast<int>(s.i64(5))};
+  return Ticket{s.text(0), s.opt_text(1), s.text(2), s.text(3), s.i64(4), static_cast<int>(s.i64(5)), s.i64(6) != 0};
 }
 
 void drop_ticket(Conn& c, const std::string& ticket) {

@@ -18,7 +18,13 @@ struct NewSession {
   std::string id, token;
 };
 
-std::optional<DeviceSession> session_by_token(Conn& c, const std::string& token);
+// A device session ends when it has gone unused this long on the server clock.
+constexpr int64_t kSessionIdleLifetimeMs = 90LL * 24 * 3600 * 1000;
+
+// The live session of a token: none when unknown or unused for kSessionIdleLifetimeMs.
+std::optional<DeviceSession> session_by_token(Conn& c, const std::string& token, int64_t now_ms);
+// Ends the sessions that have gone unused too long; returns their ids.
+std::vector<std::string> end_idle_sessions(Conn& c, int64_t now_ms);
 NewSession create_session(Conn& c, const std::string& platform, const std::string& device_name,
                           const std::string& ip, int64_t now_ms);
 void touch_session(Conn& c, const std::string& sid, const std::string& ip, int64_t now_ms);
@@ -37,6 +43,7 @@ struct Ticket {
   std::string platform, device_name;
   int64_t expires_at = 0;
   int failures = 0;
+  bool password_ok = true;
 };
 constexpr int64_t kTicketLifetimeMs = 5 * 60 * 1000;
 constexpr int kTicketMaxFailures = 5;

@@ -22,10 +22,10 @@ ApiError code_failed() {
 
 }  // namespace
 
-void Api::finish_sign_in(const httplib::Request& req, httplib::Response& res, const Account& acc, bool trust) {
-  auto body = json::parse(req.body, nullptr, false);
-  std::string platform = body.is_object() ? opt_string(body, "platform", 32).value_or("") : "";
-  std::string device = body.is_object() ? opt_string(body, "deviceName", 200).value_or("") : "";
+void Api::finish_sign_in(const httplib::Request& req, httplib::Response& res, const json& body, const Account& acc,
+                         bool trust) {
+  std::string platform = opt_string(body, "platform", 32).value_or("");
+  std::string device = opt_string(body, "deviceName", 200).value_or("");
   int64_t now = server_clock().now_ms();
   auto bearer = bearer_token(req);
   struct Out {
@@ -38,7 +38,7 @@ void Api::finish_sign_in(const httplib::Request& req, httplib::Response& res, co
     std::string sid;
     // A device session that signs in a further account keeps its token; answering with
     // a new one would fail the requests the client already has in flight.
-    std::optional<DeviceSession> existing = bearer ? session_by_token(c, *bearer) : std::nullopt;
+    std::optional<DeviceSession> existing = bearer ? session_by_token(c, *bearer, now) : std::nullopt;
     if (existing) {
       sid = existing->id;
       o.token = *bearer;
@@ -55,7 +55,8 @@ void Api::finish_sign_in(const httplib::Request& req, httplib::Response& res, co
     o.acc = *account_by_id(c, acc.id);
     return o;
   });
-  ctx_.limiter.succeeded(acc.email);
+  ctx_.limiter.clear(address_counter(acc.email).key);
+  ctx_.limiter.clear(code_counter(acc.id).key);
   json answer = {{"token", out.token}, {"account", account_record(out.acc)}};
   if (out.trust) answer["trustToken"] = *out.trust;
   send_json(res, 201, answer);
@@ -64,7 +65,7 @@ void Api::finish_sign_in(const httplib::Request& req, httplib::Response& res, co
 void Api::sign_in(const httplib::Request& req, httplib::Response& res) {
   json body = parse_object_body(req);
   int64_t now = server_clock().now_ms();
-  const std::string& client = req.remote_addr;
+  const Counter client = client_counter(req.remote_addr);
   // Shared field checks of both steps.
   opt_string(body, "platform", 32);
   opt_string(body, "deviceName", 200);
@@ -81,21 +82,32 @@ void Api::sign_in(const httplib::Request& req, httplib::Response& res) {
     }
     auto acc = ctx_.db.read([&](Conn& c) { return account_by_id(c, t->account_id); });
     if (!acc) throw api_error(401, "totp_ticket_expired");
-    if (int64_t w = ctx_.limiter.blocked_for(acc->email, client, now)) throw rate_limited(w, res);
+    // Codes are counted per account, not per address, so that a locked address still lets
+    // the right password and code in. Only codes after a right password count: a ticket with
+    // a wrong one can never succeed, and must not be able to lock the owner out.
+    const Counter codes = code_counter(acc->id);
+    if (t->password_ok) {
+      if (int64_t w = ctx_.limiter.take({client, codes}, now)) throw rate_limited(w, res);
+    } else {
+      // Answered as a right-password ticket would be, so that its answers tell nothing.
+      if (int64_t w = ctx_.limiter.take({client}, now)) throw rate_limited(w, res);
+      if (int64_t w = ctx_.limiter.wait(codes, now)) {
+        ctx_.limiter.give_back({client.key}, now);
+        throw rate_limited(w, res);
+      }
+    }
     enum class R { ok, wrong, used_up };
     R r = ctx_.db.write([&](Conn& c) {
-      if (check_second_factor(c, *acc, code, now)) {
+      if (t->password_ok && check_second_factor(c, *acc, code, now)) {
         drop_ticket(c, ticket);
         return R::ok;
       }
       return ticket_failed(c, ticket) ? R::wrong : R::used_up;
     });
-    if (r != R::ok) {
-      ctx_.limiter.failed(acc->email, client, now);
-      if (r == R::used_up) throw api_error(401, "totp_ticket_expired");
-      throw code_failed();
-    }
-    finish_sign_in(req, res, *acc, trust);
+    if (r == R::used_up) throw api_error(401, "totp_ticket_expired");
+    if (r == R::wrong) throw code_failed();
+    ctx_.limiter.give_back({client.key, codes.key}, now);
+    finish_sign_in(req, res, body, *acc, trust);
     return;
   }
 
@@ -106,36 +118,49 @@ void Api::sign_in(const httplib::Request& req, httplib::Response& res) {
   if (password.empty()) throw bad_input("'password' alanı gerekli.", "'password' is required.");
   std::string state = ctx_.db.read([&](Conn& c) { return domain_state(c, domain_of(email)); });
   if (state != "hosted") throw api_error(403, "not_hosted");
-  if (int64_t w = ctx_.limiter.blocked_for(email, client, now)) throw rate_limited(w, res);
 
   auto acc = ctx_.db.read([&](Conn& c) { return account_by_email(c, email); });
+  bool two_step = acc && acc->totp_enabled;
+  bool trusted = two_step && trust_token &&
+                 ctx_.db.read([&](Conn& c) { return trust_token_valid(c, acc->id, *trust_token, now); });
+  // A device the account trusts has a count of its own: wrong passwords sent for the address
+  // by anyone else do not lock it out.
+  const Counter who = trusted ? trusted_counter(sha256_hex(*trust_token)) : address_counter(email);
+  // With the address locked, a two-step account still gets a ticket, whatever the password:
+  // only the right password with the right code signs in, and the answer tells nothing about
+  // the password alone.
+  bool locked = false;
+  if (int64_t w = ctx_.limiter.take({client, who}, now)) {
+    if (!two_step || trusted || ctx_.limiter.take({client}, now)) throw rate_limited(w, res);
+    locked = true;
+  }
+
   bool ok = false;
   if (acc) ok = password_verify(acc->password_hash, password);
   else password_burn(password);
-  if (!ok) {
-    ctx_.limiter.failed(email, client, now);
-    throw api_error(401, "auth_failed");
+  if (ok) {
+    if (locked) ctx_.limiter.give_back({client.key}, now);
+    else ctx_.limiter.give_back({client.key, who.key}, now);
   }
-  if (acc->totp_enabled) {
-    bool trusted = trust_token && ctx_.db.read([&](Conn& c) { return trust_token_valid(c, acc->id, *trust_token, now); });
-    if (!trusted) {
-      auto bearer = bearer_token(req);
-      std::string ticket = ctx_.db.write([&](Conn& c) {
-        Ticket t;
-        t.account_id = acc->id;
-        if (bearer)
-          if (auto s = session_by_token(c, *bearer)) t.session_id = s->id;
-        t.platform = opt_string(body, "platform", 32).value_or("");
-        t.device_name = opt_string(body, "deviceName", 200).value_or("");
-        t.expires_at = now + kTicketLifetimeMs;
-        c.prepare("DELETE FROM signin_tickets WHERE expires_at <= ?").args(now).run();
-        return create_ticket(c, t);
-      });
-      send_json(res, 200, {{"totpRequired", true}, {"ticket", ticket}});
-      return;
-    }
+  if (!ok && !locked) throw api_error(401, "auth_failed");
+  if (two_step && !trusted) {
+    auto bearer = bearer_token(req);
+    std::string ticket = ctx_.db.write([&](Conn& c) {
+      Ticket t;
+      t.account_id = acc->id;
+      if (bearer)
+        if (auto s = session_by_token(c, *bearer, now)) t.session_id = s->id;
+      t.platform = opt_string(body, "platform", 32).value_or("");
+      t.device_name = opt_string(body, "deviceName", 200).value_or("");
+      t.expires_at = now + kTicketLifetimeMs;
+      t.password_ok = ok;
+      c.prepare("DELETE FROM signin_tickets WHERE expires_at <= ?").args(now).run();
+      return create_ticket(c, t);
+    });
+    send_json(res, 200, {{"totpRequired", true}, {"ticket", ticket}});
+    return;
   }
-  finish_sign_in(req, res, *acc, false);
+  finish_sign_in(req, res, body, *acc, false);
 }
 
 void Api::install_accounts(httplib::Server& svr) {
@@ -159,12 +184,12 @@ void Api::install_accounts(httplib::Server& svr) {
   on_account(svr, "PATCH", "", [this](AccountRequest& ar) {
     json body = parse_object_body(ar.req);
     only_keys(body, {"displayName", "vipOnly"});
-    auto name = opt_string(body, "displayName", 100);
+    auto name = opt_name(body, "displayName", 100);
     auto vip = opt_bool(body, "vipOnly");
     if (!name && !vip)
       throw bad_input("'displayName' ya da 'vipOnly' gerekli.", "'displayName' or 'vipOnly' is required.");
     ctx_.db.write([&](Conn& c) {
-      if (name) c.prepare("UPDATE accounts SET display_name = ? WHERE id = ?").args(trim(*name), ar.account.id).run();
+      if (name) c.prepare("UPDATE accounts SET display_name = ? WHERE id = ?").args(*name, ar.account.id).run();
       if (vip) c.prepare("UPDATE accounts SET vip_only = ? WHERE id = ?").args(*vip, ar.account.id).run();
     });
     send_no_content(ar.res);
@@ -181,21 +206,22 @@ void Api::install_accounts(httplib::Server& svr) {
     auto code = opt_string(body, "totp", 12);
     int64_t now = server_clock().now_ms();
     auto& acc = ar.account;
-    if (int64_t w = ctx_.limiter.blocked_for(acc.email, ar.caller.ip, now)) throw rate_limited(w, ar.res);
-    if (!password_verify(acc.password_hash, password)) {
-      ctx_.limiter.failed(acc.email, ar.caller.ip, now);
-      throw api_error(401, "auth_failed");
-    }
+    // The device session already holds the account: its attempts are its own, so a locked
+    // address does not keep a signed-in device from re-authenticating.
+    const Counter client = client_counter(ar.caller.ip), device = session_counter(ar.caller.session.id);
+    if (int64_t w = ctx_.limiter.take({client, device}, now)) throw rate_limited(w, ar.res);
+    if (!password_verify(acc.password_hash, password)) throw api_error(401, "auth_failed");
     if (acc.totp_enabled) {
-      if (!code || trim(*code).empty()) throw api_error(400, "totp_required");
-      bool good = ctx_.db.write([&](Conn& c) { return check_second_factor(c, acc, *code, now); });
-      if (!good) {
-        ctx_.limiter.failed(acc.email, ar.caller.ip, now);
-        throw code_failed();
+      if (!code || trim(*code).empty()) {
+        ctx_.limiter.give_back({client.key, device.key}, now);
+        throw api_error(400, "totp_required");
       }
+      bool good = ctx_.db.write([&](Conn& c) { return check_second_factor(c, acc, *code, now); });
+      if (!good) throw code_failed();
     }
     ctx_.db.write([&](Conn& c) { c.prepare("UPDATE accounts SET needs_reauth = 0 WHERE id = ?").args(acc.id).run(); });
-    ctx_.limiter.succeeded(acc.email);
+    ctx_.limiter.give_back({client.key, device.key}, now);
+    ctx_.limiter.clear(address_counter(acc.email).key);
     send_no_content(ar.res);
   }, true);
 

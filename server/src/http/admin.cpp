@@ -37,9 +37,16 @@ void Admin::install(httplib::Server& svr) {
   svr.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
     bool ok = is_loopback_host(req.remote_addr) && is_loopback_host(host_part(req.get_header_value("Host"))) &&
               !req.has_header("Origin") && req.path.rfind("/v1/", 0) != 0;
-    if (ok) return httplib::Server::HandlerResponse::Unhandled;
-    send_json(res, 403, {{"error", "forbidden"}, {"code", "forbidden"}});
-    return httplib::Server::HandlerResponse::Handled;
+    if (!ok) {
+      send_json(res, 403, {{"error", "forbidden"}, {"code", "forbidden"}});
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (int refused = declared_body_refusal(req)) {
+      send_error(res, Lang::en, api_error(refused, refused == 413 ? "too_large" : "bad_request"));
+      res.set_header("Connection", "close");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
   });
 
   auto G = [](auto fn) {
@@ -130,7 +137,7 @@ void Admin::install(httplib::Server& svr) {
     n.email = req_string(body, "email", 254);
     n.password = req_string(body, "password", 1024);
     if (n.password.size() < 8) throw bad_input("Şifre en az 8 karakter olmalı.", "The password must have at least 8 characters.");
-    n.display_name = opt_string(body, "displayName", 100).value_or("");
+    n.display_name = opt_name(body, "displayName", 100).value_or("");
     if (opt_bool(body, "twoStep").value_or(false)) {
       n.totp_secret_b32 = new_totp_secret_b32();
       n.backup_codes = new_backup_codes();

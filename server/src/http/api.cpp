@@ -5,6 +5,7 @@
 
 #include "storage/settings.h"
 #include "util/clock.h"
+#include "util/json_limits.h"
 #include "util/text.h"
 
 namespace ov {
@@ -28,10 +29,19 @@ void send_error(httplib::Response& res, Lang lang, const ApiError& e) {
   send_json(res, e.status, {{"error", e.text(lang)}, {"code", e.code}});
 }
 
+ApiError too_deep_error() {
+  auto n = std::to_string(kMaxJsonDepth);
+  return bad_input("JSON en çok " + n + " düzey iç içe olabilir.", "JSON can be nested at most " + n + " levels deep.");
+}
+
 json parse_object_body(const httplib::Request& req) {
   if (req.body.empty()) throw bad_input("İstek gövdesi boş.", "The request body is empty.");
-  json j = json::parse(req.body, nullptr, false);
-  if (j.is_discarded()) throw api_error(400, "bad_json");
+  json j;
+  switch (read_json(req.body, j)) {
+    case JsonRead::ok: break;
+    case JsonRead::malformed: throw api_error(400, "bad_json");
+    case JsonRead::too_deep: throw too_deep_error();
+  }
   if (!j.is_object()) throw bad_input("İstek gövdesi bir JSON nesnesi olmalı.", "The request body must be a JSON object.");
   return j;
 }
@@ -52,6 +62,16 @@ std::string req_string(const json& body, const char* key, size_t max_chars) {
   auto s = opt_string(body, key, max_chars);
   if (!s) throw bad_input(std::string("'") + key + "' alanı gerekli.", std::string("'") + key + "' is required.");
   return *s;
+}
+
+std::optional<std::string> opt_name(const json& body, const char* key, size_t max_chars) {
+  auto s = opt_string(body, key, max_chars);
+  if (!s) return s;
+  // A line break in a name would reach the headers of the mail it is written into.
+  if (has_control_chars(*s))
+    throw bad_input(std::string("'") + key + "' denetim karakteri içeremez.",
+                    std::string("'") + key + "' cannot contain control characters.");
+  return trim(*s);
 }
 
 std::optional<bool> opt_bool(const json& body, const char* key) {
@@ -79,6 +99,13 @@ std::optional<std::string> bearer_token(const httplib::Request& req) {
   return t;
 }
 
+int declared_body_refusal(const httplib::Request& req) {
+  if (!req.has_header("Content-Length")) return 0;
+  auto v = req.get_header_value("Content-Length");
+  if (v.empty() || v.size() > 19 || v.find_first_not_of("0123456789") != std::string::npos) return 400;
+  return std::stoull(v) > kMaxBodyBytes ? 413 : 0;
+}
+
 void Api::guarded(const httplib::Request& req, httplib::Response& res, const Handler& h) {
   Lang lang = request_lang(req);
   try {
@@ -94,9 +121,9 @@ void Api::guarded(const httplib::Request& req, httplib::Response& res, const Han
 Caller Api::authenticate(const httplib::Request& req) {
   auto token = bearer_token(req);
   if (!token) throw api_error(401, "no_session");
-  auto s = ctx_.db.read([&](Conn& c) { return session_by_token(c, *token); });
-  if (!s) throw api_error(401, "no_session");
   int64_t now = server_clock().now_ms();
+  auto s = ctx_.db.read([&](Conn& c) { return session_by_token(c, *token, now); });
+  if (!s) throw api_error(401, "no_session");
   // Last use is kept to the minute; no write on every request.
   if (now - s->last_seen > 60000) {
     ctx_.db.write([&](Conn& c) { touch_session(c, s->id, req.remote_addr, now); });
@@ -132,6 +159,15 @@ void Api::on_account(httplib::Server& svr, const char* method, const std::string
 }
 
 void Api::install(httplib::Server& svr) {
+  svr.set_payload_max_length(kMaxBodyBytes);
+  svr.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    int refused = declared_body_refusal(req);
+    if (!refused) return httplib::Server::HandlerResponse::Unhandled;
+    // The body is never read, so the connection cannot carry another request.
+    res.status = refused;
+    res.set_header("Connection", "close");
+    return httplib::Server::HandlerResponse::Handled;
+  });
   install_service(svr);
   install_accounts(svr);
   install_prefs(svr);
@@ -259,7 +295,7 @@ static void check_labels(const json& l) {
       auto id = e["id"].get<std::string>();
       ok = id.size() == 8 && id.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789") == std::string::npos;
       auto n = utf8_length(e["name"].get<std::string>());
-      ok = ok && n >= 1 && n <= 30;
+      ok = ok && n >= 1 && n <= 30 && !has_control_chars(e["name"].get<std::string>());
       bool color_ok = !e.contains("color");
       if (e.contains("color") && e["color"].is_string())
         for (auto* c : colors) color_ok = color_ok || e["color"].get<std::string>() == c;
@@ -305,7 +341,7 @@ json merge_user_prefs(json stored, const json& patch) {
       throw field_error("savedSearches", "en çok 20 aramalık bir liste olmalı.", "must be a list of at most 20 searches.");
     for (auto& e : s)
       if (!e.is_object() || !e.contains("id") || !e["id"].is_string() || !e.contains("name") || !e["name"].is_string() ||
-          utf8_length(e["name"].get<std::string>()) > 60)
+          utf8_length(e["name"].get<std::string>()) > 60 || has_control_chars(e["name"].get<std::string>()))
         throw field_error("savedSearches", "içinde geçersiz bir arama var.", "contains an invalid search.");
     stored["savedSearches"] = s;
   }
@@ -313,6 +349,8 @@ json merge_user_prefs(json stored, const json& patch) {
     if (!patch["widgets"].is_object()) throw field_error("widgets", "bir nesne olmalı.", "must be an object.");
     stored["widgets"] = patch["widgets"];
   }
+  // The body was bounded, but the record is what is kept and served back.
+  if (json_depth(stored) > kMaxJsonDepth) throw too_deep_error();
   if (stored.dump().size() > 256 * 1024)
     throw bad_input("Tercihler çok büyük.", "The preferences are too large.");
   return stored;
@@ -323,8 +361,9 @@ static json load_prefs(Conn& c, const std::string& account_id) {
   auto s = c.prepare("SELECT json FROM user_prefs WHERE account_id = ?");
   s.args(account_id);
   if (s.step()) {
-    json j = json::parse(s.text(0), nullptr, false);
-    if (j.is_object()) {
+    // A record written before nesting was bounded may be too deep to serve; it reads as unset.
+    json j;
+    if (read_json(s.text(0), j) == JsonRead::ok && j.is_object()) {
       for (auto& [k, v] : j.items()) {
         if (k == "ui" && v.is_object()) out["ui"].update(v);
         else out[k] = v;

@@ -49,10 +49,22 @@ void send_json(httplib::Response& res, int status, const json& body);
 void send_no_content(httplib::Response& res);
 void send_error(httplib::Response& res, Lang lang, const ApiError& e);
 
+// Request bodies larger than this are refused (413).
+constexpr size_t kMaxBodyBytes = 64u << 20;
+// The status that refuses a request by its Content-Length header alone (413 past
+// kMaxBodyBytes, 400 when it is not a number), 0 when it may be read. httplib itself reads and
+// throws away a body declared too large before it answers, so a client declaring a terabyte
+// would hold the connection for as long as it cares to send.
+int declared_body_refusal(const httplib::Request& req);
+
 // Body helpers: every failure is a 400 with a text that names the field.
+// Bodies nest at most kMaxJsonDepth levels; too_deep_error() names the limit.
 json parse_object_body(const httplib::Request& req);
+ApiError too_deep_error();
 std::optional<std::string> opt_string(const json& body, const char* key, size_t max_chars);
 std::string req_string(const json& body, const char* key, size_t max_chars);
+// A name that is stored and shown (a display name, a label): trimmed, no control characters.
+std::optional<std::string> opt_name(const json& body, const char* key, size_t max_chars);
 std::optional<bool> opt_bool(const json& body, const char* key);
 void only_keys(const json& body, std::initializer_list<const char*> keys);
 std::optional<std::string> bearer_token(const httplib::Request& req);
@@ -91,7 +103,7 @@ class Api {
   // Sends a checked message now (POST …/send and the scheduled sender) and returns the answer body.
   json send_now(const Account& account, const OutgoingMail& m);
   void sign_in(const httplib::Request& req, httplib::Response& res);
-  void finish_sign_in(const httplib::Request& req, httplib::Response& res, const Account& acc,
+  void finish_sign_in(const httplib::Request& req, httplib::Response& res, const json& body, const Account& acc,
                       bool trust);
 
   ServiceContext ctx_;

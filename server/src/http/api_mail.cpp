@@ -4,6 +4,7 @@
 #include "mail/category.h"
 #include "mail/detail.h"
 #include "mail/mailbox.h"
+#include "orvane/file_name.h"
 #include "util/clock.h"
 #include "util/crypto.h"
 #include "util/text.h"
@@ -58,10 +59,17 @@ std::string safe_content_type(const std::string& t) {
   return ok ? t : "application/octet-stream";
 }
 
+// The attachment's own name, cleaned as the save dialog would clean it, so that a name such as
+// `../../x"` reaches no program as it was written. A name beyond ASCII goes in RFC 6266's
+// filename* form as well, with an ASCII stand-in for clients that do not read it.
 std::string attachment_disposition(const std::string& filename) {
+  std::string name = orvane::clean_file_name(filename);
   std::string ascii, enc;
-  for (unsigned char ch : filename) {
-    ascii += (ch >= 0x20 && ch < 0x7f && ch != '"' && ch != '\\') ? static_cast<char>(ch) : '_';
+  bool plain = true;
+  for (unsigned char ch : name) {
+    plain = plain && ch < 0x80;
+    // clean_file_name already replaced quotes, backslashes and control characters.
+    if ((ch & 0xc0) != 0x80) ascii += ch < 0x80 ? static_cast<char>(ch) : '_';
     if (std::isalnum(ch) || ch == '.' || ch == '-' || ch == '_') enc += static_cast<char>(ch);
     else {
       char b[4];
@@ -69,8 +77,9 @@ std::string attachment_disposition(const std::string& filename) {
       enc += b;
     }
   }
-  if (ascii.empty()) ascii = "ek";
-  return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + enc;
+  std::string header = "attachment; filename=\"" + ascii + "\"";
+  if (!plain) header += "; filename*=UTF-8''" + enc;
+  return header;
 }
 
 json list_answer(const ListAddResult& r, Lang lang) {
@@ -423,7 +432,7 @@ void Api::install_mail(httplib::Server& svr) {
     json body = parse_object_body(ar.req);
     only_keys(body, {"address", "name"});
     std::string address = lower_ascii(trim(req_string(body, "address", 254)));
-    std::string name = trim(opt_string(body, "name", 200).value_or(""));
+    std::string name = opt_name(body, "name", 200).value_or("");
     if (!normalize_sender_pattern(address) || address.rfind("*@", 0) == 0)
       throw bad_input("'address' geçerli bir e-posta adresi olmalı.", "'address' must be a valid email address.");
     json out = ctx_.db.write([&](Conn& c) {

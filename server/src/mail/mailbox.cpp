@@ -45,10 +45,9 @@ std::string check_folder_name(const std::string& raw) {
   if (name.empty()) throw bad_input("Klasör adı boş olamaz.", "The folder name cannot be empty.");
   if (utf8_length(name) > 60)
     throw bad_input("Klasör adı en çok 60 karakter olabilir.", "The folder name can have at most 60 characters.");
-  for (unsigned char ch : name)
-    if (ch < 0x20 || ch == 0x7f || ch == '.' || ch == '/' || ch == '\\' || ch == '*' || ch == '%')
-      throw bad_input("Klasör adında . / \\ * % ve denetim karakterleri kullanılamaz.",
-                      "A folder name cannot contain . / \\ * % or control characters.");
+  if (has_control_chars(name) || name.find_first_of("./\\*%") != std::string::npos)
+    throw bad_input("Klasör adında . / \\ * % ve denetim karakterleri kullanılamaz.",
+                    "A folder name cannot contain . / \\ * % or control characters.");
   return name;
 }
 

@@ -307,6 +307,12 @@ CREATE TABLE followup_alerts (
 );
 CREATE INDEX followup_alerts_by_account ON followup_alerts(account_id, created_at);
 )SQL",
+      // 7: a ticket handed out while the address was locked records whether its password was
+      // right; its code step tells neither apart. Device sessions end after a time unused.
+      R"SQL(
+ALTER TABLE signin_tickets ADD COLUMN password_ok INTEGER NOT NULL DEFAULT 1;
+CREATE INDEX device_sessions_by_last_seen ON device_sessions(last_seen);
+)SQL",
   };
   return s;
 }

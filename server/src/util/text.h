@@ -13,6 +13,8 @@ std::string lower_ascii(std::string_view s);
 bool is_valid_utf8(std::string_view s);
 // Replaces invalid UTF-8 sequences with U+FFFD.
 std::string sanitize_utf8(std::string_view s);
+// Whether the text holds a control character: U+0000-U+001F, U+007F or U+0080-U+009F.
+bool has_control_chars(std::string_view s);
 // Number of Unicode code points (assumes valid UTF-8).
 size_t utf8_length(std::string_view s);
 // Cuts to at most n code points without splitting a sequence.
