@@ -309,45 +309,53 @@ std::vector<std::pair<std::string, std::string>> EventStream::events() {
   return events_;
 }
 
-std::string ServerProcess::raw_exchange(const std::string& bytes, std::chrono::milliseconds wait) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
+TlsConnection::TlsConnection(const ServerProcess& s) {
+  fd_ = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port_));
+  addr.sin_port = htons(static_cast<uint16_t>(s.port()));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    if (fd >= 0) close(fd);
-    throw std::runtime_error("raw_exchange: cannot connect");
-  }
-  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-  SSL_CTX_load_verify_locations(ctx, (dir_ + "/tls/ca.pem").c_str(), nullptr);
-  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
-  SSL* ssl = SSL_new(ctx);
-  SSL_set_fd(ssl, fd);
-  SSL_set_tlsext_host_name(ssl, "localhost");
+  if (fd_ < 0 || connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+    throw std::runtime_error("TlsConnection: cannot connect");
+  ctx_ = SSL_CTX_new(TLS_client_method());
+  SSL_CTX_load_verify_locations(ctx_, (s.data_dir() + "/tls/ca.pem").c_str(), nullptr);
+  SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER, nullptr);
+  ssl_ = SSL_new(ctx_);
+  SSL_set_fd(ssl_, fd_);
+  SSL_set_tlsext_host_name(ssl_, "localhost");
+  if (SSL_connect(ssl_) != 1) throw std::runtime_error("TlsConnection: no TLS handshake");
+}
+
+TlsConnection::~TlsConnection() {
+  if (ssl_) SSL_free(ssl_);
+  if (ctx_) SSL_CTX_free(ctx_);
+  if (fd_ >= 0) close(fd_);
+}
+
+std::string TlsConnection::exchange(const std::string& bytes, std::chrono::milliseconds wait) {
   std::string got;
-  if (SSL_connect(ssl) == 1 && SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size())) > 0) {
-    auto until = std::chrono::steady_clock::now() + wait;
-    char buf[4096];
-    for (;;) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-      pollfd p{fd, POLLIN, 0};
-      if (SSL_pending(ssl) == 0 && (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)) break;
-      int n = SSL_read(ssl, buf, sizeof buf);
-      if (n <= 0) break;
-      got.append(buf, static_cast<size_t>(n));
-      // One whole answer is enough; the connection may be kept open after it.
-      auto head = got.find("\r\n\r\n");
-      auto cl = got.find("Content-Length: ");
-      if (head != std::string::npos && cl != std::string::npos && cl < head &&
-          got.size() >= head + 4 + std::stoul(got.substr(cl + 16)))
-        break;
-    }
+  if (SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size())) <= 0) return got;
+  auto until = std::chrono::steady_clock::now() + wait;
+  char buf[4096];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    pollfd p{fd_, POLLIN, 0};
+    if (SSL_pending(ssl_) == 0 && (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)) break;
+    int n = SSL_read(ssl_, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+    // One whole answer is enough; the connection may be kept open after it.
+    auto head = got.find("\r\n\r\n");
+    auto cl = got.find("Content-Length: ");
+    if (head != std::string::npos && cl != std::string::npos && cl < head &&
+        got.size() >= head + 4 + std::stoul(got.substr(cl + 16)))
+      break;
   }
-  SSL_free(ssl);
-  SSL_CTX_free(ctx);
-  close(fd);
   return got;
+}
+
+std::string ServerProcess::raw_exchange(const std::string& bytes, std::chrono::milliseconds wait) {
+  return TlsConnection(*this).exchange(bytes, wait);
 }
 
 std::string read_fixture(const std::string& name) {

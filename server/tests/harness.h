@@ -48,8 +48,7 @@ class ServerProcess {
   // The same with the body as text, sent as it is.
   Reply api_text(const std::string& method, const std::string& path, const std::string& body,
                  const std::string& token = "", const std::string& lang = "tr");
-  // Writes bytes on a TLS connection of its own and returns what comes back: one whole answer,
-  // or what came before the server closed the connection or wait passed.
+  // TlsConnection(*this).exchange(bytes, wait).
   std::string raw_exchange(const std::string& bytes, std::chrono::milliseconds wait);
   Reply admin(const std::string& method, const std::string& path, const std::string& body = "",
               const std::string& content_type = "application/json", const httplib::Headers& headers = {});
@@ -71,6 +70,24 @@ class ServerProcess {
   pid_t pid_ = -1;
   int port_ = 0, admin_port_ = 0;
   std::string out_;
+};
+
+// A TLS connection to the API made ahead of its request, for bytes sent exactly as written
+// or for requests that must arrive together.
+class TlsConnection {
+ public:
+  explicit TlsConnection(const ServerProcess& s);
+  ~TlsConnection();
+  TlsConnection(const TlsConnection&) = delete;
+  TlsConnection& operator=(const TlsConnection&) = delete;
+  // Writes bytes and returns what comes back: one whole answer, or what came before the
+  // server closed the connection or wait passed.
+  std::string exchange(const std::string& bytes, std::chrono::milliseconds wait);
+
+ private:
+  int fd_ = -1;
+  struct ssl_ctx_st* ctx_ = nullptr;
+  struct ssl_st* ssl_ = nullptr;
 };
 
 // Reads a server-sent event stream on a thread of its own.

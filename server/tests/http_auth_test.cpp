@@ -1,6 +1,8 @@
 // Sign-in, device sessions and account access over real HTTPS.
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -276,24 +278,30 @@ TEST(RateLimit, PerAddressAndPerClient) {
 
 // Parallel wrong passwords: each attempt is counted before its password is checked, so no
 // more than the limit of them are checked however many arrive at once. The answers say which
-// were checked (401) and which the limit turned away (429) before any hashing. The default
-// hash cost makes each check take long enough for the whole burst to be in flight together.
+// were checked (401) and which the limit turned away (429) before any hashing. The
+// connections are open before any request is sent, so that all of them arrive together.
 TEST(RateLimit, ParallelWrongPasswordsAreCountedBeforeTheCheck) {
   ServerProcess srv({}, {"ORVANE_SERVER_ARGON=interactive"});
   srv.create_account("deniz@orvane.test", "Deniz-Parola-1");
   constexpr int kBurst = 20;
-  std::vector<int> statuses(kBurst);
+  std::vector<std::unique_ptr<ovt::TlsConnection>> conns;
+  for (int i = 0; i < kBurst; ++i) conns.push_back(std::make_unique<ovt::TlsConnection>(srv));
+  std::vector<std::string> answers(kBurst);
+  std::latch go(kBurst);
   std::vector<std::thread> burst;
   for (int i = 0; i < kBurst; ++i)
     burst.emplace_back([&, i] {
-      statuses[static_cast<size_t>(i)] =
-          srv.api("POST", "/v1/accounts", password_body("deniz@orvane.test", "yanlis-" + std::to_string(i))).status;
+      std::string body = password_body("deniz@orvane.test", "yanlis-" + std::to_string(i)).dump();
+      std::string req = "POST /v1/accounts HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
+                        "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+      go.arrive_and_wait();
+      answers[static_cast<size_t>(i)] = conns[static_cast<size_t>(i)]->exchange(req, std::chrono::seconds(30));
     });
   for (auto& t : burst) t.join();
   int checked = 0, limited = 0;
-  for (int st : statuses) {
-    checked += st == 401;
-    limited += st == 429;
+  for (auto& a : answers) {
+    checked += a.rfind("HTTP/1.1 401", 0) == 0;
+    limited += a.rfind("HTTP/1.1 429", 0) == 0;
   }
   EXPECT_EQ(checked, 5);
   EXPECT_EQ(limited, kBurst - 5);
