@@ -2,6 +2,7 @@
 // quote below it, attachments, drafts and the send checks.
 
 import { useCallback, useEffect, useMemo, useRef, useState, type ClipboardEvent, type CSSProperties, type DragEvent, type PointerEvent as ReactPointerEvent } from "react";
+import { FilePreview } from "../core/FilePreview";
 import { errorText, request } from "../core/api";
 import { formatDate, formatShortDate, formatTime, weekdayShort } from "../core/datetime";
 import { colourEmoji, withEmoji } from "../core/emoji";
@@ -37,7 +38,6 @@ import { EditorToolbar } from "./EditorToolbar";
 import { templateValues } from "./editorFormat";
 import { SubjectField } from "./SubjectField";
 import { AttachmentList } from "./AttachmentList";
-import { AttachmentPreview } from "./AttachmentPreview";
 import { clampDrag, clampToWindow, MAX_INSET, readStoredSize, resizeRect, sizeToStore, EDGES, type Edge, type Point } from "./panelFrame";
 import { KEYS, readJson, writeJson } from "../core/storage";
 import { hintLine } from "./suggestions";
@@ -926,7 +926,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
         </div>
       )}
       {floating && EDGES.map((edge) => <div key={edge} className={`compose-grip compose-grip-${edge}`} data-edge={edge} aria-hidden="true" onPointerDown={startResize(edge)} />)}
-      {preview && <AttachmentPreview att={preview} onClose={() => setPreview(null)} />}
+      {preview && <FilePreview file={{ filename: preview.filename, contentType: preview.contentType, base64: preview.content }} onClose={() => setPreview(null)} />}
     </section>
   );
 }

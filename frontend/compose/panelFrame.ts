@@ -2,6 +2,7 @@
 // for the next panel) and the small texts of its attachment rows.
 
 import { formatSize } from "../core/datetime";
+import { fileExtension } from "../core/fileTypes";
 
 export const MIN_W = 480;
 export const MIN_H = 340;
@@ -82,9 +83,7 @@ export function readStoredSize(v: unknown): { w: number; h: number } | null {
 
 /** The type badge of a file: its extension, at most 4 characters, upper case; empty without one. */
 export function badgeText(filename: string): string {
-  const dot = filename.lastIndexOf(".");
-  if (dot <= 0 || dot === filename.length - 1) return "";
-  return filename.slice(dot + 1, dot + 5).toUpperCase();
+  return fileExtension(filename).toUpperCase();
 }
 
 /** Whether an own attachment can be shown in the preview overlay. */

@@ -7,6 +7,7 @@ import { useEffect, useRef, useState, type FormEvent } from "react";
 import { ApiError, errorText, request } from "./api";
 import { invoke } from "./bridge";
 import { contact, contactUrl } from "./contact";
+import { openExternal as openLink } from "./files";
 import { t, useAnswerText, useLanguage } from "./i18n";
 import {
   cleanCode,
@@ -29,7 +30,7 @@ export const SIGN_IN_TIMEOUT_MS = 60000;
 
 /** Opens an outside page in the default browser. */
 export function openExternal(url: string): void {
-  invoke("open_external", { url }).catch((e) => toast.error(errorText(e)));
+  openLink(url).catch((e) => toast.error(errorText(e)));
 }
 
 // --- domain check ---------------------------------------------------------------

@@ -5,6 +5,7 @@
 import { useEffect, useState, useSyncExternalStore } from "react";
 import { appVersion, invoke } from "./bridge";
 import { errorText, get, queryString } from "./api";
+import { openExternal } from "./files";
 import { t } from "./i18n";
 import { KEYS, readText, removeKey, writeText } from "./storage";
 import { listenWhileMounted } from "./windows";
@@ -159,7 +160,7 @@ function UpdateButton({ a, kind, busy, setBusy, onError }: ButtonProps) {
   }, [busy]);
 
   const openUrl = async () => {
-    if (a.url) await invoke("open_external", { url: a.url });
+    if (a.url) await openExternal(a.url);
   };
 
   const press = async () => {

@@ -77,6 +77,9 @@ describe("policy by key", () => {
     [qk.storage("A1", true), 600 * S, false],
     [qk.storage("A1", false), 0, false],
     [qk.contacts("A1", "a"), 300 * S, false],
+    [qk.calByUid("A1", "e1@x"), 30 * S, false],
+    [qk.vcard("A1", "inbox", 4, 1), 300 * S, false],
+    [qk.webdav("A1"), 300 * S, false],
     [qk.designDefault(), 3600 * S, false],
     [qk.starred("A1"), 20 * S, false],
   ])("%j", (key, stale, interval) => {

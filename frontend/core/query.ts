@@ -45,6 +45,14 @@ export const qk = {
   list2: (id: string, name: string) => [...acc(id), "list2", name] as const,
   quarantine: (id: string, dir: string) => [...acc(id), "quarantine", dir] as const,
   contacts: (id: string, q: string) => [...acc(id), "contacts", q] as const,
+  /** Every calendar query of an account (the calendar's own keys begin so). */
+  calendar: (id: string) => [...acc(id), "cal"] as const,
+  /** The service calendar's event for an invitation's UID. */
+  calByUid: (id: string, uid: string) => [...acc(id), "cal", "uid", uid] as const,
+  /** The contacts of a vCard attachment. */
+  vcard: (id: string, folder: string, uid: number, index: number) => [...acc(id), "vcard", folder, uid, index] as const,
+  /** The account's WebDAV file store connection. */
+  webdav: (id: string) => [...acc(id), "webdav"] as const,
   designDefault: () => ["design-default"] as const,
   /** Every query of one account. */
   account: (id: string) => acc(id),
@@ -112,7 +120,11 @@ export function policyFor(key: QueryKey, activeAccount: string | null = null): P
     case "list2":
       return p(20 * S, false, false);
     case "contacts":
+    case "vcard":
+    case "webdav":
       return p(300 * S);
+    case "cal":
+      return key[3] === "uid" ? p(30 * S) : DEFAULT_POLICY;
     default:
       return DEFAULT_POLICY;
   }

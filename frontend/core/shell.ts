@@ -21,7 +21,8 @@ export type View =
   | { kind: "settings"; section: string }
   | { kind: "scheduled" }
   | { kind: "contacts" }
-  | { kind: "calendar" }
+  /** `date` (YYYY-MM-DD): the day the calendar opens at. */
+  | { kind: "calendar"; date?: string }
   | { kind: "tasks" };
 
 export const INBOX_VIEW: View = { kind: "mail", folder: "inbox" };

@@ -5,8 +5,8 @@
 import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { ApiError, errorText, request } from "../core/api";
-import { invoke } from "../core/bridge";
 import { formatDate, formatTime } from "../core/datetime";
+import { openExternal, saveMailFile } from "../core/files";
 import { t } from "../core/i18n";
 import { qk } from "../core/query";
 import type { MessageRef } from "../core/role";
@@ -15,16 +15,19 @@ import { useShell } from "../core/shell";
 import { confirmDialog, openMenu, Spinner, toast, type MenuItem } from "../core/ui";
 import { openMessageWindow } from "../core/windows";
 import { actionsFor } from "./actions";
+import { Attachments, showSaved } from "./Attachments";
 import { Avatar } from "./avatar";
 import { contentHeight, FRAME_SANDBOX, frameDocument, linkOfEvent, remoteImagesAllowed, scrubBody, withTrustedSender } from "./bodyFrame";
 import { mailExtensions, type PaneContext, type PaneSlot } from "./extensions";
 import { folderLabel, isRole, sameFolder, type Folder } from "./folders";
+import { InviteCard } from "./InviteCard";
 import { openBodyLink } from "./links";
 import { listBridge } from "./listBridge";
 import { rowKey, type Address } from "./listModel";
 import { openMovePicker } from "./MovePicker";
 import { emlFileName, escapeHtml, fromOutside, printDocument, recipientSummary, unsubscribeTarget } from "./paneModel";
 import { accPath, messageQuery, threadQuery, type Detail } from "./queries";
+import { VcardCards } from "./VcardCards";
 
 // The quick reply box brings the compose rules and the send queue with it, so it loads on first use.
 const QuickReply = lazy(() => import("./QuickReply"));
@@ -338,11 +341,7 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
     if (!d) return;
     const filename = emlFileName(d.subject);
     try {
-      const path = await invoke<string | null>("save_mail_file", { account, folder, uid, kind: "eml", filename });
-      if (typeof path === "string" && path)
-        toast.ok(t("Kaydedildi: {name}", { name: path.split(/[\\/]/).pop() ?? filename }), {
-          action: { label: t("Klasörde göster"), run: () => void invoke("reveal_file", { path }).catch(() => {}) },
-        });
+      showSaved(await saveMailFile(account, folder, uid, "eml", filename), filename);
     } catch (e) {
       toast.error(String(e));
     }
@@ -356,7 +355,7 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
       return;
     }
     const ok = await confirmDialog({ title: t("Abonelikten çıkılsın mı?"), text: target.url, confirmLabel: t("Abonelik sayfasını aç") });
-    if (ok === true) void invoke("open_external", { url: target.url }).catch((e) => toast.error(String(e)));
+    if (ok === true) void openExternal(target.url).catch((e) => toast.error(String(e)));
   };
 
   const paneCtx: PaneContext | null = d ? { account, folder, uid, detail: d, inMessageWindow: inWindow } : null;
@@ -610,7 +609,9 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
       {slot("delivery")}
       {slot("codes")}
       {slot("report")}
+      <Attachments ctx={paneCtx!} />
       {slot("attachments")}
+      <InviteCard ctx={paneCtx!} />
       {slot("invite")}
       <div className="message-body">
         <BodyFrame
@@ -622,6 +623,7 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
           onLink={(href, text) => void openBodyLink(href, text, (init) => shell.openCompose({ account, ...init }))}
         />
       </div>
+      <VcardCards ctx={paneCtx!} />
       {slot("afterBody")}
       {!inDrafts && !inTrash && slot("quickReply")}
       {!inDrafts && !inTrash && acc?.id === account && (

@@ -2,7 +2,7 @@
 // links open in the default browser after the user confirmed the address,
 // anything else is refused.
 
-import { invoke } from "../core/bridge";
+import { openExternal } from "../core/files";
 import { t } from "../core/i18n";
 import type { ComposeInit } from "../core/openers";
 import { confirmDialog, toast } from "../core/ui";
@@ -57,7 +57,7 @@ export async function openBodyLink(href: string, _text: string, openCompose: (in
   }
   if (answer !== true) return;
   try {
-    await invoke("open_external", { url: url.href });
+    await openExternal(url.href);
   } catch (e) {
     toast.error(String(e));
   }

@@ -4,10 +4,18 @@
 import { t } from "../core/i18n";
 import type { Address } from "./listModel";
 
-/** The .eml file name of a message: unsafe characters to `_`, at most 80 characters. */
+/**
+ * A file name made from a subject: runs of characters no file system takes
+ * become "_", cut to 80 characters, then the extension.
+ */
+export function subjectFileName(subject: string | null | undefined, fallback: string, ext: string): string {
+  const base = (subject || fallback).replace(/[\\/:*?"<>|]+/g, "_").slice(0, 80);
+  return `${base}.${ext}`;
+}
+
+/** The .eml file name of a message. */
 export function emlFileName(subject: string | null | undefined): string {
-  const base = (subject || "posta").replace(/[\\/:*?"<>|]+/g, "_").slice(0, 80);
-  return `${base}.eml`;
+  return subjectFileName(subject, "posta", "eml");
 }
 
 export type Unsubscribe = { kind: "https"; url: string } | { kind: "mailto"; to: string; subject: string } | null;

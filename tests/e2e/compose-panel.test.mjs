@@ -253,7 +253,7 @@ describe("compose panel frame and options", { skip: notBuilt || false }, () => {
     assert.match(await rows.nth(2).innerText(), /MARK/);
     assert.equal(await rows.nth(2).getByRole("button", { name: /^Önizle/ }).count(), 0, "no preview for text");
     await panel.getByRole("button", { name: "Önizle: nokta.png" }).click();
-    const overlay = page.locator(".compose-preview");
+    const overlay = page.locator(".file-preview");
     await overlay.waitFor();
     const src = await overlay.locator("img").getAttribute("src");
     assert.match(src, /^blob:/);

@@ -145,7 +145,7 @@ describe("GTK window: a compose panel in a compose window of its own", { skip },
     // it on about:blank), and the web view's PDF viewer is loaded into it.
     const shown = await waitFor(
       () =>
-        sync(`const f = document.querySelector("iframe.compose-preview-pdf");
+        sync(`const f = document.querySelector("iframe.file-preview-pdf");
           const d = f && f.contentDocument;
           const viewer = d && d.querySelector("iframe");
           return viewer ? {at: f.contentWindow.location.href, viewer: viewer.getAttribute("src")} : null;`),
@@ -154,8 +154,8 @@ describe("GTK window: a compose panel in a compose window of its own", { skip },
     );
     assert.match(shown.at, /^blob:orvane:\/\/localhost\//);
     assert.match(shown.viewer, /pdf/i);
-    await sync(`document.querySelector(".compose-preview").dispatchEvent(new KeyboardEvent("keydown", {key: "Escape", bubbles: true}));`);
-    await waitFor(() => sync("return !document.querySelector('.compose-preview')"), 5000, "the preview to close");
+    await sync(`document.querySelector(".file-preview").dispatchEvent(new KeyboardEvent("keydown", {key: "Escape", bubbles: true}));`);
+    await waitFor(() => sync("return !document.querySelector('.file-preview')"), 5000, "the preview to close");
     await click('.compose-panel button[title="Kapat"]');
     // The panel holds an attachment: it asks before throwing it away.
     await waitFor(

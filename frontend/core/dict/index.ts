@@ -10,6 +10,7 @@ import signin from "./signin";
 import mail from "./mail";
 import mailbox from "./mailbox";
 import reading from "./reading";
+import attachments from "./attachments";
 import areas from "./areas";
 import compose from "./compose";
 import live from "./live";
@@ -20,7 +21,7 @@ import quickReply from "./quickReply";
 // Order: core (boot, shared UI, service client), prefs (preferences and their
 // choices), sign-in, mail, reading, compose, organizer, administration,
 // settings. Each area adds its part here in that place.
-const PARTS: Dictionary[] = [core, prefs, signin, mail, mailbox, reading, compose, composeFields, composeWindows, quickReply, live, areas];
+const PARTS: Dictionary[] = [core, prefs, signin, mail, mailbox, reading, attachments, compose, composeFields, composeWindows, quickReply, live, areas];
 
 export function buildDictionary(): Dictionary {
   return Object.assign({}, ...PARTS) as Dictionary;
