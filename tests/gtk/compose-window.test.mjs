@@ -10,7 +10,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { haveBinary } from "../e2e/lib/harness.mjs";
 import { DENIZ, EKIN, signIn } from "../e2e/lib/mail.mjs";
-import { driverSkip, MAIN_PAGE, sleep, startProgramRig, waitFor as waitUntil } from "./lib.mjs";
+import { closePreview, driverSkip, MAIN_PAGE, pdfPreviewShown, sleep, startProgramRig, waitFor as waitUntil } from "./lib.mjs";
 
 // Polls a little slower than the default: each look is a driver round trip.
 const waitFor = (fn, timeoutMs, what) => waitUntil(fn, timeoutMs, what, 150);
@@ -141,21 +141,10 @@ describe("GTK window: a compose panel in a compose window of its own", { skip },
       panel.dispatchEvent(new DragEvent("drop", {bubbles: true, cancelable: true, dataTransfer: dt}));`);
     await waitFor(() => sync(`return !!document.querySelector('.compose-panel button[aria-label="Önizle: teklif.pdf"]')`), 10000, "the attachment row");
     await click('.compose-panel button[aria-label="Önizle: teklif.pdf"]');
-    // The frame holds the blob the page made (a refused navigation would leave
-    // it on about:blank), and the web view's PDF viewer is loaded into it.
-    const shown = await waitFor(
-      () =>
-        sync(`const f = document.querySelector("iframe.file-preview-pdf");
-          const d = f && f.contentDocument;
-          const viewer = d && d.querySelector("iframe");
-          return viewer ? {at: f.contentWindow.location.href, viewer: viewer.getAttribute("src")} : null;`),
-      15000,
-      "the PDF viewer in the preview",
-    );
+    const shown = await pdfPreviewShown(sync);
     assert.match(shown.at, /^blob:orvane:\/\/localhost\//);
     assert.match(shown.viewer, /pdf/i);
-    await sync(`document.querySelector(".file-preview").dispatchEvent(new KeyboardEvent("keydown", {key: "Escape", bubbles: true}));`);
-    await waitFor(() => sync("return !document.querySelector('.file-preview')"), 5000, "the preview to close");
+    await closePreview(sync);
     await click('.compose-panel button[title="Kapat"]');
     // The panel holds an attachment: it asks before throwing it away.
     await waitFor(

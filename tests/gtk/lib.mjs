@@ -10,6 +10,30 @@ import { SETTINGS_KEY } from "../e2e/lib/mail.mjs";
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 export const MAIN_PAGE = "orvane://localhost/index.html";
 
+/**
+ * Waits for the file preview's PDF, asked with `sync`, and resolves with where
+ * its frame is and the address of the web view's PDF viewer loaded into it.
+ * The frame holds the blob the page made (a refused navigation would leave it
+ * on about:blank).
+ */
+export const pdfPreviewShown = (sync) =>
+  waitFor(
+    () =>
+      sync(`const f = document.querySelector("iframe.file-preview-pdf");
+        const d = f && f.contentDocument;
+        const viewer = d && d.querySelector("iframe");
+        return viewer ? {at: f.contentWindow.location.href, viewer: viewer.getAttribute("src")} : null;`),
+    15000,
+    "the PDF viewer in the preview",
+    150,
+  );
+
+/** Closes the file preview with Escape, as a user would. */
+export async function closePreview(sync) {
+  await sync(`document.querySelector(".file-preview").dispatchEvent(new KeyboardEvent("keydown", {key: "Escape", bubbles: true}));`);
+  await waitFor(() => sync("return !document.querySelector('.file-preview')"), 5000, "the preview to close", 150);
+}
+
 /** Why the program cannot be driven here against a server of its own, or false. */
 export const driverSkip =
   (!process.env.DISPLAY && "no DISPLAY (run under xvfb-run)") ||
