@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -410,12 +411,18 @@ class WebShell final : public Shell {
         taken.swap(q->items);
         q->bytes = 0;
         lock.unlock();
+        // The server copies each piece it is given into a chunk of its own:
+        // a large payload goes in slices, so that streams writing the same
+        // event at once do not each hold whole copies of it.
+        constexpr std::size_t kSlice = 256 * 1024;
         for (const auto& e : taken) {
           std::string head = "event: " + e.name + "\ndata: ";
-          if (!sink.write(head.data(), head.size()) || !sink.write(e.payload->data(), e.payload->size()) ||
-              !sink.write("\n\n", 2)) {
-            return false;
+          if (!sink.write(head.data(), head.size())) return false;
+          const std::string& text = *e.payload;
+          for (std::size_t at = 0; at < text.size(); at += kSlice) {
+            if (!sink.write(text.data() + at, std::min(kSlice, text.size() - at))) return false;
           }
+          if (!sink.write("\n\n", 2)) return false;
         }
         return true;
       });
