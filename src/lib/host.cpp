@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "lib/bounded_json.h"
+#include "lib/charset.h"
 #include "lib/credential_store.h"
 #include "lib/csp.h"
 
@@ -28,17 +29,7 @@ std::size_t Host::bridge_body_limit(const std::string& name) const {
 }
 
 bool is_json_content_type(std::string_view content_type) {
-  std::string_view type = content_type.substr(0, content_type.find(';'));
-  while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.remove_suffix(1);
-  while (!type.empty() && (type.front() == ' ' || type.front() == '\t')) type.remove_prefix(1);
-  constexpr std::string_view kJson = "application/json";
-  if (type.size() != kJson.size()) return false;
-  for (std::size_t i = 0; i < type.size(); ++i) {
-    char c = type[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kJson[i]) return false;
-  }
-  return true;
+  return content_type_essence(content_type) == "application/json";
 }
 
 namespace {
