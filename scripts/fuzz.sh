@@ -3,7 +3,7 @@
 # (address and undefined behaviour sanitizers) and runs each for SECONDS
 # (default 60).
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
-#   targets: path_rules sse_parser trust_list (host), json_body (server)
+#   targets: path_rules sse_parser trust_list bridge_request (host), json_body (server)
 # Corpora are kept in build-fuzz/corpus/TARGET, seeded from the target's
 # seeds folder in the tree when it has one; the run count of each target is
 # printed.
@@ -11,7 +11,7 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ "$#" -gt 0 ] && shift
-targets=${*:-"path_rules sse_parser trust_list json_body"}
+targets=${*:-"path_rules sse_parser trust_list bridge_request json_body"}
 out=build-fuzz
 mkdir -p "$out"
 CXX=${CXX:-clang++}
@@ -22,6 +22,9 @@ deps() {
     path_rules) echo "src/lib/path_rules.cpp" ;;
     sse_parser) echo "src/lib/sse_parser.cpp src/lib/charset.cpp" ;;
     trust_list) echo "src/lib/trust_list.cpp src/lib/charset.cpp" ;;
+    bridge_request) echo "src/lib/host.cpp src/lib/commands.cpp src/lib/bounded_json.cpp src/lib/pending_commands.cpp
+      src/lib/shell_operations.cpp src/lib/links.cpp src/lib/config.cpp src/lib/csp.cpp src/lib/worker_pool.cpp
+      src/lib/assets.cpp src/lib/charset.cpp -lsodium -lbrotlienc -lbrotlidec" ;;
     json_body) echo "server/src/util/json_limits.cpp" ;;
     *) echo "unknown target $1" >&2; exit 2 ;;
   esac

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "lib/bounded_json.h"
 #include "lib/charset.h"
 #include "lib/credentials.h"
 #include "lib/http_client.h"
@@ -120,9 +121,10 @@ Json parse_answer_body(const HttpAnswer& a) {
   if (!a.body_complete) return nullptr;
   std::string text = decode_body(a.body, a.content_type);
   if (text.empty()) return nullptr;
-  Json v = Json::parse(text, nullptr, false);
-  if (v.is_discarded()) return nullptr;
-  return v;
+  // An answer nested too deep to carry is unreadable like any other.
+  ParsedJson parsed = parse_bounded_json(text);
+  if (!parsed.ok()) return nullptr;
+  return std::move(parsed.value);
 }
 
 ApiProxy::ApiProxy(std::string origin, Credentials& credentials, Transport transport)

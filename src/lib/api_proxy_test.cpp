@@ -107,12 +107,16 @@ TEST_F(ApiProxyTest, AnswerBodies) {
       {{200, "application/json", "[1,2]", true}, {1, 2}},
       {{200, "application/json", R"({"token":"x","trustToken":"y","z":{"token":1}})", true}, {{"z", {{"token", 1}}}}},
       {{0, "", "", false}, nullptr},
+      // Nested past the bound: unreadable, like any body that is not JSON.
+      {{200, "application/json", std::string(100000, '[') + std::string(100000, ']'), true}, nullptr},
+      {{200, "application/json", std::string(64, '[') + std::string(64, ']'), true},
+       Json::parse(std::string(64, '[') + std::string(64, ']'))},
   };
   for (const auto& [a, body] : cases) {
     next = a;
     Json out = call(req("GET", "/v1/x"));
     EXPECT_EQ(out["status"], a.status);
-    EXPECT_EQ(out["body"], body) << a.body;
+    EXPECT_EQ(out["body"], body) << a.body.substr(0, 80);
   }
   EXPECT_FALSE(credentials.has_session());
 }

@@ -224,6 +224,8 @@ std::string utf16_to_utf8(std::string_view b, bool be) {
   return out;
 }
 
+std::string content_type_essence(std::string_view ct) { return ascii_lower(trim_http(ct.substr(0, ct.find(';')))); }
+
 std::optional<std::string> content_type_charset(std::string_view ct) {
   auto semi = ct.find(';');
   while (semi != std::string_view::npos) {

@@ -16,6 +16,10 @@ std::string utf8_sanitize(std::string_view bytes);
 // become U+FFFD.
 std::string utf16_to_utf8(std::string_view bytes, bool big_endian);
 
+// The media type of a Content-Type header in lower case, without its
+// parameters ("Application/JSON; charset=UTF-8" gives "application/json").
+std::string content_type_essence(std::string_view content_type);
+
 // The value of the charset parameter of a Content-Type header, if any
 // ("text/html; Charset=\"latin1\"" gives "latin1").
 std::optional<std::string> content_type_charset(std::string_view content_type);

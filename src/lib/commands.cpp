@@ -94,7 +94,7 @@ Reply to_reply(const Outcome& o) {
 }
 
 void dispatch(const CommandTable& table, const Executors& exec, const Caller& caller, const std::string& name,
-              const Json& args, const std::function<void(Reply)>& done) {
+              Json args, const std::function<void(Reply)>& done) {
   const CommandSpec* spec = table.find(name);
   if (!spec) {
     done(Reply{404, Json{{"error", kUnknownCommand}}});
@@ -108,10 +108,11 @@ void dispatch(const CommandTable& table, const Executors& exec, const Caller& ca
     done(Reply{422, Json{{"error", *err}}});
     return;
   }
-  auto run = [spec, caller, args, done] {
+  // The arguments move along rather than being copied: a body may hold tens of megabytes.
+  auto run = [spec, caller, args = Args(std::move(args)), done] {
     Outcome o;
     try {
-      o = spec->handler(caller, Args(args));
+      o = spec->handler(caller, args);
     } catch (const std::exception&) {
       o = Outcome::reject("Geçersiz istek");
     }

@@ -2,6 +2,7 @@
 // The command surface: a table of named host commands, each with its argument
 // schema and the thread it runs on, and the dispatcher that checks a call
 // against the table before anything of the command runs.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -68,6 +69,16 @@ struct Caller {
 
 using Handler = std::function<Outcome(const Caller&, const Args&)>;
 
+// The largest request bodies the bridge reads, in bytes. A command body is at
+// most save_bytes with a file at its own limit of 40 MiB in Base64
+// (55 924 056 characters) and the file name; an attachment upload through
+// `api` (25 MiB of attachments in Base64, 34 952 536 characters, and the mail)
+// stays below that. An event payload is at most a send or a compose handed
+// between windows: its attachments up to the same 25 MiB in Base64 and about
+// 7 MB for the mail's own text.
+inline constexpr std::size_t kBridgeBodyMax = (41943040 + 2) / 3 * 4 + 65536;
+inline constexpr std::size_t kEventBodyMax = 41943040;
+
 struct CommandSpec {
   std::string name;
   std::vector<ArgSpec> args;
@@ -75,11 +86,14 @@ struct CommandSpec {
   Handler handler;
   // Which windows may call it; empty means every window of the program.
   std::function<bool(const std::string& label)> allowed;
+  std::size_t max_body = kBridgeBodyMax;
 };
 
 // What the bridge answers, in the bridge protocol's terms.
 struct Reply {
-  int status = 200;  // 200 result, 404 unknown command, 422 bad arguments, 400 command error, 403 not allowed
+  // 200 result, 404 unknown command, 422 bad arguments, 400 command error,
+  // 403 not allowed, 413 body too large, 415 body not sent as JSON
+  int status = 200;
   Json body;         // the result, or {"error": text}
 };
 
@@ -87,6 +101,8 @@ struct Reply {
 inline constexpr const char* kUnknownCommand = "Bilinmeyen komut";
 inline constexpr const char* kNotAllowed = "Bu pencere bu işlemi kullanamaz";
 inline constexpr const char* kBadArguments = "Geçersiz komut bağımsız değişkenleri";
+inline constexpr const char* kBodyTooLarge = "İstek çok büyük";
+inline constexpr const char* kBodyNotJson = "İstek JSON olarak gönderilmeli";
 // Answer of a command whose feature is not built into this program yet.
 inline constexpr const char* kNotReady = "Bu özellik henüz hazır değil";
 
@@ -113,7 +129,7 @@ struct Executors {
 // commands and refusals, from a worker thread for async commands.
 // Must be called on the UI thread.
 void dispatch(const CommandTable& table, const Executors& exec, const Caller& caller, const std::string& name,
-              const Json& args, const std::function<void(Reply)>& done);
+              Json args, const std::function<void(Reply)>& done);
 
 Reply to_reply(const Outcome& o);
 

@@ -3,6 +3,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "lib/bounded_json.h"
+#include "lib/charset.h"
 #include "lib/credential_store.h"
 #include "lib/csp.h"
 
@@ -21,20 +23,43 @@ Host::~Host() = default;
 
 void Host::set_credentials(std::unique_ptr<CredentialStore> store) { credentials_ = std::move(store); }
 
-void Host::bridge_call(const std::string& label, const std::string& name, const std::string& args_text,
+std::size_t Host::bridge_body_limit(const std::string& name) const {
+  const CommandSpec* spec = commands_.find(name);
+  return spec ? spec->max_body : 0;
+}
+
+bool is_json_content_type(std::string_view content_type) {
+  return content_type_essence(content_type) == "application/json";
+}
+
+namespace {
+Reply refusal(int status, std::string text) { return Reply{status, Json{{"error", std::move(text)}}}; }
+}  // namespace
+
+void Host::bridge_call(const std::string& label, const std::string& name, BridgeBody body,
                        std::function<void(Reply)> done) {
-  Json args = args_text.empty() ? Json::object() : Json::parse(args_text, nullptr, false);
-  if (args.is_discarded() || !args.is_object()) {
-    // An unknown name is refused as unknown even with a broken body.
-    if (!commands_.find(name)) {
-      done(Reply{404, Json{{"error", kUnknownCommand}}});
-    } else {
-      done(Reply{422, Json{{"error", std::string(kBadArguments) + ": bağımsız değişkenler bir JSON nesnesi olmalı"}}});
+  // An unknown name is refused as unknown whatever its body.
+  const CommandSpec* spec = commands_.find(name);
+  if (!spec) return done(refusal(404, kUnknownCommand));
+  // Only a page's own script can send JSON here: a form of another site
+  // cannot set the type without the browser asking first.
+  if (!is_json_content_type(body.content_type)) return done(refusal(415, kBodyNotJson));
+  if (body.too_large || body.text.size() > spec->max_body) return done(refusal(413, kBodyTooLarge));
+  Json args = Json::object();
+  if (!body.text.empty()) {
+    ParsedJson parsed = parse_bounded_json(body.text);
+    body.text = std::string();  // the text is not needed once read
+    if (parsed.fault == JsonFault::TooDeep) {
+      return done(refusal(422, std::string(kBadArguments) + ": JSON en çok " + std::to_string(kJsonMaxDepth) +
+                                   " düzey iç içe olabilir"));
     }
-    return;
+    if (!parsed.ok() || !parsed.value.is_object()) {
+      return done(refusal(422, std::string(kBadArguments) + ": bağımsız değişkenler bir JSON nesnesi olmalı"));
+    }
+    args = std::move(parsed.value);
   }
   Executors exec{[this](std::function<void()> fn) { pool_->post(std::move(fn)); }};
-  dispatch(commands_, exec, Caller{label}, name, args, done);
+  dispatch(commands_, exec, Caller{label}, name, std::move(args), done);
 }
 
 void Host::listen(const std::string& label, const std::string& event) {
@@ -45,14 +70,22 @@ void Host::forget_window(const std::string& label) {
   listeners_.with([&](auto& m) { m.erase(label); });
 }
 
+namespace {
+// Written out once, in the emitting thread, and shared by every window the
+// event goes to: a payload may be tens of megabytes.
+std::shared_ptr<const std::string> written(const Json& payload) {
+  return std::make_shared<const std::string>(payload.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+}  // namespace
+
 void Host::emit_to(const std::string& label, const std::string& event, const Json& payload) {
   bool wanted = listeners_.with([&](auto& m) {
     auto it = m.find(label);
     return it != m.end() && it->second.count(event) > 0;
   });
   if (!wanted || !shell_) return;
-  shell_->post_to_ui([this, label, event, payload] {
-    if (shell_->has_window(label)) shell_->deliver_event(label, event, payload);
+  shell_->post_to_ui([this, label, event, text = written(payload)] {
+    if (shell_->has_window(label)) shell_->deliver_event(label, event, text);
   });
 }
 
@@ -65,9 +98,9 @@ void Host::emit_all(const std::string& event, const Json& payload) {
     return out;
   });
   if (targets.empty() || !shell_) return;
-  shell_->post_to_ui([this, targets, event, payload] {
+  shell_->post_to_ui([this, targets, event, text = written(payload)] {
     for (const auto& label : targets) {
-      if (shell_->has_window(label)) shell_->deliver_event(label, event, payload);
+      if (shell_->has_window(label)) shell_->deliver_event(label, event, text);
     }
   });
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "lib/app_state.h"
 #include "lib/assets.h"
@@ -19,6 +20,16 @@
 namespace orvane {
 
 class CredentialStore;
+
+// A bridge request's body as a shell read it.
+struct BridgeBody {
+  std::string content_type;  // the request's Content-Type
+  std::string text;          // the body; empty when it was too large
+  bool too_large = false;    // more than bridge_body_limit() bytes came
+};
+
+// Whether a Content-Type names JSON (application/json, any letter case, any parameters).
+bool is_json_content_type(std::string_view content_type);
 
 // What a shell needs to serve one page load.
 struct PageRequest {
@@ -51,9 +62,12 @@ class Host {
   CredentialStore* credentials() { return credentials_.get(); }
   void set_credentials(std::unique_ptr<CredentialStore> store);
 
-  // Bridge entry point, called by a shell on the UI thread. `args_text` is the
-  // raw request body; `done` is called exactly once, possibly from a worker.
-  void bridge_call(const std::string& label, const std::string& name, const std::string& args_text,
+  // The most bytes the body of a call of `name` may hold. A shell stores no
+  // more than that of a body; it reads the rest only to throw it away.
+  std::size_t bridge_body_limit(const std::string& name) const;
+  // Bridge entry point, called by a shell on the UI thread; `done` is called
+  // exactly once, possibly from a worker.
+  void bridge_call(const std::string& label, const std::string& name, BridgeBody body,
                    std::function<void(Reply)> done);
 
   // Host events. Thread-safe: delivery is posted to the UI thread.

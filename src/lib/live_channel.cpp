@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "lib/bounded_json.h"
 #include "lib/http_client.h"
 #include "lib/path_rules.h"
 #include "lib/sse_parser.h"
@@ -55,8 +56,8 @@ void run_live_channel(const LiveDeps& d, std::uint64_t generation) {
         return false;
       }
       if (ev.name == "mail") {
-        Json value = Json::parse(ev.data, nullptr, false);
-        if (!value.is_discarded()) d.emit("live-mail", value);
+        ParsedJson value = parse_bounded_json(ev.data);
+        if (value.ok()) d.emit("live-mail", value.value);
       }
       return true;
     };

@@ -115,7 +115,9 @@ TEST_F(LiveChannelTest, StatusesAndStreamLengths) {
 TEST_F(LiveChannelTest, MailAndByeEvents) {
   script = {{200,
              {"event: mail\r\ndata: {\"account\":\"a1\",\"type\":\"new\"}\r\n\r\n", ": ping\n\nevent: mail\n",
-              "data: not json\n\nevent:mail\ndata: {\ndata: }\n\nevent: Mail\ndata: {}\n\n", "event: bye\n\n",
+              "data: not json\n\nevent:mail\ndata: {\ndata: }\n\nevent: Mail\ndata: {}\n\n",
+              // Nested past the bound: dropped like data that is not JSON.
+              "event: mail\ndata: " + std::string(100000, '[') + std::string(100000, ']') + "\n\n", "event: bye\n\n",
               "event: mail\ndata: {}\n\n"}}};
   run();
   ASSERT_EQ(emitted.size(), 3u);

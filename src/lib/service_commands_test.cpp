@@ -57,7 +57,7 @@ class ServiceCommandsTest : public ::testing::Test {
 
   Reply call(const std::string& name, const Json& args = Json::object()) {
     std::promise<Reply> p;
-    host.bridge_call("main", name, args.dump(), [&](Reply r) { p.set_value(std::move(r)); });
+    host.bridge_call("main", name, BridgeBody{"application/json", args.dump()}, [&](Reply r) { p.set_value(std::move(r)); });
     return p.get_future().get();
   }
 

@@ -28,12 +28,12 @@ void register_shell_operations(Host& host) {
   t.add({"shell.event.emit", {{"event", T::Text}, {"payload", T::Any, true}}, Thread::UI, [h](const Caller&, const Args& a) {
            h->emit_all(a.text("event"), a.raw("payload"));
            return Outcome::result(nullptr);
-         }, group(ShellGroup::Events)});
+         }, group(ShellGroup::Events), kEventBodyMax});
   t.add({"shell.event.emit_to", {{"label", T::Text}, {"event", T::Text}, {"payload", T::Any, true}}, Thread::UI,
          [h](const Caller&, const Args& a) {
            h->emit_to(a.text("label"), a.text("event"), a.raw("payload"));
            return Outcome::result(nullptr);
-         }, group(ShellGroup::Events)});
+         }, group(ShellGroup::Events), kEventBodyMax});
 
   t.add({"shell.window.set_title", {{"title", T::Text}}, Thread::UI, [h](const Caller& c, const Args& a) {
            std::string title = a.text("title");

@@ -83,6 +83,14 @@ TEST(WindowState, SavesOneLabelKeepingOthersAndSurvivesBadFiles) {
     std::ofstream(f.path()) << R"({"main":{"width":"wide","height":-3}})";
   }
   EXPECT_FALSE(f.load("main"));
+  // A file nested past the bound is unreadable too; the next save starts afresh.
+  {
+    std::ofstream(f.path()) << R"({"other":)" << std::string(1000000, '[') << std::string(1000000, ']') << "}";
+  }
+  EXPECT_FALSE(f.load("other"));
+  ASSERT_TRUE(f.save("main", g));
+  EXPECT_TRUE(f.load("main"));
+  EXPECT_FALSE(f.load("other"));
   fs::remove_all(dir);
 }
 

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lib/bounded_json.h"
+
 namespace orvane {
 
 namespace {
@@ -14,8 +16,8 @@ nlohmann::json read_all(const std::string& path) {
   if (!in) return nlohmann::json::object();
   std::stringstream ss;
   ss << in.rdbuf();
-  auto j = nlohmann::json::parse(ss.str(), nullptr, false);
-  return j.is_object() ? j : nlohmann::json::object();
+  ParsedJson j = parse_bounded_json(ss.str());
+  return j.ok() && j.value.is_object() ? std::move(j.value) : nlohmann::json::object();
 }
 
 template <typename T>

@@ -28,8 +28,8 @@ class RecordingShell final : public Shell {
   void request_close(const std::string&) override {}
   void set_title(const std::string& l, const std::string& t) override { log.push_back("title " + l + " " + t); }
   void set_memory_target(const std::string&, MemoryTarget) override {}
-  void deliver_event(const std::string& l, const std::string& e, const nlohmann::json& p) override {
-    log.push_back("event " + l + " " + e + " " + p.dump());
+  void deliver_event(const std::string& l, const std::string& e, const std::shared_ptr<const std::string>& p) override {
+    log.push_back("event " + l + " " + e + " " + *p);
   }
   bool open_with_system(const std::string&) override { return true; }
   void quit(int code) override { quit_code = code; }
@@ -77,7 +77,7 @@ struct Fixture {
   }
   Reply call(const std::string& name, const Json& args) {
     Reply out;
-    host.bridge_call("main", name, args.dump(), [&](Reply r) { out = std::move(r); });
+    host.bridge_call("main", name, BridgeBody{"application/json", args.dump()}, [&](Reply r) { out = std::move(r); });
     return out;
   }
 };

@@ -2,6 +2,7 @@
 // The window-shell interface: everything the host core asks of a windowing
 // backend. Free of any toolkit type so that other backends can follow.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,8 +44,10 @@ class Shell {
   virtual void request_close(const std::string& label) = 0;
   virtual void set_title(const std::string& label, const std::string& title) = 0;
   virtual void set_memory_target(const std::string& label, MemoryTarget target) = 0;
-  // Delivers a host event to one window's page.
-  virtual void deliver_event(const std::string& label, const std::string& event, const nlohmann::json& payload) = 0;
+  // Delivers a host event to one window's page. The payload comes written
+  // out as compact JSON, once for all the windows an event goes to.
+  virtual void deliver_event(const std::string& label, const std::string& event,
+                             const std::shared_ptr<const std::string>& payload) = 0;
   // Hands an address to the system's default handler.
   virtual bool open_with_system(const std::string& url) = 0;
   // Ends the event loop; run() then returns this code.

@@ -119,6 +119,25 @@ describe("GTK window driven by WebKitWebDriver", { skip: skip || (!existsSync("/
     assert.equal(r[2][0], 422);
   });
 
+  test("the bridge refuses bodies that are not JSON, nested too deep or too large", async () => {
+    const r = await run(`const done = arguments[arguments.length - 1];
+      const call = (cmd, body, type) => fetch(new URL("ipc/" + cmd, location.href), {method: "POST", headers: {"Content-Type": type}, body})
+        .then(async (r) => [r.status, (await r.json())?.error ?? null]);
+      const json = "application/json";
+      Promise.all([
+        call("has_busy_windows", "{}", "text/plain"),
+        call("has_session", '{"x":' + "[".repeat(1e6) + "]".repeat(1e6) + "}", json),
+        call("shell.event.emit", JSON.stringify({event: "msgwin", payload: "a".repeat(40 * 1048576)}), json),
+        call("has_busy_windows", "{}", json),
+      ]).then(done);`);
+    assert.deepEqual(r, [
+      [415, "İstek JSON olarak gönderilmeli"],
+      [422, "Geçersiz komut bağımsız değişkenleri: JSON en çok 64 düzey iç içe olabilir"],
+      [413, "İstek çok büyük"],
+      [200, null],
+    ]);
+  });
+
   test("the policy holds and external navigation is refused", async () => {
     const injected = await run(`const done = arguments[arguments.length - 1];
       const s = document.createElement("script"); s.textContent = "window.__injected = 1"; document.head.append(s);

@@ -112,11 +112,13 @@ class GtkShell final : public Shell {
     // settings act on their own when the system runs short.
   }
 
-  void deliver_event(const std::string& label, const std::string& event, const nlohmann::json& payload) override {
+  void deliver_event(const std::string& label, const std::string& event,
+                     const std::shared_ptr<const std::string>& payload) override {
     auto* w = find(label);
     if (!w) return;
-    std::string js = "window.__orvaneHost&&window.__orvaneHost.deliver(" + nlohmann::json(event).dump() + "," +
-                     payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ")";
+    std::string js = "window.__orvaneHost&&window.__orvaneHost.deliver(" +
+                     nlohmann::json(event).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "," +
+                     *payload + ")";
     webkit_web_view_evaluate_javascript(w->view, js.c_str(), static_cast<gssize>(js.size()), nullptr, nullptr, nullptr,
                                         nullptr, nullptr);
   }
@@ -394,19 +396,26 @@ class GtkShell final : public Shell {
         finish_json(request, Reply{403, {{"error", "forbidden"}}});
         return;
       }
-      std::string body;
+      const char* type = hdrs ? soup_message_headers_get_one(hdrs, "Content-Type") : nullptr;
+      std::string name = path.substr(5);
+      BridgeBody body{type ? type : "", {}, false};
+      // Kept only up to the command's limit; past it the body is not read on.
+      const std::size_t limit = is_json_content_type(body.content_type) ? self->host_.bridge_body_limit(name) : 0;
       if (GInputStream* in = webkit_uri_scheme_request_get_http_body(request)) {
         char buf[16384];
         gssize n;
         while ((n = g_input_stream_read(in, buf, sizeof buf, nullptr, nullptr)) > 0) {
-          body.append(buf, static_cast<size_t>(n));
-          if (body.size() > 64u * 1024 * 1024) break;
+          if (body.text.size() + static_cast<size_t>(n) > limit) {
+            body.too_large = true;
+            body.text = std::string();
+            break;
+          }
+          body.text.append(buf, static_cast<size_t>(n));
         }
         g_object_unref(in);
       }
-      std::string name = path.substr(5);
       g_object_ref(request);
-      self->host_.bridge_call(w->label, name, body, [self, request](Reply reply) {
+      self->host_.bridge_call(w->label, name, std::move(body), [self, request](Reply reply) {
         auto* job = new BridgeReply{request, std::move(reply)};
         // Always finish on the UI thread, also for async commands.
         self->post_to_ui([job] {

@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -30,10 +31,24 @@ namespace orvane {
 
 namespace {
 
+// One event waiting for the page's stream; the payload text is shared with
+// the other windows the event went to.
+struct QueuedEvent {
+  std::string name;
+  std::shared_ptr<const std::string> payload;
+};
+
+// Events kept for a page that has not taken them yet, by number and by the
+// bytes of their payloads; the oldest go first. The byte bound holds two of
+// the largest payloads a page may send.
+constexpr std::size_t kQueuedEventsMax = 10000;
+constexpr std::size_t kQueuedBytesMax = 2 * kEventBodyMax;
+
 struct EventQueue {
   std::mutex mu;
   std::condition_variable cv;
-  std::deque<std::string> items;  // ready-made SSE blocks
+  std::deque<QueuedEvent> items;
+  std::size_t bytes = 0;  // payload bytes held in items
   bool closed = false;
   // A window shows one page; a new stream means that page was loaded again.
   // The older stream is ended at once: its socket may already be dead, and a
@@ -90,7 +105,7 @@ class WebShell final : public Shell {
     server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
     server_.set_keep_alive_max_count(1000);
     server_.set_tcp_nodelay(true);  // small bridge answers must not wait for the peer's delayed ACK
-    server_.set_payload_max_length(64u * 1024 * 1024);
+    server_.set_payload_max_length(kBridgeBodyMax);
     routes();
     if (port == 0) {
       port_ = server_.bind_to_any_port("127.0.0.1");
@@ -149,17 +164,21 @@ class WebShell final : public Shell {
   }
   void set_memory_target(const std::string&, MemoryTarget) override {}
 
-  void deliver_event(const std::string& label, const std::string& event, const nlohmann::json& payload) override {
+  void deliver_event(const std::string& label, const std::string& event,
+                     const std::shared_ptr<const std::string>& payload) override {
     std::shared_ptr<WebWindow> w = find(label);
     if (!w) return;
-    std::string block = "event: " + event + "\ndata: " +
-                        payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n\n";
+    EventQueue& q = *w->events;
     {
-      std::lock_guard lock(w->events->mu);
-      if (w->events->items.size() >= 10000) w->events->items.pop_front();
-      w->events->items.push_back(std::move(block));
+      std::lock_guard lock(q.mu);
+      q.items.push_back(QueuedEvent{event, payload});
+      q.bytes += payload->size();
+      while (q.items.size() > 1 && (q.items.size() > kQueuedEventsMax || q.bytes > kQueuedBytesMax)) {
+        q.bytes -= q.items.front().payload->size();
+        q.items.pop_front();
+      }
     }
-    w->events->cv.notify_all();
+    q.cv.notify_all();
   }
 
   bool open_with_system(const std::string& url) override {
@@ -290,16 +309,46 @@ class WebShell final : public Shell {
 
   void routes() {
     const char* prefix = R"(/w/([A-Za-z0-9-]+)/([0-9a-f]+))";
-    server_.Post(std::string(prefix) + R"(/ipc/([A-Za-z0-9_.]+))", [this](const httplib::Request& req, httplib::Response& res) {
+    // Bridge calls. The body is read as it comes, kept only up to the limit
+    // of its command and otherwise thrown away piece by piece, so that no
+    // request makes the host hold more than a command can use.
+    server_.Post(std::string(prefix) + R"(/ipc/(.*))",
+                 [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
       auto w = authorise(req, res);
+      std::string name = req.matches.size() > 3 ? std::string(req.matches[3]) : std::string();
+      BridgeBody body{req.get_header_value("Content-Type"), {}, false};
+      const std::size_t limit = w && is_json_content_type(body.content_type) ? host_.bridge_body_limit(name) : 0;
+      const std::uint64_t declared = req.get_header_value<std::uint64_t>("Content-Length");
+      // A body of known length is kept in one allocation, not regrown as it comes.
+      if (declared <= limit) body.text.reserve(static_cast<std::size_t>(declared));
+      std::size_t received = 0;
+      bool whole = read([&](const char* data, size_t n) {
+        received += n;
+        if (received <= limit) {
+          body.text.append(data, n);
+        } else if (!body.too_large) {
+          body.too_large = true;
+          body.text = std::string();
+        }
+        // No command takes more; a longer chunked body is not read to its end.
+        return received <= kBridgeBodyMax;
+      });
       if (!w) return;
-      std::string name = req.matches[3];
+      if (!whole) {
+        // Past the largest body any command takes (the server's own limit
+        // skips a declared length unread), or a request that broke off.
+        res.set_header("Connection", "close");
+        if (received <= kBridgeBodyMax && declared <= kBridgeBodyMax) {
+          res.status = 400;
+          return;
+        }
+        body.too_large = true;
+      }
       auto promise = std::make_shared<std::promise<Reply>>();
       auto future = promise->get_future();
       std::string label = w->label;
-      std::string body = req.body;
-      post_to_ui([this, label, name, body, promise] {
-        host_.bridge_call(label, name, body, [promise](Reply r) { promise->set_value(std::move(r)); });
+      post_to_ui([this, label, name, body = std::move(body), promise]() mutable {
+        host_.bridge_call(label, name, std::move(body), [promise](Reply r) { promise->set_value(std::move(r)); });
       });
       // Once the loop has stopped, calls still queued never run: answer them
       // so that the server can shut down instead of waiting for them forever.
@@ -315,12 +364,6 @@ class WebShell final : public Shell {
       res.status = r.status;
       res.set_header("Cache-Control", "no-store");
       res.set_content(r.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
-    });
-    // Unknown command names that do not fit the name pattern are unknown too.
-    server_.Post(std::string(prefix) + R"(/ipc/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
-      if (!authorise(req, res)) return;
-      res.status = 404;
-      res.set_content(nlohmann::json{{"error", kUnknownCommand}}.dump(), "application/json");
     });
     // The window's close button, for drivers that cannot press one.
     server_.Post(std::string(prefix) + "/close", [this](const httplib::Request& req, httplib::Response& res) {
@@ -364,13 +407,24 @@ class WebShell final : public Shell {
           sink.done();
           return true;
         }
-        std::string out;
-        while (!q->items.empty()) {
-          out += q->items.front();
-          q->items.pop_front();
-        }
+        std::deque<QueuedEvent> taken;
+        taken.swap(q->items);
+        q->bytes = 0;
         lock.unlock();
-        return sink.write(out.data(), out.size());
+        // The server copies each piece it is given into a chunk of its own:
+        // a large payload goes in slices, so that streams writing the same
+        // event at once do not each hold whole copies of it.
+        constexpr std::size_t kSlice = 256 * 1024;
+        for (const auto& e : taken) {
+          std::string head = "event: " + e.name + "\ndata: ";
+          if (!sink.write(head.data(), head.size())) return false;
+          const std::string& text = *e.payload;
+          for (std::size_t at = 0; at < text.size(); at += kSlice) {
+            if (!sink.write(text.data() + at, std::min(kSlice, text.size() - at))) return false;
+          }
+          if (!sink.write("\n\n", 2)) return false;
+        }
+        return true;
       });
     });
     // Browsers ask every origin for an icon; the pages name their own.
