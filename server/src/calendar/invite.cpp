@@ -131,11 +131,13 @@ std::string iso_of(icaltimetype t) {
 
 // A time with its zone: from the calendar's own VTIMEZONE when libical found it, else the
 // system's zone of that name.
-icaltimetype zoned(icaltimetype t, icalproperty* p) {
+icaltimetype zoned(icaltimetype t, icalproperty* p, icalcomponent* cal) {
   if (t.is_date || icaltime_is_utc(t) || t.zone || !p) return t;
   std::string tzid = take(icalproperty_get_parameter_as_string_r(p, "TZID"));
   if (tzid.empty()) return t;
-  if (icaltimezone* z = icaltimezone_get_builtin_timezone(tzid.c_str())) t.zone = z;
+  icaltimezone* z = cal ? icalcomponent_get_timezone(cal, tzid.c_str()) : nullptr;
+  if (!z) z = icaltimezone_get_builtin_timezone(tzid.c_str());
+  if (z) t.zone = z;
   return t;
 }
 
@@ -164,11 +166,11 @@ std::optional<Invite> parse_invite(std::string_view ics) {
 
   icalproperty* ps = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY);
   icalproperty* pe = icalcomponent_get_first_property(ev, ICAL_DTEND_PROPERTY);
-  icaltimetype start = ps ? zoned(icalproperty_get_dtstart(ps), ps) : icaltime_null_time();
+  icaltimetype start = ps ? zoned(icalproperty_get_dtstart(ps), ps, cal) : icaltime_null_time();
   inv.start = iso_of(start);
   inv.all_day = !inv.start.empty() && start.is_date;
   if (pe) {
-    inv.end = iso_of(zoned(icalproperty_get_dtend(pe), pe));
+    inv.end = iso_of(zoned(icalproperty_get_dtend(pe), pe, cal));
   } else if (icalproperty* pd = icalcomponent_get_first_property(ev, ICAL_DURATION_PROPERTY); pd && !inv.start.empty()) {
     inv.end = iso_of(icaltime_add(start, icalproperty_get_duration(pd)));
   }
