@@ -36,6 +36,18 @@ TEST(Invite, TextBeyondTheBoundsOrWithoutAnEventIsNotRead) {
     EXPECT_FALSE(ov::parse_invite(text)) << text.substr(0, 60);
 }
 
+TEST(Invite, AnAddressThatCouldNameSomeoneElseIsDropped) {
+  for (std::string org : {"mailto:o@x.example>, b@y.example", "mailto:o@x.e\x82xample", "mailto:\"o\"@x.example", "mailto:o@x"}) {
+    auto inv = ov::parse_invite(cal("UID:a\r\nDTSTART:20260310T100000Z\r\nORGANIZER:" + org + "\r\n"));
+    ASSERT_TRUE(inv) << org;
+    EXPECT_EQ(inv->organizer.email, "") << org;
+    EXPECT_NO_THROW((void)ov::invite_json(*inv).dump()) << org;
+  }
+  auto ok = ov::parse_invite(cal("UID:a\r\nORGANIZER;CN=O:MAILTO:O@X.example\r\n"));
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->organizer.email, "o@x.example");
+}
+
 TEST(Invite, AReplyFromSomeoneNotListedAddsThemAndKeepsTheZones) {
   auto ics = ov::build_reply_calendar(
       cal("UID:a\r\nDTSTART;TZID=Ofis Saati:20260310T100000\r\nORGANIZER:mailto:o@x.example\r\n"

@@ -3,6 +3,7 @@
 #include <libical/ical.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -107,7 +108,10 @@ std::string mail_address(const char* value) {
   std::string v = trim(value ? value : "");
   if (starts_with_ci(v, "MAILTO:")) v = v.substr(7);
   v = lower_ascii(trim(v));
-  return looks_like_address(v) && v.size() <= 254 ? v : "";
+  // The organiser's address becomes a recipient: nothing that could read as a second one.
+  bool plain = is_valid_utf8(v) && v.size() <= 254;
+  for (unsigned char ch : v) plain = plain && ch > 0x20 && ch != 0x7f && !std::strchr("\"<>,;:()[]\\", ch);
+  return plain && looks_like_address(v) ? v : "";
 }
 
 std::string two(int n) {
