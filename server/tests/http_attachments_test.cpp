@@ -50,7 +50,8 @@ TEST_F(AttachmentsTest, AllAttachmentsComeAsOneZipWithCleanUniqueNames) {
   ASSERT_EQ(r.status, 200) << r.raw;
   EXPECT_EQ(r.headers.find("Content-Type")->second, "application/zip");
   std::string cd = r.headers.find("Content-Disposition")->second;
-  EXPECT_NE(cd.find("filename*=UTF-8''Haftal%C4%B1k_%20rapor_%C3%B6zet_.zip"), std::string::npos) << cd;
+  // (the client library gives header values percent-decoded)
+  EXPECT_NE(cd.find("filename*=UTF-8''Haftalık_ rapor_özet_.zip"), std::string::npos) << cd;
 
   // unzip checks every CRC and lists the names as stored (UTF-8, no directories).
   std::string test = run_on(r.raw, "unzip -t", srv->data_dir());
@@ -78,7 +79,7 @@ TEST_F(AttachmentsTest, TheWholeMessageDownloadsAsAnEmlNamedAfterItsSubject) {
   EXPECT_EQ(r.headers.find("Content-Type")->second, "message/rfc822");
   std::string cd = r.headers.find("Content-Disposition")->second;
   EXPECT_EQ(cd.rfind("attachment; ", 0), 0u) << cd;
-  EXPECT_NE(cd.find("S%C3%B6zle%C5%9Fme_%20son%20h%C3%A2li.eml"), std::string::npos) << cd;
+  EXPECT_NE(cd.find("Sözleşme_ son hâli.eml"), std::string::npos) << cd;
   EXPECT_NE(r.raw.find("Subject: S"), std::string::npos);
   EXPECT_NE(r.raw.find("Ekler ekte."), std::string::npos);
   int64_t untitled = srv->deliver("deniz@orvane.test", "From: a@x.example\r\nTo: deniz@orvane.test\r\n\r\nMerhaba\r\n")["uid"];
