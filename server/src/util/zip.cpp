@@ -52,6 +52,18 @@ std::string zip_entry_name(const std::string& name) {
   return s.empty() ? "ek" : s;
 }
 
+void ZipWriter::put_fields(std::string& s, const Entry& e) {
+  put16(s, 20);
+  put16(s, 0x0800);  // names are UTF-8
+  put16(s, e.method);
+  put16(s, e.dos_time);
+  put16(s, e.dos_date);
+  put32(s, e.crc);
+  put32(s, e.compressed);
+  put32(s, e.uncompressed);
+  put16(s, static_cast<uint32_t>(e.name.size()));
+}
+
 std::string ZipWriter::unique_name(const std::string& name) const {
   auto taken = [&](const std::string& n) {
     std::string l = lower_ascii(n);
@@ -89,15 +101,7 @@ bool ZipWriter::add(const std::string& name, const std::string& bytes, int64_t m
   e.dos_date = static_cast<uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
 
   put32(out_, 0x04034b50);
-  put16(out_, 20);
-  put16(out_, 0x0800);  // names are UTF-8
-  put16(out_, e.method);
-  put16(out_, e.dos_time);
-  put16(out_, e.dos_date);
-  put32(out_, e.crc);
-  put32(out_, e.compressed);
-  put32(out_, e.uncompressed);
-  put16(out_, static_cast<uint32_t>(e.name.size()));
+  put_fields(out_, e);
   put16(out_, 0);
   out_ += e.name;
   out_ += data;
@@ -111,15 +115,7 @@ std::string ZipWriter::finish() {
   for (auto& e : entries_) {
     put32(out_, 0x02014b50);
     put16(out_, 0x0314);  // made by: Unix, 2.0
-    put16(out_, 20);
-    put16(out_, 0x0800);
-    put16(out_, e.method);
-    put16(out_, e.dos_time);
-    put16(out_, e.dos_date);
-    put32(out_, e.crc);
-    put32(out_, e.compressed);
-    put32(out_, e.uncompressed);
-    put16(out_, static_cast<uint32_t>(e.name.size()));
+    put_fields(out_, e);
     put16(out_, 0);
     put16(out_, 0);
     put16(out_, 0);

@@ -27,6 +27,9 @@ class ZipWriter {
     uint32_t crc = 0, compressed = 0, uncompressed = 0, offset = 0;
     uint16_t method = 0, dos_time = 0, dos_date = 0;
   };
+  // The fields the local header and the central directory share, from "version needed"
+  // to the name's length.
+  static void put_fields(std::string& s, const Entry& e);
   std::string unique_name(const std::string& name) const;
   std::vector<Entry> entries_;
   std::string out_;
