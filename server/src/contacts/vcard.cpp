@@ -155,16 +155,16 @@ std::string decoded(const Property& p) {
 
 std::string text_of(const Property& p, size_t max_chars) { return clean(unescape(decoded(p)), max_chars); }
 
+// The address book's label words for the TYPE values; phones have a few more.
 std::string label_of(const Property& p, bool phone) {
-  static const std::pair<const char*, const char*> kLabels[] = {
-      {"CELL", "mobile"}, {"MOBILE", "mobile"}, {"WORK", "work"}, {"HOME", "home"},
-      {"FAX", "fax"},     {"PAGER", "pager"},   {"MAIN", "main"}, {"OTHER", "other"}};
-  for (auto& [type, label] : kLabels) {
-    if (!phone && (std::string(label) == "mobile" || std::string(label) == "fax" || std::string(label) == "pager" ||
-                   std::string(label) == "main"))
-      continue;
+  static const std::pair<const char*, const char*> kPhone[] = {
+      {"CELL", "mobile"}, {"MOBILE", "mobile"}, {"FAX", "fax"}, {"PAGER", "pager"}, {"MAIN", "main"}};
+  static const std::pair<const char*, const char*> kAny[] = {{"WORK", "work"}, {"HOME", "home"}, {"OTHER", "other"}};
+  if (phone)
+    for (auto& [type, label] : kPhone)
+      if (p.has_param("TYPE", type)) return label;
+  for (auto& [type, label] : kAny)
     if (p.has_param("TYPE", type)) return label;
-  }
   return "";
 }
 
@@ -216,6 +216,12 @@ void apply(VCardContact& c, const Property& p) {
   else if (n == "NOTE") c.notes = text_of(p, 4000);
 }
 
+// A quoted-printable value whose line ends in a soft break.
+bool ends_quoted_printable(const std::string& line) {
+  if (line.empty() || line.back() != '=') return false;
+  return upper(line.substr(0, line.find(':'))).find("QUOTED-PRINTABLE") != std::string::npos;
+}
+
 bool empty_contact(const VCardContact& c) {
   return c.display_name.empty() && c.first_name.empty() && c.last_name.empty() && c.nickname.empty() &&
          c.organization.empty() && c.emails.empty() && c.phones.empty();
@@ -252,8 +258,7 @@ VCardFile parse_vcards(std::string_view text) {
       lines.emplace_back(line.substr(0, kMaxVCardLineBytes));
       if (line.size() > kMaxVCardLineBytes) out.truncated = true;
     }
-    const std::string& last = lines.empty() ? std::string() : lines.back();
-    continues_qp = !last.empty() && last.back() == '=' && upper(last.substr(0, last.find(':'))).find("QUOTED-PRINTABLE") != std::string::npos;
+    continues_qp = !lines.empty() && ends_quoted_printable(lines.back());
   }
 
   std::optional<VCardContact> card;
