@@ -3,7 +3,7 @@
 # (address and undefined behaviour sanitizers) and runs each for SECONDS
 # (default 60).
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
-#   targets: path_rules sse_parser trust_list (host), json_body (server)
+#   targets: path_rules sse_parser trust_list (host), json_body vcard invite (server)
 # Corpora are kept in build-fuzz/corpus/TARGET, seeded from the target's
 # seeds folder in the tree when it has one; the run count of each target is
 # printed.
@@ -11,7 +11,7 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ "$#" -gt 0 ] && shift
-targets=${*:-"path_rules sse_parser trust_list json_body"}
+targets=${*:-"path_rules sse_parser trust_list json_body vcard invite"}
 out=build-fuzz
 mkdir -p "$out"
 CXX=${CXX:-clang++}
@@ -23,6 +23,8 @@ deps() {
     sse_parser) echo "src/lib/sse_parser.cpp src/lib/charset.cpp" ;;
     trust_list) echo "src/lib/trust_list.cpp src/lib/charset.cpp" ;;
     json_body) echo "server/src/util/json_limits.cpp" ;;
+    vcard) echo "server/src/contacts/vcard.cpp server/src/util/text.cpp $(pkg-config --cflags --libs glib-2.0 libsodium)" ;;
+    invite) echo "server/src/calendar/invite.cpp server/src/util/text.cpp $(pkg-config --cflags --libs libical libsodium)" ;;
     *) echo "unknown target $1" >&2; exit 2 ;;
   esac
 }
@@ -30,13 +32,13 @@ deps() {
 # Where a target's own file lives, the include folder of its side, and its seeds.
 main_of() {
   case "$1" in
-    json_body) echo "server/fuzz/${1}_fuzz.cpp -Iserver/src" ;;
+    json_body | vcard | invite) echo "server/fuzz/${1}_fuzz.cpp -Iserver/src" ;;
     *) echo "src/lib/${1}_fuzz.cpp" ;;
   esac
 }
 seeds_of() {
   case "$1" in
-    json_body) echo "server/fuzz/seeds/$1" ;;
+    json_body | vcard | invite) echo "server/fuzz/seeds/$1" ;;
   esac
 }
 

@@ -63,7 +63,7 @@ std::string attachment_disposition(const std::string& filename) {
 // The start of a download's file name: the subject without the characters file systems
 // refuse, cut to 80 characters, or the fallback.
 std::string download_name(const std::string& subject, const char* fallback) {
-  std::string n = utf8_truncate(zip_entry_name(subject), 80);
+  std::string n = utf8_truncate(orvane::clean_file_name(subject), 80);
   return trim(subject).empty() ? fallback : n;
 }
 

@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "orvane/file_name.h"
 #include "util/text.h"
 
 namespace ov {
@@ -34,21 +35,13 @@ std::string deflate_raw(const std::string& in) {
   return rc == Z_STREAM_END ? out : std::string();
 }
 
-bool is_cut_char(unsigned char ch) {
-  return ch < 0x20 || ch == 0x7f || ch == '\\' || ch == '/' || ch == ':' || ch == '*' || ch == '?' || ch == '"' ||
-         ch == '<' || ch == '>' || ch == '|';
-}
-
 }  // namespace
 
 std::string zip_entry_name(const std::string& name) {
-  std::string s;
-  for (unsigned char ch : sanitize_utf8(name)) s += is_cut_char(ch) ? '_' : static_cast<char>(ch);
-  s = trim(s);
-  while (!s.empty() && (s.back() == '.' || s.back() == ' ')) s.pop_back();
-  // A leading dot would hide the file on unpacking; a leading dash reads as an option.
-  while (!s.empty() && (s.front() == '.' || s.front() == '-')) s.erase(0, 1);
-  s = utf8_truncate(s, 180);
+  std::string s = orvane::clean_file_name(name);
+  // A leading dot would hide the file once unpacked.
+  size_t dots = s.find_first_not_of('.');
+  s = dots == std::string::npos ? "" : s.substr(dots);
   return s.empty() ? "ek" : s;
 }
 

@@ -36,9 +36,8 @@ class ZipWriter {
   uint64_t total_in_ = 0;
 };
 
-// The name a file gets inside the archive: no directories, no characters other systems
-// refuse (\ / : * ? " < > | and controls), no trailing dots or spaces, at most 180
-// characters; "ek" when nothing is left.
+// The name a file gets inside the archive: cleaned as a saved file's name is (so no
+// directories and nothing other systems refuse), without leading dots.
 std::string zip_entry_name(const std::string& name);
 
 }  // namespace ov
