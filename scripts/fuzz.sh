@@ -3,7 +3,7 @@
 # (address and undefined behaviour sanitizers) and runs each for SECONDS
 # (default 60).
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
-#   targets: path_rules sse_parser trust_list bridge_request (host), json_body (server)
+#   targets: path_rules sse_parser trust_list bridge_request (host), json_body vcard invite (server)
 # Corpora are kept in build-fuzz/corpus/TARGET, seeded from the target's
 # seeds folder in the tree when it has one; the run count of each target is
 # printed.
@@ -11,7 +11,7 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ "$#" -gt 0 ] && shift
-targets=${*:-"path_rules sse_parser trust_list bridge_request json_body"}
+targets=${*:-"path_rules sse_parser trust_list bridge_request json_body vcard invite"}
 out=build-fuzz
 mkdir -p "$out"
 CXX=${CXX:-clang++}
@@ -26,6 +26,8 @@ deps() {
       src/lib/shell_operations.cpp src/lib/links.cpp src/lib/config.cpp src/lib/csp.cpp src/lib/worker_pool.cpp
       src/lib/assets.cpp src/lib/charset.cpp -lsodium -lbrotlienc -lbrotlidec" ;;
     json_body) echo "server/src/util/json_limits.cpp" ;;
+    vcard) echo "server/src/contacts/vcard.cpp server/src/util/text.cpp $(pkg-config --cflags --libs glib-2.0 libsodium)" ;;
+    invite) echo "server/src/calendar/invite.cpp server/src/util/text.cpp $(pkg-config --cflags --libs libical libsodium)" ;;
     *) echo "unknown target $1" >&2; exit 2 ;;
   esac
 }
@@ -33,13 +35,13 @@ deps() {
 # Where a target's own file lives, the include folder of its side, and its seeds.
 main_of() {
   case "$1" in
-    json_body) echo "server/fuzz/${1}_fuzz.cpp -Iserver/src" ;;
+    json_body | vcard | invite) echo "server/fuzz/${1}_fuzz.cpp -Iserver/src" ;;
     *) echo "src/lib/${1}_fuzz.cpp" ;;
   esac
 }
 seeds_of() {
   case "$1" in
-    json_body) echo "server/fuzz/seeds/$1" ;;
+    json_body | vcard | invite) echo "server/fuzz/seeds/$1" ;;
   esac
 }
 

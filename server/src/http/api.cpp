@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <regex>
 
+#include "mail/mailbox.h"
 #include "storage/settings.h"
 #include "util/clock.h"
 #include "util/json_limits.h"
@@ -90,6 +91,39 @@ void only_keys(const json& body, std::initializer_list<const char*> keys) {
     if (!ok) throw bad_input("Bilinmeyen alan: '" + k + "'.", "Unknown field: '" + k + "'.");
   }
 }
+
+int64_t query_uid(const httplib::Request& req, const char* key) {
+  std::string v = req.get_param_value(key);
+  bool ok = !v.empty() && v.size() <= 10 && v.find_first_not_of("0123456789") == std::string::npos;
+  int64_t n = ok ? std::stoll(v) : 0;
+  if (!ok || n < 1 || n > 4294967295LL)
+    throw bad_input(std::string("'") + key + "' 1 ile 4294967295 arasında bir tam sayı olmalı.",
+                    std::string("'") + key + "' must be an integer from 1 to 4294967295.");
+  return n;
+}
+
+int64_t body_uid(const json& body) {
+  auto it = body.find("uid");
+  if (it == body.end() || !it->is_number_integer() || it->get<int64_t>() < 1 || it->get<int64_t>() > 4294967295LL)
+    throw bad_input("'uid' 1 ile 4294967295 arasında bir tam sayı olmalı.", "'uid' must be an integer from 1 to 4294967295.");
+  return it->get<int64_t>();
+}
+
+size_t query_index(const httplib::Request& req) {
+  std::string iv = req.get_param_value("index");
+  if (iv.empty() || iv.size() > 6 || iv.find_first_not_of("0123456789") != std::string::npos)
+    throw bad_input("'index' bir tam sayı olmalı.", "'index' must be an integer.");
+  return static_cast<size_t>(std::stoul(iv));
+}
+
+Folder query_folder(Conn& c, AccountRequest& ar) {
+  std::string name = ar.req.get_param_value("folder");
+  if (name.size() > 1000) throw bad_input("'folder' çok uzun.", "'folder' is too long.");
+  return require_folder(c, ar.account.id, name);
+}
+
+ApiError message_gone() { return ApiError(404, "not_found", "Bu posta artık yok.", "This message no longer exists."); }
+ApiError attachment_gone() { return ApiError(404, "not_found", "Ek bulunamadı.", "Attachment not found."); }
 
 std::optional<std::string> bearer_token(const httplib::Request& req) {
   auto h = req.get_header_value("Authorization");
@@ -179,6 +213,8 @@ void Api::install(httplib::Server& svr) {
   install_suggest(svr);
   install_search(svr);
   install_sent_alerts(svr);
+  install_calendar(svr);
+  install_contacts(svr);
   svr.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty() || res.status == 204) return;
     Lang lang = request_lang(req);

@@ -69,6 +69,16 @@ std::optional<bool> opt_bool(const json& body, const char* key);
 void only_keys(const json& body, std::initializer_list<const char*> keys);
 std::optional<std::string> bearer_token(const httplib::Request& req);
 
+// A message's uid in the query (?uid=) or the body, 1 to 4294967295; an attachment's
+// position (?index=).
+int64_t query_uid(const httplib::Request& req, const char* key = "uid");
+int64_t body_uid(const json& body);
+size_t query_index(const httplib::Request& req);
+// ?folder= of a GET, resolved inside the caller's account.
+Folder query_folder(Conn& c, AccountRequest& ar);
+ApiError message_gone();
+ApiError attachment_gone();
+
 class Api {
  public:
   explicit Api(ServiceContext ctx) : ctx_(ctx) {}
@@ -100,6 +110,8 @@ class Api {
   void install_suggest(httplib::Server& svr);
   void install_search(httplib::Server& svr);
   void install_sent_alerts(httplib::Server& svr);
+  void install_calendar(httplib::Server& svr);
+  void install_contacts(httplib::Server& svr);
   // Sends a checked message now (POST …/send and the scheduled sender) and returns the answer body.
   json send_now(const Account& account, const OutgoingMail& m);
   void sign_in(const httplib::Request& req, httplib::Response& res);

@@ -1,43 +1,21 @@
-// Folders, message lists, the message itself, uid actions, spam and the sender lists, read
-// receipts and the two address-book calls the reading pane makes.
+// Folders, message lists, the message itself with its downloads (the .eml, one attachment,
+// all of them as a ZIP), uid actions, spam and the sender lists, read receipts and the two
+// address-book calls the reading pane makes.
+#include "contacts/address_book.h"
 #include "http/api.h"
 #include "mail/category.h"
 #include "mail/detail.h"
 #include "mail/mailbox.h"
+#include "mail/mime.h"
 #include "orvane/file_name.h"
 #include "util/clock.h"
 #include "util/crypto.h"
 #include "util/text.h"
+#include "util/zip.h"
 
 namespace ov {
 
 namespace {
-
-ApiError message_gone() { return ApiError(404, "not_found", "Bu posta artık yok.", "This message no longer exists."); }
-
-// ?folder= of a GET, resolved inside the caller's account.
-Folder query_folder(Conn& c, AccountRequest& ar) {
-  std::string name = ar.req.get_param_value("folder");
-  if (name.size() > 1000) throw bad_input("'folder' çok uzun.", "'folder' is too long.");
-  return require_folder(c, ar.account.id, name);
-}
-
-int64_t query_uid(const httplib::Request& req, const char* key = "uid") {
-  std::string v = req.get_param_value(key);
-  bool ok = !v.empty() && v.size() <= 10 && v.find_first_not_of("0123456789") == std::string::npos;
-  int64_t n = ok ? std::stoll(v) : 0;
-  if (!ok || n < 1 || n > 4294967295LL)
-    throw bad_input(std::string("'") + key + "' 1 ile 4294967295 arasında bir tam sayı olmalı.",
-                    std::string("'") + key + "' must be an integer from 1 to 4294967295.");
-  return n;
-}
-
-int64_t body_uid(const json& body) {
-  auto it = body.find("uid");
-  if (it == body.end() || !it->is_number_integer() || it->get<int64_t>() < 1 || it->get<int64_t>() > 4294967295LL)
-    throw bad_input("'uid' 1 ile 4294967295 arasında bir tam sayı olmalı.", "'uid' must be an integer from 1 to 4294967295.");
-  return it->get<int64_t>();
-}
 
 int64_t body_int(const json& body, const char* key) {
   auto it = body.find(key);
@@ -80,6 +58,19 @@ std::string attachment_disposition(const std::string& filename) {
   std::string header = "attachment; filename=\"" + ascii + "\"";
   if (!plain) header += "; filename*=UTF-8''" + enc;
   return header;
+}
+
+// The start of a download's file name: the subject without the characters file systems
+// refuse, cut to 80 characters, or the fallback.
+std::string download_name(const std::string& subject, const char* fallback) {
+  std::string n = utf8_truncate(orvane::clean_file_name(subject), 80);
+  return trim(subject).empty() ? fallback : n;
+}
+
+std::string message_subject(Conn& c, const Folder& f, int64_t uid) {
+  auto s = c.prepare("SELECT subject FROM messages WHERE folder_id = ? AND uid = ?");
+  s.args(f.id, uid);
+  return s.step() ? s.text(0) : "";
 }
 
 json list_answer(const ListAddResult& r, Lang lang) {
@@ -216,7 +207,8 @@ void Api::install_mail(httplib::Server& svr) {
     auto raw = ctx_.db.read([&](Conn& c) { return message_raw(c, query_folder(c, ar), uid); });
     if (!raw) throw message_gone();
     if (ar.req.get_param_value("download") == "1") {
-      ar.res.set_header("Content-Disposition", "attachment; filename=\"posta.eml\"");
+      auto subject = ctx_.db.read([&](Conn& c) { return message_subject(c, query_folder(c, ar), uid); });
+      ar.res.set_header("Content-Disposition", attachment_disposition(download_name(subject, "posta") + ".eml"));
       ar.res.set_header("X-Content-Type-Options", "nosniff");
       ar.res.set_content(*raw, "message/rfc822");
       return;
@@ -228,17 +220,48 @@ void Api::install_mail(httplib::Server& svr) {
   });
   on_account(svr, "GET", "/attachment", [this](AccountRequest& ar) {
     int64_t uid = query_uid(ar.req);
-    std::string iv = ar.req.get_param_value("index");
-    if (iv.empty() || iv.size() > 6 || iv.find_first_not_of("0123456789") != std::string::npos)
-      throw bad_input("'index' bir tam sayı olmalı.", "'index' must be an integer.");
+    size_t index = query_index(ar.req);
     auto raw = ctx_.db.read([&](Conn& c) { return message_raw(c, query_folder(c, ar), uid); });
     if (!raw) throw message_gone();
-    auto a = attachment_content(*raw, static_cast<size_t>(std::stoul(iv)));
-    if (!a) throw ApiError(404, "not_found", "Ek bulunamadı.", "Attachment not found.");
+    auto a = attachment_content(*raw, index);
+    if (!a) throw attachment_gone();
     ar.res.set_header("Content-Disposition", attachment_disposition(a->filename));
     ar.res.set_header("X-Content-Type-Options", "nosniff");
     ar.res.set_header("Content-Security-Policy", "sandbox; default-src 'none'");
     ar.res.set_content(a->bytes, safe_content_type(a->content_type));
+  });
+
+  on_account(svr, "GET", "/attachments-zip", [this](AccountRequest& ar) {
+    int64_t uid = query_uid(ar.req);
+    struct Source {
+      json listed;
+      std::string raw, subject;
+      int64_t date_ms = 0;
+    };
+    auto src = ctx_.db.read([&](Conn& c) -> std::optional<Source> {
+      Folder f = query_folder(c, ar);
+      auto d = message_detail(c, f, uid);
+      if (!d) return std::nullopt;
+      auto s = c.prepare("SELECT date_ms FROM messages WHERE folder_id = ? AND uid = ?");
+      s.args(f.id, uid);
+      s.step();
+      return Source{(*d)["attachments"], message_raw(c, f, uid).value_or(""), (*d)["subject"], s.i64(0)};
+    });
+    if (!src) throw message_gone();
+    if (src->listed.empty()) throw ApiError(404, "no_attachments", "Bu postada ek yok.", "This message has no attachments.");
+    // The archive holds what the attachment box lists (inline images the body shows are not in it).
+    auto contents = attachment_contents(src->raw);
+    ZipWriter zip;
+    for (auto& a : src->listed) {
+      size_t i = a["index"].get<size_t>();
+      if (i >= contents.size()) continue;
+      if (!zip.add(contents[i].filename, contents[i].bytes, src->date_ms))
+        throw ApiError(413, "too_large", "Ekler tek arşive sığmayacak kadar büyük.", "The attachments are too large for one archive.");
+    }
+    std::string name = download_name(src->subject, "ekler") + ".zip";
+    ar.res.set_header("Content-Disposition", attachment_disposition(name));
+    ar.res.set_header("X-Content-Type-Options", "nosniff");
+    ar.res.set_content(zip.finish(), "application/zip");
   });
 
   // ---- uid actions ----
@@ -439,13 +462,8 @@ void Api::install_mail(httplib::Server& svr) {
       auto s = c.prepare("SELECT contact_id FROM contact_emails WHERE account_id = ? AND address = ? LIMIT 1");
       s.args(ar.account.id, address);
       if (s.step()) return json{{"created", false}, {"contact", {{"id", s.text(0)}}}};
-      std::string id = "c" + lower_ascii(random_alnum(15));
-      int64_t now = server_clock().now_ms();
       json rec = {{"displayName", name}, {"emails", {{{"label", "other"}, {"value", address}}}}};
-      c.prepare("INSERT INTO contacts(id, account_id, display_name, source, json, created_at, updated_at) VALUES (?,?,?,?,?,?,?)")
-          .args(id, ar.account.id, name.empty() ? address : name, "mail", rec.dump(), now, now)
-          .run();
-      c.prepare("INSERT INTO contact_emails(contact_id, account_id, address) VALUES (?,?,?)").args(id, ar.account.id, address).run();
+      std::string id = add_contact(c, ar.account.id, rec, "mail", server_clock().now_ms());
       return json{{"created", true}, {"contact", {{"id", id}, {"name", name.empty() ? address : name}}}};
     });
     send_json(ar.res, 200, out);

@@ -427,6 +427,14 @@ BuiltMessage build_outgoing(const OutgoingMail& m, const BuildExtras& extras, bo
       }
       body = GMIME_OBJECT(related);
     }
+  } else if (m.calendar) {
+    GMimeMultipart* alt = g_mime_multipart_new_with_subtype("alternative");
+    GPtr<GMimeObject> t(text_part("plain", m.text));
+    GPtr<GMimeObject> cal(text_part("calendar", m.calendar->text));
+    g_mime_object_set_content_type_parameter(cal.get(), "method", m.calendar->method.c_str());
+    g_mime_multipart_add(alt, t.get());
+    g_mime_multipart_add(alt, cal.get());
+    body = GMIME_OBJECT(alt);
   } else {
     body = text_part("plain", m.text);
   }

@@ -43,6 +43,12 @@ struct OutgoingMail {
   bool read_receipt = false, dsn = false;
   std::optional<int64_t> replace_uid;  // drafts only
   std::optional<std::string> send_id;  // the client's id of one send, to recognise a replay
+  // An iTIP message the server writes (an invitation answer), never read from a send body:
+  // the calendar data goes beside the text as a text/calendar alternative with this method.
+  struct Calendar {
+    std::string method, text;
+  };
+  std::optional<Calendar> calendar;
 };
 
 // Reads and checks the send body (throws ApiError 400 naming the field). `for_draft` allows a

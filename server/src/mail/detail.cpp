@@ -4,6 +4,8 @@
 #include <ctime>
 #include <set>
 
+#include "calendar/events.h"
+#include "calendar/invite.h"
 #include "mail/mailbox.h"
 #include "mail/mime.h"
 #include "mail/sanitize.h"
@@ -115,6 +117,11 @@ std::optional<json> message_detail(Conn& c, const Folder& f, int64_t uid) {
             {"listId", opt(s, 23)}};
   if (!s.text(7).empty()) d["from"] = {{"name", s.text(6)}, {"address", s.text(7)}};
   if (!s.is_null(19)) d["priority"] = s.text(19);
+  if (auto ics = message_calendar_text(c, f, uid))
+    if (auto inv = parse_invite(*ics)) {
+      d["invite"] = invite_json(*inv);
+      if (auto mine = remembered_reply(c, f.account_id, inv->uid)) d["invite"]["myReply"] = *mine;
+    }
   return d;
 }
 
@@ -144,6 +151,18 @@ std::optional<std::string> message_raw(Conn& c, const Folder& f, int64_t uid) {
   s.args(f.id, uid);
   if (!s.step()) return std::nullopt;
   return s.text(0);
+}
+
+std::optional<std::string> message_calendar_text(Conn& c, const Folder& f, int64_t uid) {
+  auto s = c.prepare("SELECT a.idx FROM attachments a JOIN messages m ON m.id = a.message_pk "
+                     "WHERE m.folder_id = ? AND m.uid = ? AND a.size <= ? AND (a.content_type IN "
+                     "('text/calendar', 'application/ics') OR lower(a.filename) LIKE '%.ics') ORDER BY a.idx LIMIT 1");
+  s.args(f.id, uid, static_cast<int64_t>(kMaxCalendarBytes));
+  if (!s.step()) return std::nullopt;
+  auto raw = message_raw(c, f, uid);
+  auto part = raw ? attachment_content(*raw, static_cast<size_t>(s.i64(0))) : std::nullopt;
+  if (!part) return std::nullopt;
+  return std::move(part->bytes);
 }
 
 std::string build_read_receipt(const ReceiptInput& in) {

@@ -16,6 +16,8 @@ std::optional<nlohmann::json> message_detail(Conn& c, const Folder& f, int64_t u
 // The thread entries of the message's conversation ({uid, folder, from, preview, date}).
 std::optional<nlohmann::json> message_thread(Conn& c, const Folder& f, int64_t uid);
 std::optional<std::string> message_raw(Conn& c, const Folder& f, int64_t uid);
+// The iCalendar text of the message's first text/calendar part (or .ics file), if any.
+std::optional<std::string> message_calendar_text(Conn& c, const Folder& f, int64_t uid);
 
 struct ReceiptInput {
   std::string from_name, from_address;  // the account

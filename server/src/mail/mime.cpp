@@ -113,11 +113,13 @@ struct Walk {
   ParsedMessage* out = nullptr;  // null when only looking for one attachment
   size_t want = SIZE_MAX;
   GMimeObject* found = nullptr;
+  std::vector<GMimeObject*>* every = nullptr;  // when collecting all attachment parts
   size_t index = 0;
 
   void attachment(GMimeObject* o, bool is_inline) {
     size_t i = index++;
     if (i == want) found = o;
+    if (every) every->push_back(o);
     if (!out) return;
     MimeAttachment a;
     a.content_type = lower_type(o);
@@ -316,6 +318,25 @@ std::optional<ParsedMessage> parse_message(std::string_view raw) {
   return p;
 }
 
+namespace {
+
+AttachmentContent content_of(GMimeObject* o, const MimeAttachment& a) {
+  AttachmentContent out{a.filename, a.content_type, {}};
+  if (GMIME_IS_PART(o)) {
+    out.bytes = part_bytes(GMIME_PART(o));
+  } else if (GMIME_IS_MESSAGE_PART(o)) {
+    GMimeMessage* m = g_mime_message_part_get_message(GMIME_MESSAGE_PART(o));
+    if (m) {
+      char* s = g_mime_object_to_string(GMIME_OBJECT(m), nullptr);
+      out.bytes = s ? s : "";
+      g_free(s);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::optional<AttachmentContent> attachment_content(std::string_view raw, size_t index) {
   mime_init();
   GPtr<GMimeMessage> msg(parse_raw(raw));
@@ -326,17 +347,22 @@ std::optional<AttachmentContent> attachment_content(std::string_view raw, size_t
   w.want = index;
   if (GMimeObject* body = g_mime_message_get_mime_part(msg.p)) w.visit(body, true);
   if (!w.found || index >= scratch.attachments.size()) return std::nullopt;
-  AttachmentContent out{scratch.attachments[index].filename, scratch.attachments[index].content_type, {}};
-  if (GMIME_IS_PART(w.found)) {
-    out.bytes = part_bytes(GMIME_PART(w.found));
-  } else if (GMIME_IS_MESSAGE_PART(w.found)) {
-    GMimeMessage* m = g_mime_message_part_get_message(GMIME_MESSAGE_PART(w.found));
-    if (m) {
-      char* s = g_mime_object_to_string(GMIME_OBJECT(m), nullptr);
-      out.bytes = s ? s : "";
-      g_free(s);
-    }
-  }
+  return content_of(w.found, scratch.attachments[index]);
+}
+
+std::vector<AttachmentContent> attachment_contents(std::string_view raw) {
+  mime_init();
+  GPtr<GMimeMessage> msg(parse_raw(raw));
+  if (!msg.p) return {};
+  ParsedMessage scratch;
+  std::vector<GMimeObject*> parts;
+  Walk w;
+  w.out = &scratch;
+  w.every = &parts;
+  if (GMimeObject* body = g_mime_message_get_mime_part(msg.p)) w.visit(body, true);
+  std::vector<AttachmentContent> out;
+  for (size_t i = 0; i < parts.size() && i < scratch.attachments.size(); ++i)
+    out.push_back(content_of(parts[i], scratch.attachments[i]));
   return out;
 }
 

@@ -42,6 +42,8 @@ struct AttachmentContent {
   std::string filename, content_type, bytes;
 };
 std::optional<AttachmentContent> attachment_content(std::string_view raw, size_t index);
+// Every attachment's bytes, in that order, from one reading of the message.
+std::vector<AttachmentContent> attachment_contents(std::string_view raw);
 
 // Plain text of an HTML body (tags dropped, entities of the common kind decoded).
 std::string html_to_text(std::string_view html);

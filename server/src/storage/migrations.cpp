@@ -313,6 +313,35 @@ CREATE INDEX followup_alerts_by_account ON followup_alerts(account_id, created_a
 ALTER TABLE signin_tickets ADD COLUMN password_ok INTEGER NOT NULL DEFAULT 1;
 CREATE INDEX device_sessions_by_last_seen ON device_sessions(last_seen);
 )SQL",
+      // 8: the calendar events invitations add (by their iCalendar UID) and the answers given.
+      R"SQL(
+CREATE TABLE calendar_events (
+  id             TEXT PRIMARY KEY,
+  account_id     TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  uid            TEXT NOT NULL,
+  title          TEXT NOT NULL DEFAULT '',
+  start_at       TEXT NOT NULL,      -- YYYY-MM-DD all day, else an ISO date-time
+  end_at         TEXT,
+  all_day        INTEGER NOT NULL DEFAULT 0,
+  location       TEXT NOT NULL DEFAULT '',
+  description    TEXT NOT NULL DEFAULT '',
+  status         TEXT NOT NULL DEFAULT 'confirmed',
+  my_status      TEXT NOT NULL DEFAULT 'needs-action',
+  organizer_json TEXT NOT NULL DEFAULT '{}',
+  rrule          TEXT,
+  sequence       INTEGER NOT NULL DEFAULT 0,
+  created_at     INTEGER NOT NULL,
+  updated_at     INTEGER NOT NULL,
+  UNIQUE (account_id, uid)
+);
+CREATE TABLE invite_replies (
+  account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  uid        TEXT NOT NULL,
+  status     TEXT NOT NULL,          -- accepted, tentative, declined
+  replied_at INTEGER NOT NULL,
+  PRIMARY KEY (account_id, uid)
+);
+)SQL",
   };
   return s;
 }
