@@ -139,8 +139,8 @@ describe("files", { skip }, () => {
 
   test("all attachments save as one archive", async (t) => {
     const probe = await hostApi(host)("GET", `/v1/accounts/${account}/attachments-zip?folder=inbox&uid=${uid}`);
-    if (probe.status !== 200) {
-      t.skip(`the service does not serve attachments-zip on this branch (status ${probe.status})`);
+    if (probe.status === 404) {
+      t.skip("the service has no attachments-zip route on this branch (404)");
       return;
     }
     const target = join(dir, "ekler.zip");
