@@ -251,6 +251,11 @@ describe("files", { skip }, () => {
       }
       const shown = page.evaluate(() => window.alert("Bilgi"));
       const d = await host.nextDialog("alert");
+      // Only the driver answers: a request from a page (it has an Origin) or without the control secret is refused.
+      const answer = (url, headers = {}) =>
+        fetch(url, { method: "POST", headers: { "Content-Type": "application/json", ...headers }, body: "{}" }).then((r) => r.status);
+      assert.equal(await answer(`${host.controlUrl}dialog/${d.id}`, { Origin: new URL(host.controlUrl).origin }), 403);
+      assert.equal(await answer(`${host.controlUrl.replace(/[0-9a-f]{8}\/$/, "00000000/")}dialog/${d.id}`), 403);
       assert.equal(d.text, "Bilgi");
       await host.answerDialog(d.id, { ok: true });
       assert.equal(await shown, undefined);

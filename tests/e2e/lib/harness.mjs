@@ -158,6 +158,10 @@ export async function startHost({ serviceUrl, caFile, args = [], env = {}, home,
     get stderr() {
       return stderr;
     },
+    /** Where the driver answers the shell's dialogs (known to no page). */
+    get controlUrl() {
+      return controlUrl;
+    },
     async waitWindow(label, timeoutMs = 20000) {
       const esc = label.replace(/[-]/g, "\\-");
       const [, url] = await lines.wait(new RegExp(`^window ${esc} (\\S+)$`), timeoutMs);
