@@ -461,7 +461,10 @@ class WebShell final : public Shell {
       });
       while (answer.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
         std::lock_guard lock(qmu_);
-        if (stopping_) return;
+        if (stopping_) {
+          res.status = 503;
+          return;
+        }
       }
       res.set_content(nlohmann::json{{"ok", kind == "confirm" && answer.get()}}.dump(), "application/json");
     });
