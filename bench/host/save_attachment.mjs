@@ -1,6 +1,7 @@
 // Saving a 40 MiB attachment through the host: the time from the call to its
 // answer (the dialog answered at once) and the host's peak memory, which
-// shows whether the download streams to disk or is held in memory.
+// shows whether the download streams to disk or is held in memory; then one
+// save_bytes of the same size for comparison.
 //   ORVANE_BUILD_DIR=build node bench/host/save_attachment.mjs [runs]
 // Needs build/server/orvane-server and build/src/orvane.
 import { readFileSync, statSync, mkdirSync, rmSync } from "node:fs";
@@ -54,11 +55,23 @@ try {
     rmSync(target);
   }
   const after = memory(host.proc.pid);
+  // For comparison, the same size saved from the page (save_bytes): it comes
+  // through the bridge as Base64 in JSON, so the host must hold it whole.
+  const bytesTarget = join(dir, "sayfa.bin");
+  const bytesStart = performance.now();
+  const pending = host.call("main", "save_bytes", { filename: "sayfa.bin", base64: Buffer.alloc(SIZE, 1).toString("base64") });
+  await host.answerSave({ path: bytesTarget });
+  const saved = await pending;
+  const bytesMs = performance.now() - bytesStart;
+  if (saved.body !== bytesTarget) throw new Error(`save_bytes failed: ${JSON.stringify(saved)}`);
+  const afterBytes = memory(host.proc.pid);
   times.sort((a, b) => a - b);
   console.log(`saving a 40 MiB attachment, ${runs} runs`);
   console.log(`  time (ms): median ${times[Math.floor(runs / 2)].toFixed(0)}, min ${times[0].toFixed(0)}, max ${times[runs - 1].toFixed(0)}`);
   console.log(`  host resident memory (MiB): before ${before.now.toFixed(1)} (peak ${before.peak.toFixed(1)}), ` +
     `after ${after.now.toFixed(1)}, peak ${after.peak.toFixed(1)}; peak rise ${(after.peak - before.peak).toFixed(1)} for a ${SIZE / 1048576} MiB file`);
+  console.log(`save_bytes of the same size from the page: ${bytesMs.toFixed(0)} ms, host peak ${afterBytes.peak.toFixed(1)} MiB ` +
+    `(rise ${(afterBytes.peak - after.peak).toFixed(1)})`);
 } finally {
   await host.stop();
   await server.stop();
