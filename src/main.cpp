@@ -18,12 +18,14 @@
 #include "lib/assets.h"
 #include "lib/builtin_commands.h"
 #include "lib/config.h"
+#include "lib/file_commands.h"
 #include "lib/credential_store.h"
 #include "lib/host.h"
 #include "lib/http_client.h"
 #include "lib/service_commands.h"
 #include "lib/startup.h"
 #include "platform/desktop.h"
+#include "platform/internet_mark.h"
 #include "platform/platform_commands.h"
 #include "shell/backends.h"
 
@@ -121,6 +123,7 @@ int main(int argc, char** argv) {
   register_autostart_operations(*host);
   register_install_commands(*host);
   register_service_commands(*host);
+  register_file_commands(*host, &write_internet_mark);
   // Notifications, tray and launcher count; under the GTK shell they share its loop.
   auto desktop = make_desktop(DesktopOptions{"Orvane", "com.orvane.desktop", start.shell == "gtk"});
   register_desktop_commands(*host, *desktop);

@@ -41,6 +41,7 @@ struct Exchange {
   HttpAnswer answer;
   bool headers_done = false;
   CURL* handle = nullptr;
+  const BodySink* sink = nullptr;
 };
 
 bool starts_with_ci(std::string_view s, std::string_view prefix) {
@@ -75,18 +76,20 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
 }
 
 size_t on_body(char* data, size_t size, size_t n, void* user) {
-  static_cast<Exchange*>(user)->answer.body.append(data, size * n);
-  return size * n;
+  auto* ex = static_cast<Exchange*>(user);
+  // Anything short of the whole piece makes libcurl end the transfer.
+  return (*ex->sink)(ex->answer, std::string_view(data, size * n)) ? size * n : 0;
 }
 
 }  // namespace
 
-Transport curl_transport(std::shared_ptr<HttpClient> client) {
-  return [client](const OutgoingRequest& r) -> HttpAnswer {
+StreamTransport curl_stream_transport(std::shared_ptr<HttpClient> client) {
+  return [client](const OutgoingRequest& r, const BodySink& sink) -> HttpAnswer {
     CURL* h = static_cast<CURL*>(client->new_handle());
     if (!h) return {};
     Exchange ex;
     ex.handle = h;
+    ex.sink = &sink;
     curl_slist* headers = nullptr;
     for (const auto& line : r.headers) headers = curl_slist_append(headers, line.c_str());
     // libcurl's own additions that are not ours to send.
@@ -114,6 +117,18 @@ Transport curl_transport(std::shared_ptr<HttpClient> client) {
     if (!ex.headers_done) return HttpAnswer{};
     ex.answer.body_complete = rc == CURLE_OK;
     return std::move(ex.answer);
+  };
+}
+
+Transport curl_transport(std::shared_ptr<HttpClient> client) {
+  return [stream = curl_stream_transport(std::move(client))](const OutgoingRequest& r) {
+    std::string body;
+    HttpAnswer answer = stream(r, [&body](const HttpAnswer&, std::string_view piece) {
+      body.append(piece);
+      return true;
+    });
+    answer.body = std::move(body);
+    return answer;
   };
 }
 

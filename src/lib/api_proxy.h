@@ -53,8 +53,17 @@ struct HttpAnswer {
 };
 
 using Transport = std::function<HttpAnswer(const OutgoingRequest&)>;
+// Takes an answer's body piece by piece as it arrives, once its status and
+// content type are known (`head`); false stops the transfer there.
+using BodySink = std::function<bool(const HttpAnswer& head, std::string_view piece)>;
+// Sends a request and streams the body to the sink; the answer comes back
+// without the body, `body_complete` false when the transfer did not end
+// cleanly (the sink stopped it included).
+using StreamTransport = std::function<HttpAnswer(const OutgoingRequest&, const BodySink&)>;
 
 // Sends requests on a client with libcurl.
+StreamTransport curl_stream_transport(std::shared_ptr<HttpClient> client);
+// The same, with the body gathered into the answer.
 Transport curl_transport(std::shared_ptr<HttpClient> client);
 
 // The answer text as JSON: decoded by BOM or charset, null when it is empty,

@@ -1,5 +1,7 @@
 #include "lib/csp.h"
 
+#include "lib/base64.h"
+
 #include <sodium.h>
 
 #include <algorithm>
@@ -26,6 +28,11 @@ const ext=a.target==='_blank'||e.ctrlKey||e.shiftKey;
 if(ext&&['http:','https:','mailto:','tel:'].includes(u.protocol)){e.preventDefault();post('shell.link.open',{url:u.href});return}
 if(!allowed(u))e.preventDefault();
 },true);
+if(document.querySelector('meta[name="orvane-shell"]')?.content==='web'){
+const box=(kind,text)=>{const x=new XMLHttpRequest();x.open('POST',new URL('dialog',base),false);
+x.setRequestHeader('Content-Type','application/json');
+try{x.send(JSON.stringify({kind,text:text===undefined?'':String(text)}));return JSON.parse(x.responseText).ok===true}catch{return false}};
+window.alert=function(text){box('alert',text)};window.confirm=function(text){return box('confirm',text)}}
 const open=window.open;
 window.open=function(url,...rest){let u;try{u=new URL(url==null?'about:blank':String(url),location.href)}catch{return null}
 return allowed(u)?open.call(window,u.href,...rest):null};
@@ -33,10 +40,7 @@ return allowed(u)?open.call(window,u.href,...rest):null};
 
 namespace {
 std::string b64(const unsigned char* data, size_t n) {
-  std::string out(sodium_base64_encoded_len(n, sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), data, n, sodium_base64_VARIANT_ORIGINAL);
-  out.resize(std::strlen(out.c_str()));
-  return out;
+  return encode_base64(std::string_view(reinterpret_cast<const char*>(data), n));
 }
 }  // namespace
 

@@ -32,6 +32,10 @@ class RecordingShell final : public Shell {
     log.push_back("event " + l + " " + e + " " + *p);
   }
   bool open_with_system(const std::string&) override { return true; }
+  void ask_save_path(const std::string&, const std::string&, std::function<void(SaveChoice)> done) override {
+    done(SaveChoice{});
+  }
+  bool reveal_file(const std::string&) override { return true; }
   void quit(int code) override { quit_code = code; }
   void post_to_ui(std::function<void()> fn) override { queue.push_back(std::move(fn)); }
   int run(std::function<void()>) override { return 0; }

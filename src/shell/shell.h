@@ -28,6 +28,15 @@ enum class WindowEvent { CloseRequested, Destroyed };
 
 enum class MemoryTarget { Normal, Low };
 
+// What became of a save dialog.
+struct SaveChoice {
+  enum class Kind { Chosen, Cancelled, Failed };
+  Kind kind = Kind::Cancelled;
+  // With Chosen: the chosen location as a local path; empty when the place
+  // chosen has none (a location on a remote share, for one).
+  std::string path;
+};
+
 class Shell {
  public:
   virtual ~Shell() = default;
@@ -50,6 +59,14 @@ class Shell {
                              const std::shared_ptr<const std::string>& payload) = 0;
   // Hands an address to the system's default handler.
   virtual bool open_with_system(const std::string& url) = 0;
+  // Opens the native save dialog over a window with a proposed file name (no
+  // filters, no title, no start folder). `done` is called once, on the UI
+  // thread; the UI thread is not held while the dialog is open.
+  virtual void ask_save_path(const std::string& label, const std::string& proposed_name,
+                             std::function<void(SaveChoice)> done) = 0;
+  // Shows a file in the file manager, selected in its folder. Any thread: it
+  // may wait for the file manager to answer.
+  virtual bool reveal_file(const std::string& path) = 0;
   // Ends the event loop; run() then returns this code.
   virtual void quit(int exit_code) = 0;
 

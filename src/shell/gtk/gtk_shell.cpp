@@ -29,9 +29,16 @@ struct Window {
   WebKitWebView* view = nullptr;
   bool remember = false;
   guint save_timer = 0;
+  std::vector<GtkFileChooserNative*> saves;  // save dialogs open over the window
 };
 
 class GtkShell;
+
+struct PendingSave {
+  GtkShell* shell;
+  std::string label;
+  std::function<void(SaveChoice)> done;
+};
 
 struct BridgeReply {
   WebKitURISchemeRequest* request;
@@ -127,6 +134,52 @@ class GtkShell final : public Shell {
     GError* err = nullptr;
     gboolean ok = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &err);
     if (err) g_error_free(err);
+    return ok;
+  }
+
+  void ask_save_path(const std::string& label, const std::string& proposed_name,
+                     std::function<void(SaveChoice)> done) override {
+    Window* w = find(label);
+    if (!w) return done(SaveChoice{SaveChoice::Kind::Failed, {}});
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(nullptr, w->window, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    if (!dialog) return done(SaveChoice{SaveChoice::Kind::Failed, {}});
+    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), proposed_name.c_str());
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    auto* pending = new PendingSave{this, label, std::move(done)};
+    g_signal_connect_data(dialog, "response", G_CALLBACK(&GtkShell::on_save_response), pending,
+                          [](gpointer p, GClosure*) { delete static_cast<PendingSave*>(p); }, GConnectFlags(0));
+    g_object_set_data(G_OBJECT(dialog), "orvane-pending", pending);
+    w->saves.push_back(dialog);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+  }
+
+  // The file manager's own interface selects the file; without one the folder
+  // is opened with the default program for folders.
+  bool reveal_file(const std::string& path) override {
+    GFile* file = g_file_new_for_path(path.c_str());
+    char* uri = g_file_get_uri(file);
+    GFile* parent = g_file_get_parent(file);
+    char* parent_uri = parent ? g_file_get_uri(parent) : nullptr;
+    bool ok = false;
+    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+      const char* uris[] = {uri, nullptr};
+      GVariant* r = g_dbus_connection_call_sync(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                                "org.freedesktop.FileManager1", "ShowItems",
+                                                g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                                                5000, nullptr, nullptr);
+      if (r) {
+        ok = true;
+        g_variant_unref(r);
+      }
+      g_object_unref(bus);
+    }
+    if (!ok && parent_uri) ok = g_app_info_launch_default_for_uri(parent_uri, nullptr, nullptr);
+    g_free(parent_uri);
+    if (parent) g_object_unref(parent);
+    g_free(uri);
+    g_object_unref(file);
     return ok;
   }
 
@@ -294,6 +347,7 @@ class GtkShell final : public Shell {
       if (GTK_WIDGET(it->second->window) == widget) {
         std::string label = it->first;
         if (it->second->save_timer) g_source_remove(it->second->save_timer);
+        cancel_saves(*it->second);
         self->windows_.erase(it);
         self->host_.on_window_event(label, WindowEvent::Destroyed);
         break;
@@ -334,6 +388,35 @@ class GtkShell final : public Shell {
   }
 
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+  static void on_save_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+    auto* pending = static_cast<PendingSave*>(data);
+    SaveChoice choice{SaveChoice::Kind::Cancelled, {}};
+    if (response == GTK_RESPONSE_ACCEPT) {
+      choice.kind = SaveChoice::Kind::Chosen;
+      if (GFile* f = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog))) {
+        if (char* p = g_file_get_path(f)) {
+          choice.path = p;
+          g_free(p);
+        }
+        g_object_unref(f);
+      }
+    }
+    if (Window* w = pending->shell->find(pending->label)) std::erase(w->saves, GTK_FILE_CHOOSER_NATIVE(dialog));
+    auto done = std::move(pending->done);
+    pending->done = nullptr;
+    g_object_unref(dialog);  // drops the handler and `pending` with it
+    if (done) done(std::move(choice));
+  }
+
+  // A window that goes while its save dialog is open ends the dialog as cancelled.
+  static void cancel_saves(Window& w) {
+    for (GtkFileChooserNative* dialog : std::vector<GtkFileChooserNative*>(w.saves)) {
+      gtk_native_dialog_hide(GTK_NATIVE_DIALOG(dialog));
+      on_save_response(GTK_NATIVE_DIALOG(dialog), GTK_RESPONSE_CANCEL,
+                       g_object_get_data(G_OBJECT(dialog), "orvane-pending"));
+    }
+  }
 
   static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self_ptr) {
     auto* self = static_cast<GtkShell*>(self_ptr);

@@ -3,6 +3,14 @@
 // unguessable secret in its address; the bridge speaks the same protocol and
 // host events reach the page as server-sent events. One line per window opened
 // or closed goes to standard output for test drivers.
+//
+// Dialogs are answered by the driver: a save dialog, or the page's alert or
+// confirm box, prints `dialog <id> <label> <save|alert|confirm> <JSON text>`
+// and waits until the driver posts the answer to the control address printed
+// at start (`control <url>`): `<url>dialog/<id>` with {"path": …},
+// {"cancel": true} or {"fail": true} for a save, {"ok": true|false} for a box.
+// The control address has a secret of its own that no page is given, so a
+// page cannot answer its own save dialog.
 #include <httplib.h>
 #include <sodium.h>
 #include <spawn.h>
@@ -18,9 +26,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "lib/bounded_json.h"
 #include "lib/host.h"
 #include "orvane/wide_server.h"
 #include "shell/backends.h"
@@ -75,11 +85,18 @@ std::string random_secret() {
   return hex;
 }
 
+// One write per line: lines come from several threads and must not mix.
 void line(const std::string& s) {
-  std::fwrite(s.data(), 1, s.size(), stdout);
-  std::fputc('\n', stdout);
+  std::string l = s + "\n";
+  std::fwrite(l.data(), 1, l.size(), stdout);
   std::fflush(stdout);
 }
+
+// A dialog waiting for the driver's answer.
+struct PendingDialog {
+  std::string label;
+  std::function<void(const nlohmann::json& answer)> answer;  // called once, with null when the window went
+};
 
 class WebShell final : public Shell {
  public:
@@ -117,6 +134,7 @@ class WebShell final : public Shell {
     server_.widen_backlog();
     server_thread_ = std::thread([this] { server_.listen_after_bind(); });
     line("listening " + origin_ + "/");
+    line("control " + origin_ + "/control/" + control_secret_ + "/");
     return true;
   }
 
@@ -192,6 +210,26 @@ class WebShell final : public Shell {
     return true;
   }
 
+  void ask_save_path(const std::string& label, const std::string& proposed_name,
+                     std::function<void(SaveChoice)> done) override {
+    if (!has_window(label)) return done(SaveChoice{SaveChoice::Kind::Failed, {}});
+    open_dialog(label, "save", proposed_name, [this, done = std::move(done)](const nlohmann::json& a) {
+      SaveChoice c{SaveChoice::Kind::Cancelled, {}};
+      if (a.is_object() && a.contains("path") && a["path"].is_string()) {
+        c = SaveChoice{SaveChoice::Kind::Chosen, a["path"].get<std::string>()};
+      } else if (a.is_object() && a.value("fail", false)) {
+        c.kind = SaveChoice::Kind::Failed;
+      }
+      // The dialog's answer reaches the host on its UI thread, as in the GTK shell.
+      post_to_ui([done, c] { done(c); });
+    });
+  }
+
+  bool reveal_file(const std::string& path) override {
+    line("reveal " + path);
+    return true;
+  }
+
   void quit(int exit_code) override {
     {
       std::lock_guard lock(qmu_);
@@ -253,6 +291,44 @@ class WebShell final : public Shell {
     if (changed) line(std::string(visible ? "shown " : "hidden ") + label);
   }
 
+  void open_dialog(const std::string& label, const std::string& kind, const std::string& text,
+                   std::function<void(const nlohmann::json&)> answer) {
+    std::uint64_t id;
+    {
+      std::lock_guard lock(dmu_);
+      id = ++dialog_counter_;
+      dialogs_[id] = PendingDialog{label, std::move(answer)};
+    }
+    line("dialog " + std::to_string(id) + " " + label + " " + kind + " " +
+         nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
+
+  // Takes a pending dialog out of the table, so that it is answered once.
+  std::optional<PendingDialog> take_dialog(std::uint64_t id) {
+    std::lock_guard lock(dmu_);
+    auto it = dialogs_.find(id);
+    if (it == dialogs_.end()) return std::nullopt;
+    PendingDialog d = std::move(it->second);
+    dialogs_.erase(it);
+    return d;
+  }
+
+  void cancel_dialogs(const std::string& label) {
+    std::vector<PendingDialog> gone;
+    {
+      std::lock_guard lock(dmu_);
+      for (auto it = dialogs_.begin(); it != dialogs_.end();) {
+        if (it->second.label == label) {
+          gone.push_back(std::move(it->second));
+          it = dialogs_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    for (auto& d : gone) d.answer(nullptr);
+  }
+
   static void close_events(WebWindow& w) {
     {
       std::lock_guard lock(w.events->mu);
@@ -273,6 +349,7 @@ class WebShell final : public Shell {
       last = windows_.empty();
     }
     close_events(*w);
+    cancel_dialogs(label);
     line("closed " + label);
     host_.on_window_event(label, WindowEvent::Destroyed);
     if (last) quit(0);
@@ -365,6 +442,56 @@ class WebShell final : public Shell {
       res.set_header("Cache-Control", "no-store");
       res.set_content(r.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
     });
+    // The page's alert and confirm boxes (the injected script sends them here
+    // with a synchronous request, so the page waits as it would for a box).
+    server_.Post(std::string(prefix) + "/dialog", [this](const httplib::Request& req, httplib::Response& res) {
+      auto w = authorise(req, res);
+      if (!w) return;
+      nlohmann::json body = parse_bounded_json(req.body).value;
+      std::string kind = body.is_object() ? body.value("kind", "") : "";
+      if (kind != "alert" && kind != "confirm") {
+        res.status = 422;
+        return;
+      }
+      std::string text = body["text"].is_string() ? body["text"].get<std::string>() : "";
+      auto promise = std::make_shared<std::promise<bool>>();
+      auto answer = promise->get_future();
+      open_dialog(w->label, kind, text, [promise](const nlohmann::json& a) {
+        promise->set_value(a.is_object() && a.value("ok", false));
+      });
+      while (answer.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        std::lock_guard lock(qmu_);
+        if (stopping_) {
+          res.status = 503;
+          return;
+        }
+      }
+      res.set_content(nlohmann::json{{"ok", kind == "confirm" && answer.get()}}.dump(), "application/json");
+    });
+    // The driver's answer to a dialog. Pages never send it: a browser's
+    // request carries an Origin, and only the driver knows the control secret.
+    server_.Post(R"(/control/([0-9a-f]+)/dialog/([0-9]+))", [this](const httplib::Request& req, httplib::Response& res) {
+      std::string secret = req.matches[1];
+      std::string host = req.get_header_value("Host");
+      if (req.has_header("Origin") || (host != "127.0.0.1:" + std::to_string(port_) && host != "localhost:" + std::to_string(port_)) ||
+          secret.size() != control_secret_.size() ||
+          sodium_memcmp(secret.data(), control_secret_.data(), secret.size()) != 0) {
+        res.status = 403;
+        return;
+      }
+      nlohmann::json body = parse_bounded_json(req.body).value;
+      if (!body.is_object()) {
+        res.status = 422;
+        return;
+      }
+      auto dialog = take_dialog(std::stoull(std::string(req.matches[2]).substr(0, 18)));
+      if (!dialog) {
+        res.status = 404;
+        return;
+      }
+      dialog->answer(body);
+      res.status = 204;
+    });
     // The window's close button, for drivers that cannot press one.
     server_.Post(std::string(prefix) + "/close", [this](const httplib::Request& req, httplib::Response& res) {
       auto w = authorise(req, res);
@@ -434,7 +561,7 @@ class WebShell final : public Shell {
       if (!w) return;
       std::string path = req.matches[3];
       std::string base = "/w/" + w->label + "/" + w->secret;
-      PageRequest pr{w->label, path, "web", {origin_ + base + "/ipc/", origin_ + base + "/events"}};
+      PageRequest pr{w->label, path, "web", {origin_ + base + "/ipc/", origin_ + base + "/events", origin_ + base + "/dialog"}};
       PageResponse page = host_.serve_page(pr);
       res.status = page.status;
       for (const auto& [k, v] : page.headers) res.set_header(k, v);
@@ -451,6 +578,11 @@ class WebShell final : public Shell {
 
   mutable std::mutex mu_;
   std::map<std::string, std::shared_ptr<WebWindow>> windows_;
+
+  const std::string control_secret_ = random_secret();
+  std::mutex dmu_;
+  std::map<std::uint64_t, PendingDialog> dialogs_;
+  std::uint64_t dialog_counter_ = 0;
 
   std::mutex qmu_;
   std::condition_variable qcv_;

@@ -32,6 +32,7 @@ class Lines {
       for (const w of [...this.waiters]) {
         const m = l.match(w.re);
         if (m) {
+          m.line = this.all.length - 1;
           this.waiters.splice(this.waiters.indexOf(w), 1);
           clearTimeout(w.timer);
           w.resolve(m);
@@ -43,7 +44,10 @@ class Lines {
   wait(re, timeoutMs = 20000, { after = 0 } = {}) {
     for (let i = after; i < this.all.length; i++) {
       const m = this.all[i].match(re);
-      if (m) return Promise.resolve(m);
+      if (m) {
+        m.line = i;
+        return Promise.resolve(m);
+      }
     }
     return new Promise((resolve, reject) => {
       const w = { re, resolve };
@@ -142,6 +146,8 @@ export async function startHost({ serviceUrl, caFile, args = [], env = {}, home,
   const exited = exitPromise(proc);
   const lines = new Lines(proc.stdout);
   const windows = new Map();
+  let controlUrl = null;
+  let dialogCursor = 0;
   const host = {
     proc,
     lines,
@@ -151,6 +157,10 @@ export async function startHost({ serviceUrl, caFile, args = [], env = {}, home,
     windows,
     get stderr() {
       return stderr;
+    },
+    /** Where the driver answers the shell's dialogs (known to no page). */
+    get controlUrl() {
+      return controlUrl;
     },
     async waitWindow(label, timeoutMs = 20000) {
       const esc = label.replace(/[-]/g, "\\-");
@@ -169,6 +179,31 @@ export async function startHost({ serviceUrl, caFile, args = [], env = {}, home,
       });
       return { status: res.status, body: await res.json().catch(() => null) };
     },
+    /**
+     * The next dialog the shell opened (a save dialog, the page's alert or
+     * confirm), each taken once: {id, label, kind, text}.
+     */
+    async nextDialog(kind, timeoutMs = 20000) {
+      const re = kind ? new RegExp(`^dialog (\\d+) (\\S+) (${kind}) (.*)$`) : /^dialog (\d+) (\S+) (\w+) (.*)$/;
+      const m = await lines.wait(re, timeoutMs, { after: dialogCursor });
+      dialogCursor = m.line + 1;
+      return { id: m[1], label: m[2], kind: m[3], text: JSON.parse(m[4]) };
+    },
+    /** Answers a dialog: {path} chooses, {cancel: true} cancels, {fail: true} fails it; {ok} for a box. */
+    async answerDialog(id, answer) {
+      const res = await fetch(`${controlUrl}dialog/${id}`, {
+        method: "POST",
+        headers: { "Content-Type": "application/json" },
+        body: JSON.stringify(answer),
+      });
+      if (res.status !== 204) throw new Error(`answering dialog ${id}: ${res.status}`);
+    },
+    /** Waits for the next save dialog, answers it, and resolves with the name it proposed. */
+    async answerSave(answer) {
+      const d = await host.nextDialog("save");
+      await host.answerDialog(d.id, answer);
+      return d.text;
+    },
     async stop() {
       if (proc.exitCode === null && proc.signalCode === null) proc.kill("SIGTERM");
       const r = await exited;
@@ -179,6 +214,7 @@ export async function startHost({ serviceUrl, caFile, args = [], env = {}, home,
   await lines.wait(/^listening /, 20000).catch((e) => {
     throw new Error(`${e.message}\nstderr:\n${stderr}`);
   });
+  [, controlUrl] = await lines.wait(/^control (\S+)$/, 5000);
   return host;
 }
 
