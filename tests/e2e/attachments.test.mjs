@@ -69,15 +69,6 @@ describe("attachments and invitations in the reading pane", { skip: notBuilt || 
   const row = (page, name) => box(page).locator("li.attachment", { hasText: name });
   const toast = (page, text) => page.locator(".toast", { hasText: text });
 
-  /** Why a test needs another branch's work: a host command still answering "not ready". */
-  async function hostLacks(command, args) {
-    const r = await host.call("main", command, args);
-    return r.body?.error === "Bu özellik henüz hazır değil" ? `the host's ${command} is not built yet` : "";
-  }
-  async function serverLacks(method, path) {
-    const r = await api(method, path);
-    return r.status === 404 && (!r.body?.code || r.body.code === "not_found") ? `orvane-server does not answer ${path.split("?")[0]} yet` : "";
-  }
 
   test("the demo invoice lists its PDF with badge and size; six of seven show, no preview for HTML or SVG, a program is flagged", async () => {
     const subject = `Yedi ek ${Date.now()}`;
@@ -140,8 +131,6 @@ describe("attachments and invitations in the reading pane", { skip: notBuilt || 
       }),
     );
     const index = (await api("GET", acc(deniz, `/message?folder=${encodeURIComponent(got.body.folder)}&uid=${got.body.uid}`))).body.attachments[0].index;
-    const reason = await hostLacks("preview_attachment", { account: deniz, folder: got.body.folder, uid: got.body.uid, index });
-    if (reason) return t.skip(reason);
     const { page, context } = await openMail();
     // The page's policy allows it no fetch of a blob: address, so the blobs it makes and lets go are recorded as it does.
     await page.addInitScript(() => {
@@ -207,7 +196,6 @@ describe("attachments and invitations in the reading pane", { skip: notBuilt || 
         ],
       }),
     );
-    if (!host.answerSave) return t.skip("the host's save dialogs are not built yet");
     const dir = tempDir("orvane-saved-");
     const { page, context } = await openMail();
     try {
@@ -254,7 +242,7 @@ describe("attachments and invitations in the reading pane", { skip: notBuilt || 
       const [demo] = await findBySubject(api, deniz, "Davet: Çeyrek değerlendirme toplantısı");
       assert.ok(demo, "the demo has the invitation");
       const detail = (await api("GET", acc(deniz, `/message?folder=${encodeURIComponent(demo.folder ?? "INBOX")}&uid=${demo.uid}`))).body;
-      if (!detail?.invite) return t.skip("orvane-server does not read invitations (invite) yet");
+      assert.ok(detail?.invite, "the service reads the invitation");
       await openMessage(page, "Davet: Çeyrek değerlendirme toplantısı");
       const card = page.getByRole("region", { name: "Davet" });
       await card.waitFor();
@@ -280,7 +268,7 @@ describe("attachments and invitations in the reading pane", { skip: notBuilt || 
     const subject = `Kahvaltı ${Date.now()}`;
     const got = await deliver(invitation(subject, "Selin Aydın <selin.aydin@yesilvadi.example>"));
     const detail = (await api("GET", acc(deniz, `/message?folder=${encodeURIComponent(got.body.folder)}&uid=${got.body.uid}`))).body;
-    if (!detail?.invite) return t.skip("orvane-server does not read invitations (invite) yet");
+    assert.ok(detail?.invite, "the service reads the invitation");
     const held = async () => (await api("GET", acc(deniz, `/calendar/by-uid?uid=${encodeURIComponent(detail.invite.uid)}`))).body?.event ?? null;
     const { page, context } = await openMail();
     try {
@@ -312,7 +300,7 @@ describe("attachments and invitations in the reading pane", { skip: notBuilt || 
     const uid = `e2e-iptal-${Date.now()}@orvane.test`;
     const first = await deliver(invitation(subject, "Selin Aydın <selin.aydin@yesilvadi.example>", { uid }));
     const added = await api("POST", acc(deniz, "/calendar/from-invite"), { folder: first.body.folder, uid: first.body.uid });
-    if (added.status === 404) return t.skip("orvane-server does not answer /calendar/from-invite yet");
+    assert.equal(added.status, 204, JSON.stringify(added.body));
     const cancel = await deliver(invitation(`İptal edildi: ${subject}`, "Selin Aydın <selin.aydin@yesilvadi.example>", { uid, method: "CANCEL" }));
     assert.equal(cancel.status, 200);
     const held = async () => (await api("GET", acc(deniz, `/calendar/by-uid?uid=${encodeURIComponent(uid)}`))).body?.event ?? null;
@@ -340,7 +328,7 @@ describe("attachments and invitations in the reading pane", { skip: notBuilt || 
     const subject = `Toplantı ${Date.now()}`;
     const got = await deliver(invitation(subject, `Ekin <${EKIN.email}>`));
     const detail = (await api("GET", acc(deniz, `/message?folder=${encodeURIComponent(got.body.folder)}&uid=${got.body.uid}`))).body;
-    if (!detail?.invite) return t.skip("orvane-server does not read invitations (invite) yet");
+    assert.ok(detail?.invite, "the service reads the invitation");
     const { page, context } = await openMail();
     try {
       await openMessage(page, subject);
@@ -372,8 +360,6 @@ describe("attachments and invitations in the reading pane", { skip: notBuilt || 
     const got = await deliver(withAttachments({ subject, parts: [{ type: "text/vcard", name: "kisi.vcf", base64: b64(vcf) }] }));
     const detail = (await api("GET", acc(deniz, `/message?folder=${encodeURIComponent(got.body.folder)}&uid=${got.body.uid}`))).body;
     const index = detail.attachments[0].index;
-    const reason = await serverLacks("GET", acc(deniz, `/addressbook/attachment?folder=${encodeURIComponent(got.body.folder)}&uid=${got.body.uid}&index=${index}`));
-    if (reason) return t.skip(reason);
     const { page, context } = await openMail();
     try {
       await openMessage(page, subject);

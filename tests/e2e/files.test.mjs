@@ -138,11 +138,6 @@ describe("files", { skip }, () => {
   });
 
   test("all attachments save as one archive", async (t) => {
-    const probe = await hostApi(host)("GET", `/v1/accounts/${account}/attachments-zip?folder=inbox&uid=${uid}`);
-    if (probe.status === 404) {
-      t.skip("the service has no attachments-zip route on this branch (404)");
-      return;
-    }
     const target = join(dir, "ekler.zip");
     const { reply } = await save("save_mail_file", { account, folder: "inbox", uid, kind: "zip", filename: "ekler.zip" }, { path: target });
     assert.equal(reply.body, target);

@@ -58,7 +58,7 @@ describe("GTK window: attachment previews in the reading pane", { skip: driverSk
     const list = (await api("GET", `/v1/accounts/${deniz}/messages?folder=${encodeURIComponent(invoices.path)}`)).body.items;
     const detail = (await api("GET", `/v1/accounts/${deniz}/message?folder=${encodeURIComponent(invoices.path)}&uid=${list[0].uid}`)).body;
     const probe = await command("preview_attachment", { account: deniz, folder: invoices.path, uid: list[0].uid, index: detail.attachments[0].index });
-    if (probe.body?.error === "Bu özellik henüz hazır değil") return t.skip("the host's preview_attachment is not built yet");
+    assert.equal(probe.status, 200, JSON.stringify(probe.body));
 
     await openFolder(invoices.path);
     await openRow(list[0].subject);
