@@ -325,4 +325,51 @@ TEST_F(MailApiTest, AddressBookLookupAndQuickAdd) {
   EXPECT_TRUE(other.body["found"].empty());
 }
 
+// Mail that used to take the server down or show nothing, read through the real server: a
+// deeply nested HTML body comes back bounded with its text; a forwarded message comes back as
+// a message (headers and body) and as its .eml; HTML past the size limit says it is cut.
+TEST_F(MailApiTest, MessageDetailIsBoundedAndShowsAttachedMessages) {
+  auto detail = [&](const std::string& raw) {
+    auto st = srv->deliver("deniz@orvane.test", raw);
+    return call("GET", "/message?folder=inbox&uid=" + std::to_string(st["uid"].get<int>())).body;
+  };
+  auto html_mail = [](const std::string& subject, const std::string& html) {
+    return "From: A <a@x.example>\r\nTo: deniz@orvane.test\r\nSubject: " + subject +
+           "\r\nMIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" + html + "\r\n";
+  };
+  std::string deep;
+  for (int i = 0; i < 4000; ++i) deep += "<div><b><i>";
+  deep += "dipteki metin";
+  auto d = detail(html_mail("derin", deep));
+  std::string html = d["html"];
+  EXPECT_NE(html.find("dipteki metin"), std::string::npos);
+  size_t open = 0;
+  for (size_t i = html.find('<'); i != std::string::npos; i = html.find('<', i + 1)) open += html[i + 1] != '/';
+  EXPECT_LE(open, 300u);  // the tags of the deepest 256 levels, not of 12 000
+  EXPECT_EQ(d["bodyCut"], false);
+
+  std::string big;
+  while (big.size() < (1u << 20) + 100) big += "<p>satır satır</p>";
+  auto cut = detail(html_mail("büyük", big));
+  EXPECT_EQ(cut["bodyCut"], true);
+  EXPECT_NE(cut["html"].get<std::string>().find("satır"), std::string::npos);
+
+  auto fwd = detail(
+      "From: A <a@x.example>\r\nTo: deniz@orvane.test\r\nSubject: Fwd: rapor\r\nMIME-Version: 1.0\r\n"
+      "Content-Type: multipart/mixed; boundary=B\r\n\r\n--B\r\nContent-Type: text/plain\r\n\r\nAşağıda.\r\n"
+      "--B\r\nContent-Type: message/rfc822\r\n\r\nFrom: Ayşe <ayse@kuzey.example>\r\nTo: a@x.example\r\n"
+      "Subject: Rapor\r\nDate: Mon, 02 Mar 2026 09:00:00 +0300\r\nContent-Type: text/html\r\n\r\n"
+      "<p onclick=\"x()\">Rapor <b>ekte</b>.</p>\r\n--B--\r\n");
+  EXPECT_EQ(fwd["text"], "Aşağıda.");
+  ASSERT_EQ(fwd["attachedMessages"].size(), 1u) << fwd.dump();
+  auto m = fwd["attachedMessages"][0];
+  EXPECT_EQ(m["subject"], "Rapor");
+  EXPECT_EQ(m["from"]["address"], "ayse@kuzey.example");
+  EXPECT_EQ(m["date"], "2026-03-02T06:00:00Z");
+  EXPECT_EQ(m["html"], "<p>Rapor <b>ekte</b>.</p>");
+  ASSERT_EQ(fwd["attachments"].size(), 1u);
+  EXPECT_EQ(fwd["attachments"][0]["index"], m["index"]);
+  EXPECT_EQ(fwd["attachments"][0]["contentType"], "message/rfc822");
+}
+
 }  // namespace

@@ -239,8 +239,8 @@ TEST(DataFolder, FirstStartCreatesEverythingAndARestartKeepsIt) {
     std::string cmd = std::string(ORVANE_SERVER_BIN) + " deliver --data " + dir +
                       " --to deniz@orvane.test < " + ORVANE_FIXTURES + "/inline-images.eml > /dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
-    std::string bad = std::string(ORVANE_SERVER_BIN) + " deliver --data " + dir + " --to deniz@orvane.test < " +
-                      ORVANE_FIXTURES + "/not-a-message.txt 2> /dev/null";
+    std::string bad = std::string(ORVANE_SERVER_BIN) + " deliver --data " + dir +
+                      " --to deniz@orvane.test < /dev/null 2> /dev/null";
     EXPECT_NE(std::system(bad.c_str()), 0);
   }
   {

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "mail/mime.h"
+#include "mail/mime_bounds.h"
 #include "util/clock.h"
 
 namespace {
@@ -114,9 +115,117 @@ TEST(Mime, DatesForHeadersInAnyZone) {
   for (const auto& c : cases) EXPECT_EQ(ov::rfc5322_date(c.ms, c.offset), c.want) << c.offset;
 }
 
-TEST(Mime, RejectsTextWithoutHeaders) {
-  EXPECT_FALSE(ov::parse_message(fixture("not-a-message.txt")).has_value());
+// Mail as servers pass it on, quirks and all (the shapes of a public MIME test corpus): each
+// is taken, and its text is found.
+TEST(Mime, QuirkyMailIsTakenAndShowsItsText) {
+  struct Case {
+    const char* name;
+    std::string raw;
+    const char* text;      // in the body
+    size_t attachments;
+  } cases[] = {
+      {"no headers at all", "just some words\nwithout any header lines at all\n",
+       "just some words", 0},
+      {"MIME headers only", "Content-Type: text/plain; charset=us-ascii\nMIME-Version: 1.0\n\nonly the body\n",
+       "only the body", 0},
+      {"a type without subtype", "From: a@b.example\nContent-Type: text; charset=us-ascii\n\nno subtype here\n",
+       "no subtype here", 0},
+      {"no blank line after the headers", "From: a@b.example\nSubject: s\ncounter to RFC 2822, no blank line\n",
+       "counter to RFC 2822", 0},
+      {"inline text with a file name",
+       "From: a@b.example\nContent-Type: multipart/mixed; boundary=B\n\n--B\nContent-Type: text/plain\n"
+       "Content-Disposition: inline; filename=\"msg.txt\"\n\na simple kind of mirror\n--B--\n",
+       "a simple kind of mirror", 1},
+      {"text named by its type only",
+       "From: a@b.example\nContent-Type: multipart/mixed; boundary=B\n\n--B\nContent-Type: text/plain; name=\"msg.txt\"\n"
+       "\nto reflect upon our own\n--B--\n",
+       "to reflect upon our own", 1},
+      {"an unknown text subtype", "Content-Type: multipart/mixed; boundary=B\n\n--B\nContent-Type: text/x-one\n\nBlah\n--B--\n",
+       "Blah", 0},
+      {"a boundary that never comes",
+       "From: a@b.example\nContent-Type: multipart/mixed; boundary=\"BOUNDARY\"\n\nHi there,\nThis is the dingus fish.\n",
+       "This is the dingus fish.", 0},
+      {"a multipart without boundary", "From: a@b.example\nContent-Type: multipart/alternative;\n\nBlah blah blah\n",
+       "Blah blah blah", 0},
+  };
+  for (auto& c : cases) {
+    auto p = ov::parse_message(c.raw);
+    ASSERT_TRUE(p.has_value()) << c.name;
+    EXPECT_NE(p->text.find(c.text), std::string::npos) << c.name << ": " << p->text;
+    EXPECT_EQ(p->attachments.size(), c.attachments) << c.name;
+  }
   EXPECT_FALSE(ov::parse_message("").has_value());
+  EXPECT_FALSE(ov::parse_message(" \r\n\t\n").has_value());
+}
+
+// A forward as attachment, a message that is nothing but another one, and a digest: each inner
+// message is read with its headers and body (and stays an attachment).
+TEST(Mime, AttachedMessagesAreReadAsMessages) {
+  struct Case {
+    const char* name;
+    std::string raw;
+    std::vector<std::pair<std::string, std::string>> inner;  // subject, text
+  } cases[] = {
+      {"the whole body", "Content-Type: message/rfc822\nSubject: The enclosing message\n\nSubject: An enclosed message\n"
+       "From: Ayşe <ayse@kuzey.example>\n\nHere is the body of the message.\n",
+       {{"An enclosed message", "Here is the body of the message."}}},
+      {"a digest", "From: a@b.example\nContent-Type: multipart/digest; boundary=B\n\n--B\n\nSubject: ee\n\nmessage 1\n"
+       "--B\nContent-Type: message/rfc822\n\nSubject: ff\n\nmessage 2\n--B--\n",
+       {{"ee", "message 1"}, {"ff", "message 2"}}},
+      {"forwarded, inside another", "From: a@b.example\nContent-Type: multipart/mixed; boundary=B\n\n--B\n\nsee below\n"
+       "--B\nContent-Type: message/rfc822\n\nSubject: outer\nContent-Type: multipart/mixed; boundary=C\n\n--C\n\nouter text\n"
+       "--C\nContent-Type: message/rfc822\n\nSubject: inner\n\ninner text\n--C--\n--B--\n",
+       {{"outer", "outer text"}, {"inner", "inner text"}}},
+  };
+  for (auto& c : cases) {
+    auto p = ov::parse_message(c.raw);
+    ASSERT_TRUE(p.has_value()) << c.name;
+    ASSERT_EQ(p->embedded.size(), c.inner.size()) << c.name;
+    for (size_t i = 0; i < c.inner.size(); ++i) {
+      EXPECT_EQ(p->embedded[i].subject, c.inner[i].first) << c.name;
+      EXPECT_NE(p->embedded[i].text.find(c.inner[i].second), std::string::npos) << c.name << ": " << p->embedded[i].text;
+      ASSERT_LT(p->embedded[i].attachment, p->attachments.size()) << c.name;
+      EXPECT_EQ(p->attachments[p->embedded[i].attachment].content_type, "message/rfc822") << c.name;
+    }
+  }
+  auto whole = ov::parse_message(cases[0].raw);
+  ASSERT_EQ(whole->embedded[0].from.size(), 1u);
+  EXPECT_EQ(whole->embedded[0].from[0].address, "ayse@kuzey.example");
+  EXPECT_EQ(whole->embedded[0].depth, 1);
+  EXPECT_EQ(ov::parse_message(cases[2].raw)->embedded[1].depth, 2);
+}
+
+// What GMime would read without end or recursion is bounded before it gets there.
+TEST(Mime, HostileHeadersAndNestingStayBounded) {
+  auto repeat = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  // Groups inside groups: GMime reads each level with a call of its own, off the stack.
+  auto groups = ov::parse_message("From: a@b.example\r\nTo: " + repeat("g:", 50000) + "x@y.example" + repeat(";", 50000) +
+                                  "\r\nSubject: groups\r\n\r\nstill here\r\n");
+  ASSERT_TRUE(groups.has_value());
+  EXPECT_EQ(groups->subject, "groups");
+  EXPECT_NE(groups->text.find("still here"), std::string::npos);
+
+  std::string to;
+  for (int i = 0; i < 3000; ++i) to += (i ? ", " : "") + std::string("u") + std::to_string(i) + "@x.example";
+  std::string refs;
+  for (int i = 0; i < 500; ++i) refs += " <r" + std::to_string(i) + "@x.example>";
+  auto many = ov::parse_message("From: a@b.example\r\nTo: " + to + "\r\nReferences:" + refs + "\r\n\r\nbody\r\n");
+  ASSERT_TRUE(many.has_value());
+  EXPECT_EQ(many->to.size(), ov::kMaxAddressesPerHeader);
+  ASSERT_EQ(many->references.size(), ov::kMaxReferences);
+  EXPECT_EQ(many->references.front(), "r0@x.example");  // the thread's root
+  EXPECT_EQ(many->references.back(), "r499@x.example");  // the parent
+
+  std::string nested = "From: a@b.example\r\n";
+  for (int i = 0; i < 200; ++i) nested += "Subject: level " + std::to_string(i) + "\r\nContent-Type: message/rfc822\r\n\r\n";
+  nested += "Subject: bottom\r\n\r\nbottom text\r\n";
+  auto deep = ov::parse_message(nested);
+  ASSERT_TRUE(deep.has_value());
+  EXPECT_EQ(deep->embedded.size(), static_cast<size_t>(ov::kMaxEmbeddedDepth));
 }
 
 TEST(Mime, HtmlToTextAndPreview) {

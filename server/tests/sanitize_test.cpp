@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "mail/html_bounds.h"
 #include "mail/sanitize.h"
 #include "util/text.h"
 
@@ -56,6 +57,35 @@ std::string audit(const GumboNode* n) {
     if (!r.empty()) return r;
   }
   return "";
+}
+
+// The depth of the deepest node of the tree html parses into (walked without recursion).
+int tree_depth(const std::string& html) {
+  GumboOutput* out = gumbo_parse(html.c_str());
+  int deepest = 0;
+  std::vector<std::pair<const GumboNode*, int>> todo = {{out->document, 0}};
+  while (!todo.empty()) {
+    auto [n, d] = todo.back();
+    todo.pop_back();
+    deepest = std::max(deepest, d);
+    if (n->type != GUMBO_NODE_ELEMENT && n->type != GUMBO_NODE_DOCUMENT) continue;
+    const GumboVector& kids = n->type == GUMBO_NODE_ELEMENT ? n->v.element.children : n->v.document.children;
+    for (unsigned i = 0; i < kids.length; ++i) todo.push_back({static_cast<const GumboNode*>(kids.data[i]), d + 1});
+  }
+  gumbo_destroy_output(&kGumboDefaultOptions, out);
+  return deepest;
+}
+
+size_t count_of(const std::string& s, const std::string& what) {
+  size_t n = 0;
+  for (size_t i = s.find(what); i != std::string::npos; i = s.find(what, i + 1)) ++n;
+  return n;
+}
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
 }
 
 std::string audit_html(const std::string& html) {
@@ -178,6 +208,89 @@ TEST(Sanitize, RemoteContentIsReportedAndCidImagesResolve) {
   }
   auto out = ov::sanitize_html("<img src=\"cid:logo@atlas\" alt=\"Atlas\"><img src=\"cid:missing\">", cid);
   EXPECT_EQ(out.html, "<img src=\"data:image/png;base64,AAAA\" alt=\"Atlas\">");
+}
+
+// Nesting of every kind past the depth limit: the output parses into a tree within the limit
+// (deeper elements lose their tags) and the text at the bottom is still there.
+TEST(Sanitize, DeepNestingIsFlattenedAndKeepsItsText) {
+  struct Case {
+    const char* name;
+    std::string open, close;
+  } cases[] = {
+      {"divs", "<div>", "</div>"},
+      {"bold and italic", "<b><i>", "</i></b>"},
+      {"table cells", "<table><tr><td>", "</td></tr></table>"},
+      {"lists", "<ul><li>", ""},
+      {"fonts with attributes", "<font size=\"2\" color=red>", ""},
+      {"self-closing divs (the slash means nothing in HTML)", "<div/>", ""},
+      {"after the end of the body", "<blockquote></body>", ""},
+      {"around forms that end", "<div><form></form>", ""},
+  };
+  for (auto& c : cases) {
+    std::string in = repeat(c.open, 3000) + "<p>dipteki metin</p>" + repeat(c.close, 3000);
+    auto out = ov::sanitize_html(in);
+    EXPECT_NE(out.html.find("dipteki metin"), std::string::npos) << c.name;
+    // The document, html and body come on top of the written elements.
+    EXPECT_LE(tree_depth(out.html), ov::kMaxHtmlDepth + 4) << c.name;
+    EXPECT_EQ(audit_html(out.html), "") << c.name;
+    EXPECT_FALSE(out.cut) << c.name;
+  }
+  // Attributes past the limit go (gumbo compares each new one with all before it).
+  std::string attrs = "<div";
+  for (int i = 0; i < 5000; ++i) attrs += " a" + std::to_string(i) + "=\"x\"";
+  auto out = ov::sanitize_html(attrs + " title=\"son\">metin</div>");
+  EXPECT_NE(out.html.find("metin"), std::string::npos);
+  EXPECT_EQ(count_of(ov::bound_html_depth(attrs + ">"), "=\"x\""), static_cast<size_t>(ov::kMaxHtmlAttributes));
+}
+
+// Sloppy everyday mail has many unclosed tags that the parser closes by itself: none of it is
+// taken for nesting, so nothing of it is flattened.
+TEST(Sanitize, UnclosedEverydayTagsAreNotTakenForNesting) {
+  struct Case {
+    const char* name;
+    std::string html, tag;
+    size_t count;
+  } cases[] = {
+      {"paragraphs", repeat("<p>paragraf", 1000), "<p>", 1000},
+      {"list items", "<ul>" + repeat("<li>madde", 1000) + "</ul>", "<li>", 1000},
+      {"definitions", "<dl>" + repeat("<dt>terim<dd>tanım", 600) + "</dl>", "<dd>", 600},
+      {"table rows and cells", "<table>" + repeat("<tr><td>a<td>b", 600) + "</table>", "<td>", 1200},
+      {"headings in a row", repeat("<h2>başlık", 600), "<h2>", 600},
+      {"paragraphs in cells", "<table>" + repeat("<tr><td><p>a<p>b", 400) + "</table>", "<p>", 800},
+      {"links that never close", repeat("<a href=\"https://x.example/\">bağlantı", 600), "<a ", 600},
+      {"closed bold in paragraphs", repeat("<p><b>kalın</b> metin", 600), "<b>", 600},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(ov::bound_html_depth(c.html), c.html) << c.name;
+    EXPECT_EQ(count_of(ov::sanitize_html(c.html).html, c.tag), c.count) << c.name;
+  }
+}
+
+// HTML past the size limit is cut (the raw source keeps all of it), and a parse that would go
+// over the request's budget gives no HTML instead of taking the server down.
+TEST(Sanitize, LargeOrCostlyHtmlIsCutNotRefused) {
+  std::string big;
+  while (big.size() < ov::kMaxSanitizedHtmlBytes + 1000) big += "<p>satır</p>";
+  big += "<p>SON</p>";
+  auto out = ov::sanitize_html(big);
+  EXPECT_TRUE(out.cut);
+  EXPECT_EQ(out.html.rfind("<p>satır</p>", 0), 0u);
+  EXPECT_EQ(out.html.find("SON"), std::string::npos);
+  EXPECT_FALSE(ov::sanitize_html("<p>küçük</p>").cut);
+
+  ov::HtmlBudget small_memory;
+  small_memory.memory_bytes = 64 << 10;
+  auto over = ov::sanitize_html(big.substr(0, 200000), {}, &small_memory);
+  EXPECT_TRUE(over.cut);
+  EXPECT_EQ(over.html, "");
+  ov::HtmlBudget spent;
+  spent.used_ns = spent.cpu_ns;
+  EXPECT_TRUE(ov::sanitize_html("<p>x</p>", {}, &spent).cut);
+  // The budget is per request: one spent on a large body leaves the next one its share.
+  ov::HtmlBudget shared;
+  EXPECT_EQ(ov::sanitize_html("<p>a</p>", {}, &shared).html, "<p>a</p>");
+  EXPECT_EQ(ov::sanitize_html("<p>b</p>", {}, &shared).html, "<p>b</p>");
+  EXPECT_GT(shared.used_ns, 0);
 }
 
 }  // namespace

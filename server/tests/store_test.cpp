@@ -128,7 +128,7 @@ TEST_F(StoreTest, RefusedDeliveriesStoreNothing) {
   add("dolu@orvane.test", 100);
   struct Case {
     std::string to, raw, code;
-  } cases[] = {{"deniz@orvane.test", "no headers here\n", "bad_request"},
+  } cases[] = {{"deniz@orvane.test", " \r\n\t\n", "bad_request"},
                {"kimse@orvane.test", msg("a@x", "x", "x"), "no_account"},
                {"dolu@orvane.test", msg("b@x", "x", std::string(200, 'x')), "mailbox_full"}};
   for (auto& c : cases) {

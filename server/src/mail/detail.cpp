@@ -6,6 +6,7 @@
 
 #include "calendar/events.h"
 #include "calendar/invite.h"
+#include "mail/html_bounds.h"
 #include "mail/mailbox.h"
 #include "mail/mime.h"
 #include "mail/sanitize.h"
@@ -29,6 +30,11 @@ json opt(Stmt& s, int col) { return s.is_null(col) ? json(nullptr) : json(s.text
 bool displayable_image(const std::string& type) {
   return type == "image/png" || type == "image/jpeg" || type == "image/jpg" || type == "image/gif" ||
          type == "image/webp" || type == "image/bmp";
+}
+
+// Parts that are whole messages (a forward as attachment, the entries of a digest).
+bool is_message_type(const std::string& type) {
+  return type == "message/rfc822" || type == "message/global" || type == "message/news";
 }
 
 std::string strip_brackets(std::string s) {
@@ -76,7 +82,39 @@ std::optional<json> message_detail(Conn& c, const Folder& f, int64_t uid) {
     }
     return std::nullopt;
   };
-  SanitizedHtml clean = sanitize_html(s.text(17), cid);
+  // One budget for every body this answer sanitises, attached messages included.
+  HtmlBudget budget;
+  SanitizedHtml clean = sanitize_html(s.text(17), cid, &budget);
+  std::string text = s.text(16);
+  // HTML too large or too tangled to show whole is shown as its text when there is no other.
+  if (clean.cut && clean.html.empty() && text.empty()) text = html_to_text(s.text(17));
+  bool remote = clean.has_remote_content;
+
+  json attached = json::array();
+  bool has_message = false;
+  for (auto& p : parts) has_message = has_message || is_message_type(p.type);
+  if (has_message) {
+    if (!raw) raw = message_raw(c, f, uid).value_or("");
+    if (auto parsed = parse_message(*raw)) {
+      for (auto& e : parsed->embedded) {
+        SanitizedHtml h = sanitize_html(e.html, {}, &budget);
+        remote = remote || h.has_remote_content;
+        std::string etext = e.text.empty() && h.cut && h.html.empty() ? html_to_text(e.html) : e.text;
+        json m = {{"index", e.attachment},
+                  {"depth", e.depth},
+                  {"subject", e.subject},
+                  {"from", nullptr},
+                  {"to", to_json(e.to)},
+                  {"cc", to_json(e.cc)},
+                  {"date", e.date_ms ? json(iso_time(*e.date_ms)) : json(nullptr)},
+                  {"html", h.html},
+                  {"text", etext},
+                  {"bodyCut", h.cut}};
+        if (!e.from.empty()) m["from"] = {{"name", e.from.front().name}, {"address", e.from.front().address}};
+        attached.push_back(std::move(m));
+      }
+    }
+  }
 
   json atts = json::array();
   for (auto& p : parts) {
@@ -103,9 +141,11 @@ std::optional<json> message_detail(Conn& c, const Folder& f, int64_t uid) {
             {"draft", s.i64(15) != 0},
             {"labels", json::array()},
             {"html", clean.html},
-            {"text", s.text(16)},
-            {"hasRemoteContent", clean.has_remote_content},
+            {"text", text},
+            {"bodyCut", clean.cut},
+            {"hasRemoteContent", remote},
             {"attachments", atts},
+            {"attachedMessages", attached},
             {"size", s.i64(18)},
             {"large", s.i64(18) > kLargeMessageBytes},
             {"invite", nullptr},

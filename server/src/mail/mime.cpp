@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "mail/category.h"
+#include "mail/mime_bounds.h"
 #include "util/text.h"
 
 namespace ov {
@@ -37,6 +38,30 @@ std::string lower_type(GMimeObject* o) {
   const char* t = g_mime_content_type_get_media_type(ct);
   const char* s = g_mime_content_type_get_media_subtype(ct);
   return lower_ascii(std::string(t ? t : "application") + "/" + (s ? s : "octet-stream"));
+}
+
+// The type a reader should go by: a bare "text" (no subtype, which GMime reads as
+// application/octet-stream) is plain text.
+std::string effective_type(GMimeObject* o) {
+  std::string t = lower_type(o);
+  if (t != "application/octet-stream" || !GMIME_IS_PART(o)) return t;
+  const char* h = g_mime_object_get_header(o, "Content-Type");
+  if (!h) return t;
+  std::string v = lower_ascii(trim(std::string(h).substr(0, std::string(h).find(';'))));
+  return v == "text" ? "text/plain" : t;
+}
+
+// Text parts shown as the body: plain text and, as RFC 2046 asks of unknown text subtypes,
+// those too; not the text formats that are data or have readers of their own.
+bool is_plain_text(const std::string& type) {
+  if (type == "text/plain") return true;
+  if (type.rfind("text/", 0) != 0) return false;
+  static const char* data[] = {"text/html", "text/calendar", "text/vcard", "text/x-vcard", "text/directory",
+                               "text/x-vcalendar", "text/csv", "text/tab-separated-values", "text/xml",
+                               "text/rtf", "text/richtext", "text/enriched", "text/rfc822-headers"};
+  for (auto* d : data)
+    if (type == d) return false;
+  return true;
 }
 
 // Decoded (transfer encoding removed) bytes of a leaf part.
@@ -109,12 +134,42 @@ bool disposition_is_attachment(GMimeObject* o) {
   return d && g_mime_content_disposition_is_attachment(d);
 }
 
+void add_addresses(InternetAddressList* list, std::vector<MailAddress>& out, int depth = 0);
+
 struct Walk {
   ParsedMessage* out = nullptr;  // null when only looking for one attachment
   size_t want = SIZE_MAX;
   GMimeObject* found = nullptr;
   std::vector<GMimeObject*>* every = nullptr;  // when collecting all attachment parts
   size_t index = 0;
+  // Where attached messages are read into (null: not read), and how deep this walk is.
+  std::vector<EmbeddedMessage>* embedded = nullptr;
+  int level = 0;
+  size_t outer_attachment = 0;  // inside an attached message: the outer attachment holding it
+
+  // The headers and body of an attached message, and the messages attached to it in turn.
+  void embed(GMimeMessage* m, size_t attachment_index) {
+    if (!embedded || !m || level >= kMaxEmbeddedDepth || embedded->size() >= kMaxEmbeddedMessages) return;
+    size_t slot = embedded->size();
+    EmbeddedMessage e;
+    e.attachment = level == 0 ? attachment_index : outer_attachment;
+    e.depth = level + 1;
+    if (const char* subj = g_mime_message_get_subject(m)) e.subject = sanitize_utf8(subj);
+    add_addresses(g_mime_message_get_from(m), e.from);
+    add_addresses(g_mime_message_get_to(m), e.to);
+    add_addresses(g_mime_message_get_cc(m), e.cc);
+    if (GDateTime* d = g_mime_message_get_date(m)) e.date_ms = g_date_time_to_unix(d) * 1000;
+    embedded->push_back(std::move(e));
+    ParsedMessage body;
+    Walk inner;
+    inner.out = &body;
+    inner.embedded = embedded;
+    inner.level = level + 1;
+    inner.outer_attachment = level == 0 ? attachment_index : outer_attachment;
+    if (GMimeObject* part = g_mime_message_get_mime_part(m)) inner.visit(part, true);
+    (*embedded)[slot].text = std::move(body.text);
+    (*embedded)[slot].html = std::move(body.html);
+  }
 
   void attachment(GMimeObject* o, bool is_inline) {
     size_t i = index++;
@@ -124,8 +179,10 @@ struct Walk {
     MimeAttachment a;
     a.content_type = lower_type(o);
     a.filename = part_filename(o);
+    GMimeMessage* embedded_message = nullptr;
     if (GMIME_IS_MESSAGE_PART(o)) {
       GMimeMessage* m = g_mime_message_part_get_message(GMIME_MESSAGE_PART(o));
+      embedded_message = m;
       if (a.filename.empty()) {
         const char* subj = m ? g_mime_message_get_subject(m) : nullptr;
         a.filename = std::string(subj && *subj ? subj : "ileti") + ".eml";
@@ -141,11 +198,14 @@ struct Walk {
     }
     a.is_inline = is_inline;
     out->attachments.push_back(std::move(a));
+    if (embedded_message) embed(embedded_message, i);
   }
 
   void body_text(GMimeObject* o, bool html) {
     if (!out) return;
-    std::string t = part_text(GMIME_PART(o));
+    add_body(part_text(GMIME_PART(o)), html);
+  }
+  void add_body(const std::string& t, bool html) {
     std::string& dst = html ? out->html : out->text;
     if (!dst.empty()) dst += html ? "\n<hr>\n" : "\n\n";
     dst += t;
@@ -157,13 +217,19 @@ struct Walk {
       GMimeMultipart* mp = GMIME_MULTIPART(o);
       std::string type = lower_type(o);
       int n = g_mime_multipart_get_count(mp);
+      if (n == 0) {
+        // No part found (a boundary missing or misspelt): the text before it is all there is.
+        const char* pro = g_mime_multipart_get_prologue(mp);
+        if (in_body && out && pro && *pro) add_body(convert_charset(pro, nullptr), false);
+        return;
+      }
       if (type == "multipart/alternative") {
         // The richest form of each kind: the last text/plain and the last text/html.
         GMimeObject *plain = nullptr, *html = nullptr;
         std::vector<GMimeObject*> others;
         for (int i = 0; i < n; ++i) {
           GMimeObject* c = g_mime_multipart_get_part(mp, i);
-          std::string ct = lower_type(c);
+          std::string ct = effective_type(c);
           if (GMIME_IS_PART(c) && ct == "text/plain" && !disposition_is_attachment(c)) plain = c;
           else if (GMIME_IS_PART(c) && ct == "text/html" && !disposition_is_attachment(c)) html = c;
           else others.push_back(c);
@@ -192,10 +258,12 @@ struct Walk {
       return;
     }
     if (!GMIME_IS_PART(o)) return;
-    std::string type = lower_type(o);
-    bool textual = type == "text/plain" || type == "text/html";
-    if (textual && in_body && !disposition_is_attachment(o) && part_filename(o).empty()) {
-      body_text(o, type == "text/html");
+    std::string type = effective_type(o);
+    bool html = type == "text/html";
+    if ((html || is_plain_text(type)) && in_body && !disposition_is_attachment(o)) {
+      body_text(o, html);
+      // A text part sent inline under a file name is shown, and can be saved under that name.
+      if (!part_filename(o).empty()) attachment(o, false);
       return;
     }
     GMimeContentDisposition* d = g_mime_object_get_content_disposition(o);
@@ -205,13 +273,13 @@ struct Walk {
   }
 };
 
-void add_addresses(InternetAddressList* list, std::vector<MailAddress>& out) {
+void add_addresses(InternetAddressList* list, std::vector<MailAddress>& out, int depth) {
   if (!list) return;
   int n = internet_address_list_length(list);
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < n && out.size() < kMaxAddressesPerHeader; ++i) {
     InternetAddress* ia = internet_address_list_get_address(list, i);
     if (INTERNET_ADDRESS_IS_GROUP(ia)) {
-      add_addresses(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(ia)), out);
+      if (depth == 0) add_addresses(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(ia)), out, 1);
       continue;
     }
     if (!INTERNET_ADDRESS_IS_MAILBOX(ia)) continue;
@@ -229,7 +297,11 @@ std::vector<std::string> parse_refs(const char* text) {
   GMimeReferences* refs = g_mime_references_parse(g_opts, text);
   if (!refs) return out;
   int n = g_mime_references_length(refs);
-  for (int i = 0; i < n; ++i) out.push_back(g_mime_references_get_message_id(refs, i));
+  for (int i = 0; i < n; ++i) {
+    // The first names the thread's root; of the rest the nearest parents matter.
+    if (i > 0 && static_cast<size_t>(n - i) >= kMaxReferences) continue;
+    out.push_back(g_mime_references_get_message_id(refs, i));
+  }
   g_mime_references_free(refs);
   return out;
 }
@@ -241,6 +313,8 @@ std::optional<std::string> header(GMimeObject* o, const char* name) {
 }
 
 GMimeMessage* parse_raw(std::string_view raw) {
+  auto guarded = mime_guard(raw);
+  if (guarded) raw = *guarded;
   GMimeStream* stream = g_mime_stream_mem_new_with_buffer(raw.data(), raw.size());
   GMimeParser* parser = g_mime_parser_new_with_stream(stream);
   g_object_unref(stream);
@@ -264,14 +338,10 @@ void mime_init() {
 
 std::optional<ParsedMessage> parse_message(std::string_view raw) {
   mime_init();
-  if (raw.empty()) return std::nullopt;
+  if (raw.find_first_not_of(" \t\r\n") == std::string_view::npos) return std::nullopt;
   GPtr<GMimeMessage> msg(parse_raw(raw));
   if (!msg.p) return std::nullopt;
   GMimeObject* mo = GMIME_OBJECT(msg.p);
-  static const char* known[] = {"From", "To", "Subject", "Date", "Message-ID", "Received", "Cc"};
-  bool any = false;
-  for (auto* h : known) any = any || g_mime_object_get_header(mo, h) != nullptr;
-  if (!any) return std::nullopt;
 
   ParsedMessage p;
   if (const char* s = g_mime_message_get_subject(msg.p)) p.subject = sanitize_utf8(s);
@@ -314,6 +384,7 @@ std::optional<ParsedMessage> parse_message(std::string_view raw) {
 
   Walk w;
   w.out = &p;
+  w.embedded = &p.embedded;
   if (GMimeObject* body = g_mime_message_get_mime_part(msg.p)) w.visit(body, true);
   return p;
 }

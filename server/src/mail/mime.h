@@ -21,6 +21,18 @@ struct MimeAttachment {
   bool is_inline = false;  // an inline part (typically an image referenced by cid:)
 };
 
+// A message attached to another (message/rfc822, also each entry of a digest), read for
+// showing: its headers and its body. attachment is the index among the outer message's
+// attachments of the .eml that holds it (itself, or the attached message it is inside).
+struct EmbeddedMessage {
+  size_t attachment = 0;
+  int depth = 1;  // 1 for a message attached to the outer one, 2 inside that, ...
+  std::string subject;
+  std::vector<MailAddress> from, to, cc;
+  std::optional<int64_t> date_ms;
+  std::string text, html;
+};
+
 struct ParsedMessage {
   std::string message_id, in_reply_to;
   std::vector<std::string> references;
@@ -29,12 +41,14 @@ struct ParsedMessage {
   std::optional<int64_t> date_ms;
   std::string text, html;
   std::vector<MimeAttachment> attachments;
+  std::vector<EmbeddedMessage> embedded;
   std::optional<std::string> list_unsubscribe, list_id, priority, read_receipt_to;
   std::string category = "primary";  // inbox tab (mail/category.cpp)
 };
 
 void mime_init();
-// nullopt when the bytes are not a mail message (no header lines at all).
+// nullopt when there is nothing to read (no bytes but white space). Anything else is taken as
+// a mail server takes it: a message without headers is all body.
 std::optional<ParsedMessage> parse_message(std::string_view raw);
 
 // Bytes and type of the attachment at index (the order of ParsedMessage::attachments).

@@ -13,13 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "mail/html_bounds.h"
 #include "util/text.h"
 
 namespace ov {
 
 namespace {
-
-constexpr int kMaxDepth = 256;
 
 // Elements written out with their allowed attributes.
 const std::set<std::string>& allowed_elements() {
@@ -291,10 +290,23 @@ std::string sanitize_stylesheet(std::string_view css, bool& remote, const CidRes
 
 // ---- tree writer -------------------------------------------------------------------------
 
+// Walks the tree with a stack of its own (a deep tree must not use up the thread's stack).
+// Elements deeper than the depth limit are written without their tags, their content kept.
 struct Writer {
+  Writer(const CidResolver& c, size_t max) : cid(c), max_out(max) {}
   const CidResolver& cid;
-  bool remote = false;
+  size_t max_out;
+  bool remote = false, cut = false;
   std::string out;
+
+  struct Frame {
+    const GumboVector* kids;
+    unsigned next;
+    bool written;  // an element whose end tag follows its children (not an unwrapped one)
+  };
+  std::vector<Frame> stack;
+  std::vector<std::string> closes;  // the end tags of the written elements still open
+  int depth = 0;
 
   static std::string tag_name(const GumboElement& e) {
     if (e.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(e.tag);
@@ -303,25 +315,42 @@ struct Writer {
     return lower_ascii(std::string(p.data, p.length));
   }
 
-  void children(const GumboVector& kids, int depth) {
-    for (unsigned i = 0; i < kids.length; ++i) node(static_cast<const GumboNode*>(kids.data[i]), depth + 1);
-  }
-
-  void node(const GumboNode* n, int depth) {
-    if (depth > kMaxDepth) return;
-    switch (n->type) {
-      case GUMBO_NODE_TEXT:
-      case GUMBO_NODE_WHITESPACE: escape_into(out, n->v.text.text, false); return;
-      case GUMBO_NODE_DOCUMENT: children(n->v.document.children, depth); return;
-      case GUMBO_NODE_ELEMENT: element(n->v.element, depth); return;
-      default: return;  // comments, CDATA (foreign content only), templates
+  void write(const GumboNode* root) {
+    if (root->type != GUMBO_NODE_DOCUMENT) return;
+    stack.push_back({&root->v.document.children, 0, false});
+    while (!stack.empty()) {
+      Frame& f = stack.back();
+      if (f.next >= f.kids->length) {
+        if (f.written) {
+          out += closes.back();
+          closes.pop_back();
+          --depth;
+        }
+        stack.pop_back();
+        continue;
+      }
+      auto* n = static_cast<const GumboNode*>(f.kids->data[f.next++]);
+      if (out.size() > max_out) {
+        // Past the output limit only the end tags of what is open are written.
+        cut = true;
+        f.next = f.kids->length;
+        continue;
+      }
+      switch (n->type) {
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_WHITESPACE: escape_into(out, n->v.text.text, false); break;
+        case GUMBO_NODE_ELEMENT: element(n->v.element); break;
+        default: break;  // comments, CDATA (foreign content only), templates
+      }
     }
   }
 
-  void element(const GumboElement& e, int depth) {
+  void unwrap(const GumboElement& e) { stack.push_back({&e.children, 0, false}); }
+
+  void element(const GumboElement& e) {
     if (e.tag_namespace != GUMBO_NAMESPACE_HTML) return;  // SVG and MathML
     std::string name = tag_name(e);
-    if (name == "html" || name == "head" || name == "body") return children(e.children, depth);
+    if (name == "html" || name == "head" || name == "body") return unwrap(e);
     if (name == "style") {
       std::string css;
       for (unsigned i = 0; i < e.children.length; ++i) {
@@ -333,7 +362,10 @@ struct Writer {
       return;
     }
     if (dropped_elements().count(name)) return;
-    if (!allowed_elements().count(name)) return children(e.children, depth);  // unwrap
+    if (!allowed_elements().count(name)) return unwrap(e);
+    static const std::set<std::string> voids = {"br", "hr", "img", "wbr", "col"};
+    bool is_void = voids.count(name) != 0;
+    if (!is_void && depth >= kMaxHtmlDepth) return unwrap(e);
 
     std::string attrs;
     bool has_src = false;
@@ -362,16 +394,16 @@ struct Writer {
     }
     if (name == "img" && !has_src) return;
     out += "<" + name + attrs + ">";
-    static const std::set<std::string> voids = {"br", "hr", "img", "wbr", "col"};
-    if (voids.count(name)) return;
+    if (is_void) return;
     // The parser drops one line break right after <pre>; keep the text's own.
     if (name == "pre" && e.children.length > 0) {
       auto* first = static_cast<const GumboNode*>(e.children.data[0]);
       if ((first->type == GUMBO_NODE_TEXT || first->type == GUMBO_NODE_WHITESPACE) && first->v.text.text[0] == '\n')
         out += "\n";
     }
-    children(e.children, depth);
-    out += "</" + name + ">";
+    closes.push_back("</" + name + ">");
+    ++depth;
+    stack.push_back({&e.children, 0, true});
   }
 };
 
@@ -401,16 +433,27 @@ std::string sanitize_style_attribute(std::string_view css, bool& remote, const C
   return out;
 }
 
-SanitizedHtml sanitize_html(std::string_view html, const CidResolver& cid) {
+SanitizedHtml sanitize_html(std::string_view html, const CidResolver& cid, HtmlBudget* budget) {
   SanitizedHtml result;
   if (html.empty()) return result;
-  std::string input = sanitize_utf8(html);
-  GumboOutput* doc = gumbo_parse_with_options(&kGumboDefaultOptions, input.data(), input.size());
-  Writer w{cid, false, {}};
-  w.node(doc->document, 0);
-  gumbo_destroy_output(&kGumboDefaultOptions, doc);
+  HtmlBudget own;
+  HtmlBudget& b = budget ? *budget : own;
+  if (html.size() > kMaxSanitizedHtmlBytes) {
+    html = html.substr(0, kMaxSanitizedHtmlBytes);
+    result.cut = true;
+  }
+  std::string input = bound_html_depth(sanitize_utf8(html));
+  BoundedDoc doc(input, b);
+  if (!doc.root()) {
+    result.cut = true;
+    return result;
+  }
+  // Entities and escaping can make the output a few times longer than the input, never more.
+  Writer w(cid, 8 * input.size() + 4096);
+  w.write(doc.root());
   result.html = std::move(w.out);
   result.has_remote_content = w.remote;
+  result.cut = result.cut || w.cut;
   return result;
 }
 

@@ -8,16 +8,24 @@
 
 namespace ov {
 
+struct HtmlBudget;
+
+// HTML past this size is cut before it is sanitised; the whole of it stays in the raw source.
+constexpr size_t kMaxSanitizedHtmlBytes = 1u << 20;
+
 struct SanitizedHtml {
   std::string html;              // a body fragment (sanitised <style> blocks first)
   bool has_remote_content = false;  // an image or CSS resource on http(s) remains
+  bool cut = false;              // not all of the HTML is here (too large, or over the budget)
 };
 
 // Maps a Content-ID (without angle brackets) to a data: URL, or nullopt when the message has
 // no such inline image.
 using CidResolver = std::function<std::optional<std::string>(const std::string& content_id)>;
 
-SanitizedHtml sanitize_html(std::string_view html, const CidResolver& cid = {});
+// Bounded in time and memory by budget (a default one when null), which a request shares
+// among the bodies it sanitises.
+SanitizedHtml sanitize_html(std::string_view html, const CidResolver& cid = {}, HtmlBudget* budget = nullptr);
 
 // The CSS parts of the sanitiser, exposed for tests. Returns the cleaned declarations of a
 // style attribute ("" when nothing is left).

@@ -130,7 +130,12 @@ Stored store_message(Conn& c, const std::string& account_id, const std::string& 
   int64_t received = opt.received_ms.value_or(now);
   int64_t date = p.date_ms.value_or(received);
   std::string body_text = !p.text.empty() ? p.text : html_to_text(p.html);
+  // Attached messages are what a forward or a digest is about: their text is searched, and is
+  // the preview of a message that has none of its own.
+  std::string attached_text;
+  for (auto& e : p.embedded) attached_text += "\n" + (!e.text.empty() ? e.text : html_to_text(e.html));
   std::string preview = make_preview(body_text);
+  if (preview.empty()) preview = make_preview(attached_text);
   std::string thread = thread_for(c, account_id, p, sha256_hex(raw));
   const std::string& category = p.category;
   auto refs = nlohmann::json(p.references).dump();
@@ -171,7 +176,7 @@ Stored store_message(Conn& c, const std::string& account_id, const std::string& 
   c.prepare("INSERT INTO messages_fts(rowid, subject, sender, recipients, body, attachment_names) "
             "VALUES (?,?,?,?,?,?)")
       .args(pk, p.subject, addresses_text(p.from), addresses_text(p.to) + addresses_text(p.cc),
-            utf8_truncate(body_text, 200000), names)
+            utf8_truncate(body_text + attached_text, 200000), names)
       .run();
   note_correspondents(c, account_id, {folder->role, acc->email, category, p.from, p.to, p.cc, p.bcc, date});
   if (!p.in_reply_to.empty() || !p.references.empty())
