@@ -4,18 +4,23 @@
 # (default 60).
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #   targets: path_rules sse_parser trust_list bridge_request (host), json_body vcard invite (server)
+#            mime_ingest html_sanitize (server)
 # Corpora are kept in build-fuzz/corpus/TARGET, seeded from the target's
-# seeds folder in the tree when it has one; the run count of each target is
-# printed.
+# seeds in the tree when it has them; the run count of each target is
+# printed. FUZZ_ARGS adds libFuzzer flags (-fork=N, -runs=0 to replay the
+# corpus); FUZZ_SANITIZE=undefined leaves AddressSanitizer out: several
+# times the executions, for long runs whose corpus is then replayed under
+# the default build.
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ "$#" -gt 0 ] && shift
-targets=${*:-"path_rules sse_parser trust_list bridge_request json_body vcard invite"}
+targets=${*:-"path_rules sse_parser trust_list bridge_request json_body vcard invite mime_ingest html_sanitize"}
 out=build-fuzz
 mkdir -p "$out"
 CXX=${CXX:-clang++}
-flags="-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Isrc"
+flags="-std=c++20 -g -O1 -fsanitize=fuzzer,${FUZZ_SANITIZE:-address,undefined} -fno-sanitize-recover=undefined -Isrc"
+mail=server/src/mail
 
 deps() {
   case "$1" in
@@ -28,6 +33,9 @@ deps() {
     json_body) echo "server/src/util/json_limits.cpp" ;;
     vcard) echo "server/src/contacts/vcard.cpp server/src/util/text.cpp $(pkg-config --cflags --libs glib-2.0 libsodium)" ;;
     invite) echo "server/src/calendar/invite.cpp server/src/util/text.cpp $(pkg-config --cflags --libs libical libsodium)" ;;
+    mime_ingest) echo "$mail/mime.cpp $mail/mime_bounds.cpp $mail/category.cpp $mail/sanitize.cpp $mail/html_bounds.cpp
+      server/src/util/text.cpp $(pkg-config --cflags --libs gmime-3.0 gumbo libsodium)" ;;
+    html_sanitize) echo "$mail/sanitize.cpp $mail/html_bounds.cpp server/src/util/text.cpp $(pkg-config --cflags --libs gumbo libsodium)" ;;
     *) echo "unknown target $1" >&2; exit 2 ;;
   esac
 }
@@ -35,13 +43,22 @@ deps() {
 # Where a target's own file lives, the include folder of its side, and its seeds.
 main_of() {
   case "$1" in
-    json_body | vcard | invite) echo "server/fuzz/${1}_fuzz.cpp -Iserver/src" ;;
+    json_body | vcard | invite | mime_ingest | html_sanitize) echo "server/fuzz/${1}_fuzz.cpp -Iserver/src" ;;
     *) echo "src/lib/${1}_fuzz.cpp" ;;
   esac
 }
 seeds_of() {
   case "$1" in
-    json_body | vcard | invite) echo "server/fuzz/seeds/$1" ;;
+    json_body | vcard | invite | html_sanitize) echo "server/fuzz/seeds/$1" ;;
+  esac
+}
+# More seeds: Debian's copy of Python's MIME test corpus (libpython3.11-testsuite)
+# and the server's mail fixtures.
+seed_files_of() {
+  case "$1" in
+    mime_ingest)
+      py=$(/usr/bin/python3 -c 'import os, test.test_email as t; print(os.path.dirname(t.__file__))' 2>/dev/null || true)
+      echo ${py:+$py/data/msg_*.txt} server/tests/fixtures/*.eml ;;
   esac
 }
 
@@ -54,10 +71,12 @@ for t in $targets; do
   mkdir -p "$out/corpus/$t"
   seeds=$(seeds_of "$t")
   [ -n "$seeds" ] && cp -n "$seeds"/* "$out/corpus/$t/"
+  for f in $(seed_files_of "$t"); do if [ -e "$f" ]; then cp -n "$f" "$out/corpus/$t/"; fi; done
   log="$out/$t.log"
   status=0
+  # shellcheck disable=SC2086
   (cd "$out" && "./${t}_fuzz" -max_total_time="$seconds" -print_final_stats=1 -max_len=8192 \
-    -rss_limit_mb=2048 "corpus/$t") >"$log" 2>&1 || status=$?
+    -rss_limit_mb=2048 ${FUZZ_ARGS:-} "corpus/$t") >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   echo "$t: ${runs:-?} runs in ${seconds}s, exit $status"
   if [ "$status" -ne 0 ]; then
