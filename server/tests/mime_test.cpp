@@ -156,6 +156,17 @@ TEST(Mime, QuirkyMailIsTakenAndShowsItsText) {
   }
   EXPECT_FALSE(ov::parse_message("").has_value());
   EXPECT_FALSE(ov::parse_message(" \r\n\t\n").has_value());
+
+  // Text and HTML parts side by side (not forms of one content): the HTML body holds them all,
+  // in their order, where the reading pane would have shown the HTML alone.
+  auto mixed = ov::parse_message(
+      "From: a@b.example\nContent-Type: multipart/mixed; boundary=B\n\n--B\nContent-Type: text/plain\n\nfirst <plain>\n"
+      "--B\nContent-Type: text/html\n\n<p>second</p>\n--B\nContent-Type: text/plain\n\nthird\n--B--\n");
+  EXPECT_EQ(mixed->html, "<pre>first &lt;plain&gt;</pre>\n<hr>\n<p>second</p>\n<hr>\n<pre>third</pre>");
+  auto alternative = ov::parse_message(
+      "From: a@b.example\nContent-Type: multipart/alternative; boundary=B\n\n--B\nContent-Type: text/plain\n\nplain\n"
+      "--B\nContent-Type: text/html\n\n<p>rich</p>\n--B--\n");
+  EXPECT_EQ(alternative->html, "<p>rich</p>");
 }
 
 // A forward as attachment, a message that is nothing but another one, and a digest: each inner

@@ -168,19 +168,9 @@ size_t find_end_tag(std::string_view s, size_t from, const std::string& name) {
 // The model of the parser's stack of open elements and list of active formatting elements.
 class Model {
  public:
-  explicit Model(int max_depth) : max_(static_cast<size_t>(max_depth)) {
-    // The names the rules below look up are interned first, so that each look-up is an index.
-    for (auto* n : names_with(0xffff)) intern(n);
-    for (auto* n : {"p", "li", "dd", "dt", "td", "th", "tr", "tbody", "thead", "tfoot", "option", "button", "ul", "ol"})
-      intern(n);
-    scope_ = ids_of(names_with(kScope));
-    special_ = ids_of(names_with(kSpecial));
-    button_scope_ = scope_;
-    button_scope_.push_back(known("button"));
-    table_scope_ = ids_of({"html", "table", "template"});
-    list_ = ids_of({"ul", "ol"});
-    li_stop_ = special_except({"address", "div", "p", "li"});
-    dd_stop_ = special_except({"address", "div", "p", "dd", "dt"});
+  explicit Model(int max_depth) : max_(static_cast<size_t>(max_depth)), k_(known_names()) {
+    where_.resize(k_.names.size());
+    fmt_where_.resize(k_.names.size());
   }
   bool in_foreign() const { return foreign_ > 0; }
 
@@ -238,9 +228,9 @@ class Model {
       return kept;
     }
     long stop;
-    if (f & kTable) stop = top_of(table_scope_, tag == "table" ? id : kDead);
+    if (f & kTable) stop = top_of(k_.table_scope, tag == "table" ? id : kDead);
     else stop = top_flagged((f & kSpecial) ? kScope : kSpecial, id);
-    if (tag == "li") stop = std::max(stop, top_of(list_, kDead));
+    if (tag == "li") stop = std::max(stop, top_of(k_.list, kDead));
     if (tag == "p") stop = std::max(stop, top("button"));
     bool in_scope = static_cast<long>(at) >= stop;
     if (!in_scope) return true;
@@ -264,22 +254,67 @@ class Model {
 
   size_t depth() const { return kept_ + kept_fmt_; }
 
+  // The names the rules look up, numbered once for all models, with the sets they use.
+  struct Known {
+    std::unordered_map<std::string, uint32_t> ids;
+    std::vector<std::string> names;
+    std::vector<uint32_t> scope, special, button_scope, table_scope, list, li_stop, dd_stop;
+    uint32_t add(const std::string& n) {
+      auto [it, fresh] = ids.emplace(n, static_cast<uint32_t>(names.size()));
+      if (fresh) names.push_back(n);
+      return it->second;
+    }
+    std::vector<uint32_t> ids_of(const std::vector<const char*>& tags) {
+      std::vector<uint32_t> v;
+      for (auto* n : tags) v.push_back(add(n));
+      return v;
+    }
+    // The special elements that end the search for an open <li> (or <dd>, <dt>) to close.
+    std::vector<uint32_t> special_except(std::initializer_list<const char*> allowed) const {
+      std::vector<uint32_t> v;
+      for (auto n : special) {
+        bool ok = false;
+        for (auto* a : allowed) ok = ok || names[n] == a;
+        if (!ok) v.push_back(n);
+      }
+      return v;
+    }
+  };
+  static const Known& known_names() {
+    static const Known k = [] {
+      Known k;
+      for (auto* n : names_with(0xffff)) k.add(n);
+      for (auto* n : {"p", "li", "dd", "dt", "td", "th", "tr", "tbody", "thead", "tfoot", "option", "button", "ul",
+                      "ol", "a", "nobr", "form"})
+        k.add(n);
+      k.scope = k.ids_of(names_with(kScope));
+      k.special = k.ids_of(names_with(kSpecial));
+      k.button_scope = k.scope;
+      k.button_scope.push_back(k.add("button"));
+      k.table_scope = k.ids_of({"html", "table", "template"});
+      k.list = k.ids_of({"ul", "ol"});
+      k.li_stop = k.special_except({"address", "div", "p", "li"});
+      k.dd_stop = k.special_except({"address", "div", "p", "dd", "dt"});
+      return k;
+    }();
+    return k;
+  }
+
   uint32_t intern(const std::string& tag) {
-    auto [it, fresh] = ids_.emplace(tag, static_cast<uint32_t>(names_.size()));
+    auto it = k_.ids.find(tag);
+    if (it != k_.ids.end()) return it->second;
+    auto [e, fresh] = extra_.emplace(tag, static_cast<uint32_t>(k_.names.size() + extra_names_.size()));
     if (fresh) {
-      names_.push_back(tag);
+      extra_names_.push_back(tag);
       where_.emplace_back();
       fmt_where_.emplace_back();
     }
-    return it->second;
+    return e->second;
   }
-
-  uint32_t known(const char* tag) const { return ids_.at(tag); }
-  std::vector<uint32_t> ids_of(const std::vector<const char*>& tags) {
-    std::vector<uint32_t> v;
-    for (auto* n : tags) v.push_back(intern(n));
-    return v;
+  const std::string& name_of(uint32_t id) const {
+    return id < k_.names.size() ? k_.names[id] : extra_names_[id - k_.names.size()];
   }
+  uint32_t known(const char* tag) const { return k_.ids.at(tag); }
   long top(uint32_t tag) const { return where_[tag].empty() ? -1 : static_cast<long>(where_[tag].back()); }
   long top(const char* tag) const { return top(known(tag)); }
   // The topmost open element among tags, other than except.
@@ -289,7 +324,7 @@ class Model {
       if (n != except) t = std::max(t, top(n));
     return t;
   }
-  long top_flagged(uint16_t flag, uint32_t except) const { return top_of(flag == kScope ? scope_ : special_, except); }
+  long top_flagged(uint16_t flag, uint32_t except) const { return top_of(flag == kScope ? k_.scope : k_.special, except); }
   static std::vector<const char*> names_with(uint16_t flag) {
     static const char* all[] = {
         "address", "applet", "article", "aside", "blockquote", "body", "button", "caption", "center", "colgroup",
@@ -334,17 +369,17 @@ class Model {
       if (at >= 0 && at > stop) pop_to(static_cast<size_t>(at));
     };
     if (tag == "li") {
-      pop_if_above(top("li"), top_of(li_stop_, kDead));
+      pop_if_above(top("li"), top_of(k_.li_stop, kDead));
     } else if (tag == "dd" || tag == "dt") {
-      pop_if_above(std::max(top("dd"), top("dt")), top_of(dd_stop_, kDead));
+      pop_if_above(std::max(top("dd"), top("dt")), top_of(k_.dd_stop, kDead));
     } else if (tag == "td" || tag == "th") {
-      pop_if_above(std::max(top("td"), top("th")), top_of(table_scope_, kDead));
+      pop_if_above(std::max(top("td"), top("th")), top_of(k_.table_scope, kDead));
     } else if (tag == "tr") {
-      pop_if_above(top("tr"), top_of(table_scope_, kDead));
+      pop_if_above(top("tr"), top_of(k_.table_scope, kDead));
     } else if (tag == "tbody" || tag == "thead" || tag == "tfoot") {
-      pop_if_above(std::max({top("tbody"), top("thead"), top("tfoot")}), top_of(table_scope_, kDead));
+      pop_if_above(std::max({top("tbody"), top("thead"), top("tfoot")}), top_of(k_.table_scope, kDead));
     } else if (tag == "option" || tag == "optgroup") {
-      if (!stack_.empty() && stack_.back().name != kDead && names_[stack_.back().name] == "option")
+      if (!stack_.empty() && stack_.back().name != kDead && name_of(stack_.back().name) == "option")
         pop_to(stack_.size() - 1);
     } else if (tag == "button") {
       pop_if_above(top("button"), top_flagged(kScope, kDead));
@@ -353,33 +388,22 @@ class Model {
       auto& w = fmt_where_[intern(tag)];
       if (!w.empty() && w.back() >= last_marker()) end(tag);
     }
-    if (f & kClosesP) pop_if_above(top("p"), top_of(button_scope_, kDead));
+    if (f & kClosesP) pop_if_above(top("p"), top_of(k_.button_scope, kDead));
     if (tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6' && !stack_.empty() &&
         stack_.back().name != kDead) {
-      const std::string& cur = names_[stack_.back().name];
+      const std::string& cur = name_of(stack_.back().name);
       if (cur.size() == 2 && cur[0] == 'h' && cur[1] >= '1' && cur[1] <= '6') pop_to(stack_.size() - 1);
     }
-  }
-
-  // The special elements that end the search for an open <li> (or <dd>, <dt>) to close.
-  std::vector<uint32_t> special_except(std::initializer_list<const char*> allowed) const {
-    std::vector<uint32_t> v;
-    for (auto n : special_) {
-      bool ok = false;
-      for (auto* a : allowed) ok = ok || names_[n] == a;
-      if (!ok) v.push_back(n);
-    }
-    return v;
   }
 
   size_t max_;
   std::vector<Open> stack_;
   std::vector<Fmt> fmt_;
   std::vector<size_t> markers_;
-  std::unordered_map<std::string, uint32_t> ids_;
-  std::vector<std::string> names_;
+  const Known& k_;
+  std::unordered_map<std::string, uint32_t> extra_;  // names the rules never look up
+  std::vector<std::string> extra_names_;
   std::vector<std::vector<size_t>> where_, fmt_where_;
-  std::vector<uint32_t> scope_, special_, button_scope_, table_scope_, list_, li_stop_, dd_stop_;
   size_t kept_ = 0, kept_fmt_ = 0, foreign_ = 0;
 };
 

@@ -7,6 +7,7 @@
 
 #include "mail/category.h"
 #include "mail/mime_bounds.h"
+#include "mail/sanitize.h"
 #include "util/text.h"
 
 namespace ov {
@@ -167,6 +168,7 @@ struct Walk {
     inner.level = level + 1;
     inner.outer_attachment = level == 0 ? attachment_index : outer_attachment;
     if (GMimeObject* part = g_mime_message_get_mime_part(m)) inner.visit(part, true);
+    inner.finish();
     (*embedded)[slot].text = std::move(body.text);
     (*embedded)[slot].html = std::move(body.html);
   }
@@ -201,15 +203,28 @@ struct Walk {
     if (embedded_message) embed(embedded_message, i);
   }
 
-  void body_text(GMimeObject* o, bool html) {
+  void body_text(GMimeObject* o, bool html, bool as_alternative = false) {
     if (!out) return;
-    add_body(part_text(GMIME_PART(o)), html);
+    add_body(part_text(GMIME_PART(o)), html, as_alternative);
   }
-  void add_body(const std::string& t, bool html) {
+  // as_alternative: a plain text whose HTML form is in the body too.
+  void add_body(const std::string& t, bool html, bool as_alternative = false) {
     std::string& dst = html ? out->html : out->text;
     if (!dst.empty()) dst += html ? "\n<hr>\n" : "\n\n";
     dst += t;
+    if (html || !as_alternative) {
+      if (!in_order.empty()) in_order += "\n<hr>\n";
+      in_order += html ? t : "<pre>" + escape_html(t) + "</pre>";
+      loose_text = loose_text || !html;
+    }
   }
+  // Text parts next to HTML parts (not forms of the same content) would be hidden behind the
+  // HTML: the HTML body then holds every part in its order.
+  void finish() {
+    if (out && loose_text && !out->html.empty()) out->html = in_order;
+  }
+  std::string in_order;
+  bool loose_text = false;
 
   // in_body: whether a text part here may still become the body.
   void visit(GMimeObject* o, bool in_body) {
@@ -235,7 +250,7 @@ struct Walk {
           else others.push_back(c);
         }
         bool take = in_body && out && out->text.empty() && out->html.empty();
-        if (plain) take ? body_text(plain, false) : attachment(plain, false);
+        if (plain) take ? body_text(plain, false, html != nullptr) : attachment(plain, false);
         if (html) take ? body_text(html, true) : attachment(html, false);
         for (auto* c : others) visit(c, take && !html);
         return;
@@ -386,6 +401,7 @@ std::optional<ParsedMessage> parse_message(std::string_view raw) {
   w.out = &p;
   w.embedded = &p.embedded;
   if (GMimeObject* body = g_mime_message_get_mime_part(msg.p)) w.visit(body, true);
+  w.finish();
   return p;
 }
 

@@ -409,6 +409,12 @@ struct Writer {
 
 }  // namespace
 
+std::string escape_html(std::string_view text, bool attribute) {
+  std::string out;
+  escape_into(out, text, attribute);
+  return out;
+}
+
 std::string sanitize_style_attribute(std::string_view css, bool& remote, const CidResolver& cid) {
   auto plain = css_plain(css);
   if (!plain) return "";

@@ -27,6 +27,9 @@ using CidResolver = std::function<std::optional<std::string>(const std::string& 
 // among the bodies it sanitises.
 SanitizedHtml sanitize_html(std::string_view html, const CidResolver& cid = {}, HtmlBudget* budget = nullptr);
 
+// Text escaped for HTML (&, < and >; quotes too when it goes into an attribute).
+std::string escape_html(std::string_view text, bool attribute = false);
+
 // The CSS parts of the sanitiser, exposed for tests. Returns the cleaned declarations of a
 // style attribute ("" when nothing is left).
 std::string sanitize_style_attribute(std::string_view css, bool& remote, const CidResolver& cid = {});
