@@ -17,8 +17,10 @@ import { openMessageWindow } from "../core/windows";
 import { actionsFor } from "./actions";
 import { Attachments, showSaved } from "./Attachments";
 import { Avatar } from "./avatar";
-import { contentHeight, FRAME_SANDBOX, frameDocument, linkOfEvent, remoteImagesAllowed, scrubBody, withTrustedSender } from "./bodyFrame";
+import { BodyFrame } from "./BodyFrame";
+import { remoteImagesAllowed, scrubBody, withTrustedSender } from "./bodyFrame";
 import { mailExtensions, type PaneContext, type PaneSlot } from "./extensions";
+import { AttachedMessages, BodyCutNote } from "./MessageParts";
 import { folderLabel, isRole, sameFolder, type Folder } from "./folders";
 import { InviteCard } from "./InviteCard";
 import { openBodyLink } from "./links";
@@ -47,88 +49,6 @@ function fullDate(iso: string | undefined): string {
 }
 
 const addrLabel = (a: Address) => (a.name ? `${a.name} <${a.address ?? ""}>` : a.address ?? "");
-
-// --- the body frame -------------------------------------------------------------------------
-
-function BodyFrame({
-  html,
-  text,
-  remote,
-  textSize,
-  onLink,
-  onHover,
-}: {
-  html?: string;
-  text?: string;
-  remote: boolean;
-  textSize: "small" | "normal" | "large";
-  onLink: (href: string, text: string) => void;
-  onHover: (href: string | null) => void;
-}) {
-  const ref = useRef<HTMLIFrameElement>(null);
-  const [height, setHeight] = useState(120);
-  const doc = useMemo(() => frameDocument({ html, text }, { remote, textSize }), [html, text, remote, textSize]);
-  const handlers = useRef({ onLink, onHover });
-  handlers.current = { onLink, onHover };
-
-  useEffect(() => {
-    const frame = ref.current;
-    if (!frame) return;
-    let observer: ResizeObserver | null = null;
-    const detach: Array<() => void> = [];
-    const attach = () => {
-      const d = frame.contentDocument;
-      if (!d || !d.documentElement) return;
-      const measure = () => setHeight(contentHeight(d));
-      measure();
-      const on = (target: EventTarget, type: string, fn: (e: Event) => void, capture = true) => {
-        target.addEventListener(type, fn, capture);
-        detach.push(() => target.removeEventListener(type, fn, capture));
-      };
-      on(d, "click", (e) => {
-        const el = (e.target as Element)?.closest?.("a, area");
-        if (!el) return;
-        e.preventDefault();
-        const link = linkOfEvent(e.target);
-        if (link) handlers.current.onLink(link.href, link.text);
-      });
-      on(d, "auxclick", (e) => e.preventDefault());
-      on(d, "submit", (e) => e.preventDefault());
-      on(d, "contextmenu", (e) => {
-        if (!d.getSelection()?.toString()) e.preventDefault();
-      });
-      on(d, "mouseover", (e) => handlers.current.onHover(linkOfEvent(e.target)?.href ?? null));
-      on(d, "mouseleave", () => handlers.current.onHover(null));
-      on(d, "load", measure);
-      if (typeof ResizeObserver !== "undefined") {
-        observer = new ResizeObserver(measure);
-        observer.observe(d.documentElement);
-        // Not the frame itself: the document is at least as tall as the frame,
-        // so measuring on every frame resize would grow it without end.
-        if (d.body) observer.observe(d.body);
-      }
-    };
-    frame.addEventListener("load", attach);
-    if (frame.contentDocument?.readyState === "complete" && frame.contentDocument.body?.childNodes.length) attach();
-    return () => {
-      frame.removeEventListener("load", attach);
-      observer?.disconnect();
-      detach.forEach((f) => f());
-    };
-  }, [doc]);
-
-  return (
-    <iframe
-      ref={ref}
-      className="body-frame"
-      title={t("Posta içeriği")}
-      sandbox={FRAME_SANDBOX}
-      referrerPolicy="no-referrer"
-      srcDoc={doc}
-      style={{ height, width: "100%", border: 0, display: "block" }}
-    />
-  );
-}
 
 // --- printing ---------------------------------------------------------------------------------
 
@@ -613,6 +533,7 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
       {slot("attachments")}
       <InviteCard ctx={paneCtx!} />
       {slot("invite")}
+      {d.bodyCut && <BodyCutNote onSave={() => void saveEml()} />}
       <div className="message-body">
         <BodyFrame
           html={d.html}
@@ -623,6 +544,13 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
           onLink={(href, text) => void openBodyLink(href, text, (init) => shell.openCompose({ account, ...init }))}
         />
       </div>
+      <AttachedMessages
+        messages={d.attachedMessages}
+        remote={remote}
+        textSize={s.textSize}
+        onHover={setHovered}
+        onLink={(href, text) => void openBodyLink(href, text, (init) => shell.openCompose({ account, ...init }))}
+      />
       <VcardCards ctx={paneCtx!} />
       {slot("afterBody")}
       {!inDrafts && !inTrash && slot("quickReply")}

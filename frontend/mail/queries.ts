@@ -60,6 +60,20 @@ export interface Attachment {
   size?: number;
 }
 
+/** A message attached to another (a forward as attachment, an entry of a digest), as read by the service. */
+export interface AttachedMessage {
+  index: number;
+  depth?: number;
+  subject?: string;
+  from?: Address | null;
+  to?: Address[];
+  cc?: Address[];
+  date?: string | null;
+  html?: string;
+  text?: string;
+  bodyCut?: boolean;
+}
+
 export interface Detail {
   uid: number;
   folder?: string;
@@ -87,6 +101,8 @@ export interface Detail {
   mdnSent?: boolean;
   listUnsubscribe?: string | null;
   size?: number;
+  bodyCut?: boolean;
+  attachedMessages?: AttachedMessage[];
   [field: string]: unknown;
 }
 

@@ -8,6 +8,8 @@ const reading: Dictionary = {
   "Posta açılamadı": "Couldn't open the message",
   "Posta işlemleri": "Message actions",
   "Posta içeriği": "Message content",
+  "Postanın gövdesi çok büyük ya da karmaşık; tamamı gösterilmiyor.": "The message body is too large or too complex to show in full.",
+  "Ekli posta": "Attached message",
   "Yanıtla ({mod}+R)": "Reply ({mod}+R)",
   "Tümünü yanıtla": "Reply all",
   "Tümünü yanıtla ({mod}+Shift+R)": "Reply all ({mod}+Shift+R)",
