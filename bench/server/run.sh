@@ -13,6 +13,7 @@ if [[ -z $build ]]; then
 fi
 server=${ORVANE_SERVER_BIN:-$build/server/orvane-server}
 bench=${ORVANE_SERVER_BENCH:-$build/bench/server/orvane-server-bench}
+hostile=$build/bench/server/orvane-hostile-mail-bench
 secs=${BENCH_SECONDS:-10}
 for p in "$server" "$bench"; do
   [[ -x $p ]] || { echo "not built: $p (build the orvane-server and orvane-server-bench targets first)" >&2; exit 2; }
@@ -74,3 +75,5 @@ fill=${FILL_COUNT:-100000}
 "$server" fill --data "$dir/data" --to bench@orvane.test --count "$fill" |
   python3 -c 'import json,sys; d=json.load(sys.stdin); print("fill: %d messages in %.1f s (%.0f per second)" % (d["count"], d["seconds"], d["count"]/max(d["seconds"],1e-9)))'
 "$bench" mail --port "$port" --ca "$ca" --email bench@orvane.test --password Bench-Parola-2026 -n "${MAIL_N:-300}"
+# One message detail read of hostile HTML mail (100 000 nested levels and others): time and peak memory.
+[[ -x $hostile ]] && "$hostile" -n 100000
