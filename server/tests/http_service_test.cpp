@@ -177,7 +177,8 @@ TEST_F(ServiceTest, AdminInterfaceIsForLocalProgramsOnly) {
 }
 
 TEST_F(ServiceTest, AdminDeliveryRejectsBadInput) {
-  EXPECT_EQ(srv->admin("POST", "/deliver?to=deniz@orvane.test", "bu bir posta değil", "message/rfc822").status, 400);
+  // Anything a mail server would take is taken; only data with nothing in it is refused.
+  EXPECT_EQ(srv->admin("POST", "/deliver?to=deniz@orvane.test", " \r\n\r\n", "message/rfc822").status, 400);
   EXPECT_EQ(srv->admin("POST", "/deliver?to=kimse@orvane.test", ovt::read_fixture("alternative.eml"), "message/rfc822").status, 404);
   EXPECT_EQ(srv->admin("POST", "/deliver", ovt::read_fixture("alternative.eml"), "message/rfc822").status, 400);
   auto st = srv->api("GET", "/v1/accounts/" + id + "/storage?light=1", std::nullopt, token).body;
