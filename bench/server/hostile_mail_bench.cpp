@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,11 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "auth/accounts.h"
 #include "mail/detail.h"
 #include "mail/store.h"
 #include "storage/db.h"
-#include "util/crypto.h"
+#include "temp_store.h"
 
 namespace {
 
@@ -58,19 +56,10 @@ int main(int argc, char** argv) {
     if (a == "-n") levels = std::stoi(argv[i + 1]);
     else if (a == "-r") rounds = std::stoi(argv[i + 1]);
   }
-  namespace fs = std::filesystem;
-  ov::crypto_init();
-  ov::set_argon_cost("test");
-  ov::set_secret_key(std::string(32, 'b'));
-  fs::path dir = fs::temp_directory_path() / ("orvane-hostile-bench-" + ov::random_alnum(8));
-  fs::create_directories(dir);
+  ovb::TempStore tmp("orvane-hostile-bench-");
+  const auto& acc = tmp.account;
   {
-    ov::Db db((dir / "b.db").string());
-    ov::migrate(db);
-    ov::NewAccount a;
-    a.email = "bench@orvane.test";
-    a.password = "Bench-Parola-1";
-    auto acc = db.write([&](ov::Conn& c) { return ov::create_account(c, a); });
+    ov::Db db(tmp.db_path.string());
     ov::MailStore store(db, nullptr);
     struct Case {
       std::string name, raw;
@@ -94,7 +83,7 @@ int main(int argc, char** argv) {
         waitpid(pid, nullptr, 0);
         continue;
       }
-      ov::Db child_db((dir / "b.db").string());
+      ov::Db child_db(tmp.db_path.string());
       std::vector<double> ms;
       long peak_kb = 0;
       size_t answer = 0;
@@ -121,6 +110,5 @@ int main(int argc, char** argv) {
       _exit(0);
     }
   }
-  fs::remove_all(dir);
   return 0;
 }

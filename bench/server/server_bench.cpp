@@ -29,6 +29,8 @@
 #include "storage/db.h"
 #include "util/crypto.h"
 
+#include "temp_store.h"
+
 using Clock = std::chrono::steady_clock;
 using json = nlohmann::json;
 
@@ -83,32 +85,19 @@ int bench_argon() {
 }
 
 int bench_store(int n) {
-  namespace fs = std::filesystem;
-  ov::crypto_init();
-  ov::set_argon_cost("test");
-  ov::set_secret_key(std::string(32, 'b'));
-  fs::path dir = fs::temp_directory_path() / ("orvane-bench-" + ov::random_alnum(8));
-  fs::create_directories(dir);
-  {
-    ov::Db db((dir / "b.db").string());
-    ov::migrate(db);
-    ov::NewAccount a;
-    a.email = "bench@orvane.test";
-    a.password = "Bench-Parola-1";
-    db.write([&](ov::Conn& c) { ov::create_account(c, a); });
-    ov::MailStore store(db, nullptr);
-    auto t = Clock::now();
-    for (int i = 0; i < n; ++i) store.deliver("bench@orvane.test", sample_message(i));
-    double ms = ms_since(t);
-    auto indexed = db.read([](ov::Conn& c) {
-      auto s = c.prepare("SELECT COUNT(*) FROM messages_fts WHERE messages_fts MATCH 'santiye'");
-      s.step();
-      return s.i64(0);
-    });
-    std::printf("in-process deliveries: %d in %.0f ms = %.0f/s (index rows matching: %lld)\n", n, ms,
-                n / (ms / 1000.0), static_cast<long long>(indexed));
-  }
-  fs::remove_all(dir);
+  ovb::TempStore tmp("orvane-bench-");
+  ov::Db db(tmp.db_path.string());
+  ov::MailStore store(db, nullptr);
+  auto t = Clock::now();
+  for (int i = 0; i < n; ++i) store.deliver("bench@orvane.test", sample_message(i));
+  double ms = ms_since(t);
+  auto indexed = db.read([](ov::Conn& c) {
+    auto s = c.prepare("SELECT COUNT(*) FROM messages_fts WHERE messages_fts MATCH 'santiye'");
+    s.step();
+    return s.i64(0);
+  });
+  std::printf("in-process deliveries: %d in %.0f ms = %.0f/s (index rows matching: %lld)\n", n, ms,
+              n / (ms / 1000.0), static_cast<long long>(indexed));
   return 0;
 }
 
