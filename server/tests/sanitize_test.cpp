@@ -183,6 +183,16 @@ TEST(Sanitize, OrdinaryMailKeepsItsShape) {
   EXPECT_FALSE(out.has_remote_content);
 }
 
+// Character references gumbo decodes wrongly (a number past 32 bits) still give valid UTF-8:
+// the detail is JSON, and invalid UTF-8 there fails the whole answer.
+TEST(Sanitize, OutputIsValidUtf8WhateverTheReferences) {
+  for (const char* in : {"<p>jav&#x05EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE;asc</p>", "<p>&#99999999999999999999;</p>",
+                         "<p title=\"&#x7FFFFFFFFFFF;\">x</p>", "<p>&#xD800;&#x110000;&#0;</p>"}) {
+    auto out = ov::sanitize_html(in);
+    EXPECT_TRUE(ov::is_valid_utf8(out.html)) << in;
+  }
+}
+
 TEST(Sanitize, RemoteContentIsReportedAndCidImagesResolve) {
   struct Case {
     const char* name;

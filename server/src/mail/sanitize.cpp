@@ -457,7 +457,9 @@ SanitizedHtml sanitize_html(std::string_view html, const CidResolver& cid, HtmlB
   // Entities and escaping can make the output a few times longer than the input, never more.
   Writer w(cid, 8 * input.size() + 4096);
   w.write(doc.root());
-  result.html = std::move(w.out);
+  // gumbo turns a numeric character reference past the 32-bit range into bytes that are no
+  // UTF-8 (its overflow); the answer is JSON, which has to be.
+  result.html = sanitize_utf8(w.out);
   result.has_remote_content = w.remote;
   result.cut = result.cut || w.cut;
   return result;
