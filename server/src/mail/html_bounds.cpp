@@ -220,6 +220,7 @@ class Model {
     size_t at = w.back();
     if (tag == "form") {
       // </form> takes the form out of the stack and leaves what it holds open.
+      if (static_cast<long>(at) < top_flagged(kScope, id)) return true;
       w.pop_back();
       if (stack_[at].kept) --kept_;
       bool kept = stack_[at].kept;
