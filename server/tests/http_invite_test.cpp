@@ -93,7 +93,9 @@ TEST_F(InviteTest, TheDetailReadsEachKindOfInvitation) {
     ASSERT_TRUE(inv.is_object()) << c.name;
     for (auto& [k, v] : c.expect.items()) EXPECT_EQ(inv[k], v) << c.name << ": " << k;
     EXPECT_FALSE(inv.contains("myReply")) << c.name;
-    if (c.method != "REPLY") EXPECT_FALSE(inv.contains("replier")) << c.name;
+    if (c.method != "REPLY") {
+      EXPECT_FALSE(inv.contains("replier")) << c.name;
+    }
   }
 
   // Without a calendar part, or with one that is not iCalendar, there is no invitation.
