@@ -19,7 +19,7 @@ targets=${*:-"path_rules sse_parser trust_list bridge_request json_body vcard in
 out=build-fuzz
 mkdir -p "$out"
 CXX=${CXX:-clang++}
-flags="-std=c++20 -g -O1 -fsanitize=fuzzer,${FUZZ_SANITIZE:-address,undefined} -fno-sanitize-recover=undefined -Isrc"
+flags="-std=c++20 -g -O1 -fsanitize=fuzzer,${FUZZ_SANITIZE:-address,undefined} -fno-sanitize-recover=undefined -Isrc -Icommon"
 mail=server/src/mail
 
 deps() {

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "orvane/utf8.h"
+
 namespace orvane {
 
 namespace file_name_detail {
@@ -38,24 +40,6 @@ inline std::u32string decode(std::string_view s) {
     i += ok ? n : 1;
   }
   return out;
-}
-
-inline void encode(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xc0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xe0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  }
 }
 
 // Unicode White_Space; the control characters among them are already "_" when this is asked.
@@ -97,7 +81,7 @@ inline std::string clean_file_name(std::string_view proposed) {
   if (is_reserved(name)) name.insert(0, 1, U'_');
   if (name.size() > kMaxFileNameChars) name.resize(kMaxFileNameChars);
   std::string out;
-  for (char32_t c : name) encode(c, out);
+  for (char32_t c : name) append_utf8(out, static_cast<std::uint32_t>(c));
   return out;
 }
 

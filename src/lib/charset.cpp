@@ -1,4 +1,4 @@
-#include "lib/utf8.h"
+#include "orvane/utf8.h"
 #include "lib/charset.h"
 
 #include <array>

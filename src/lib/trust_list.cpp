@@ -1,4 +1,4 @@
-#include "lib/utf8.h"
+#include "orvane/utf8.h"
 #include "lib/trust_list.h"
 
 #include <cstdint>

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mail/html_bounds.h"
+#include "orvane/utf8.h"
 #include "util/text.h"
 
 namespace ov {
@@ -130,22 +131,10 @@ std::optional<std::string> clean_url(std::string_view raw, UrlUse use, bool& rem
 
 // ---- CSS ----------------------------------------------------------------------------------
 
+// Code points a character reference may not name become U+FFFD.
 void append_utf8(std::string& out, uint32_t cp) {
   if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  if (cp < 0x80) out += static_cast<char>(cp);
-  else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  orvane::append_utf8(out, cp);
 }
 
 // Resolves CSS escapes and removes comments, so that what is checked is what a browser

@@ -1,5 +1,5 @@
 #pragma once
-// Small UTF-8 helpers shared by the text handling of the host.
+// Small UTF-8 helpers shared by the text handling of the host and of orvane-server.
 #include <cstdint>
 #include <string>
 
