@@ -1,3 +1,4 @@
 // The administration area: rules, quarantine, folder tools and the settings
 // screens. Loaded on first use; the mail screen preloads it when idle.
-export { QuarantineScreen, SettingsScreen } from "./screens";
+export { QuarantineScreen } from "./screens";
+export { SettingsScreen } from "./settings/SettingsScreen";

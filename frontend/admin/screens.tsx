@@ -4,7 +4,3 @@ import { ScreenPlace } from "../core/ScreenPlace";
 export function QuarantineScreen({ dir }: { dir?: string }) {
   return <ScreenPlace name="quarantine" title={t("Karantina")}>{dir ? <span data-dir={dir} /> : null}</ScreenPlace>;
 }
-
-export function SettingsScreen({ section }: { section: string }) {
-  return <ScreenPlace name={`settings-${section}`} title={t("Ayarlar")} />;
-}

@@ -55,10 +55,19 @@ describe("sign-in and accounts", { skip }, () => {
   const form = () => page.locator("form.signin-form");
   const mailScreen = () => page.locator("[data-screen=mail]").waitFor({ timeout: 20000 });
 
+  // The submit button is named in the page's language; English is loaded on demand,
+  // so a test that switches waits for it before typing (chooseLanguage).
   async function typePassword(who, scope = page) {
+    const lang = await page.evaluate(() => document.documentElement.lang);
     await scope.locator("input[name=email]").fill(who.email);
     await scope.locator("input[name=password]").fill(who.password);
-    await scope.getByRole("button", { name: "Giriş yap", exact: true }).click();
+    await scope.getByRole("button", { name: lang === "en" ? "Sign in" : "Giriş yap", exact: true }).click();
+  }
+
+  async function chooseLanguage(lang) {
+    await page.getByLabel("Dil / Language").selectOption(lang);
+    await page.waitForFunction((want) => document.documentElement.lang === want, lang);
+    await page.getByRole("button", { name: lang === "en" ? "Sign in" : "Giriş yap", exact: true }).waitFor();
   }
 
   async function enterCode(code, { trust = false } = {}) {
@@ -134,7 +143,7 @@ describe("sign-in and accounts", { skip }, () => {
 
   test("an error already shown does not stay in the other language after the language is switched", async () => {
     await fresh();
-    await page.getByLabel("Dil / Language").selectOption("en");
+    await chooseLanguage("en");
     await typePassword({ ...DENIZ, password: "yanlış-şifre" });
     const alert = form().getByRole("alert");
     await alert.waitFor();
@@ -163,7 +172,7 @@ describe("sign-in and accounts", { skip }, () => {
     await page.locator("[data-screen=signin]").waitFor();
 
     // English on the sign-in screen stays after signing in, and the account takes it.
-    await page.getByLabel("Dil / Language").selectOption("en");
+    await chooseLanguage("en");
     await typePassword(DENIZ);
     await mailScreen();
     await waitStored(id, "en");

@@ -17,11 +17,12 @@ import live from "./live";
 import composeFields from "./composeFields";
 import composeWindows from "./composeWindows";
 import quickReply from "./quickReply";
+import settings from "./settings";
 
 // Order: core (boot, shared UI, service client), prefs (preferences and their
 // choices), sign-in, mail, reading, compose, organizer, administration,
 // settings. Each area adds its part here in that place.
-const PARTS: Dictionary[] = [core, prefs, signin, mail, mailbox, reading, attachments, compose, composeFields, composeWindows, quickReply, live, areas];
+const PARTS: Dictionary[] = [core, prefs, signin, mail, mailbox, reading, attachments, compose, composeFields, composeWindows, quickReply, live, areas, settings];
 
 export function buildDictionary(): Dictionary {
   return Object.assign({}, ...PARTS) as Dictionary;

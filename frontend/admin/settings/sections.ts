@@ -1,0 +1,59 @@
+// The settings view's sections, in the order of the navigation column. Each
+// section's screen is a file of its own under sections/, loaded when opened;
+// `shown` hides the sections that only some accounts have.
+
+import type { ComponentType } from "react";
+
+export interface SectionProps {
+  /** The active account; a section is rebuilt when it changes. */
+  accountId: string;
+}
+
+export interface SectionFacts {
+  /** The domain-lock answer says the user administers the account's domain. */
+  domainAdmin: boolean;
+  /** The service offers the shared company signature to this administrator. */
+  domainSignature: boolean;
+}
+
+export interface SectionDef {
+  id: string;
+  /** The navigation label (Turkish; shown through the dictionary). */
+  label: string;
+  shown?: (f: SectionFacts) => boolean;
+  load: () => Promise<{ default: ComponentType<SectionProps> }>;
+}
+
+export const SECTIONS: SectionDef[] = [
+  { id: "general", label: "Genel", load: () => import("./sections/Pending") },
+  { id: "datetime", label: "Tarih ve saat", load: () => import("./sections/Pending") },
+  { id: "accounts", label: "Hesaplar", load: () => import("./sections/Pending") },
+  { id: "mailbox", label: "Posta kutusu", load: () => import("./sections/Pending") },
+  { id: "folders", label: "Klasörler", load: () => import("./sections/Pending") },
+  { id: "rules", label: "Kurallar", load: () => import("./sections/Pending") },
+  { id: "signature", label: "Kimlikler ve imzalar", load: () => import("./sections/Pending") },
+  { id: "templates", label: "Şablonlar", load: () => import("./sections/Pending") },
+  { id: "notify", label: "Bildirimler", load: () => import("./sections/Pending") },
+  { id: "vip", label: "VIP gönderenler", load: () => import("./sections/Pending") },
+  { id: "lists", label: "Güvenilen / engellenen", load: () => import("./sections/Pending") },
+  { id: "security", label: "Güvenlik ve oturumlar", load: () => import("./sections/Pending") },
+  { id: "domainlock", label: "Alan adı güvenliği", shown: (f) => f.domainAdmin, load: () => import("./sections/Pending") },
+  { id: "domainsig", label: "Ortak imza", shown: (f) => f.domainAdmin && f.domainSignature, load: () => import("./sections/Pending") },
+  { id: "storage", label: "Depolama ve gönderim", load: () => import("./sections/Pending") },
+  { id: "sidebar", label: "Kenar çubuğu", load: () => import("./sections/Pending") },
+  { id: "webdav", label: "Dosya deposu", load: () => import("./sections/Pending") },
+  { id: "desktop", label: "Linux", load: () => import("./sections/Pending") },
+  { id: "keys", label: "Klavye kısayolları", load: () => import("./sections/Pending") },
+  { id: "about", label: "Hakkında", load: () => import("./sections/Pending") },
+];
+
+/** The sections the navigation shows for these facts. */
+export function visibleSections(f: SectionFacts): SectionDef[] {
+  return SECTIONS.filter((s) => !s.shown || s.shown(f));
+}
+
+/** The section a view names, or the general one for an unknown or hidden name. */
+export function sectionFor(id: string, f: SectionFacts): SectionDef {
+  const list = visibleSections(f);
+  return list.find((s) => s.id === id) ?? list[0];
+}
