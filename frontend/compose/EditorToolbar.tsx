@@ -257,7 +257,7 @@ export function EditorToolbar(p: EditorToolbarProps) {
   const keep = (e: React.MouseEvent) => e.preventDefault();
   const btn = (title: string, on: () => void, body: React.ReactNode, state?: boolean, extra: Record<string, unknown> = {}) => (
     <button type="button" title={title} aria-label={title} aria-pressed={state} className={state ? "on" : undefined} onMouseDown={keep} onClick={on} {...extra}>
-      {body}
+      <span aria-hidden="true">{body}</span>
     </button>
   );
 
@@ -313,7 +313,7 @@ export function EditorToolbar(p: EditorToolbarProps) {
         },
       )}
       {btn(t("Madde işaretli liste"), () => run("insertUnorderedList"), "•", pressed.insertUnorderedList)}
-      {btn(t("Numaralı liste"), () => run("insertOrderedList"), "1.", pressed.insertOrderedList)}
+      {btn(t("Numaralı liste"), () => run("insertOrderedList"), <span className="glyph-ordered" />, pressed.insertOrderedList)}
       {btn(t("Alıntı"), quote, <QuoteIcon />, pressed.quote)}
       {btn(t("Bağlantı ekle"), openLink, <LinkIcon />)}
       {btn(t("Metne resim ekle"), () => p.imageInput.current?.click(), <ImageIcon />, undefined, { onMouseDown: (e: React.MouseEvent) => (e.preventDefault(), p.onImageButton()) })}

@@ -67,7 +67,7 @@ export function AccountButton({ compact }: { compact?: boolean }) {
       <button
         type="button"
         className="account-button"
-        aria-label={t("Hesap değiştir")}
+        aria-label={compact ? t("Hesap değiştir") : undefined}
         title={compact ? acc.email : t("Hesap değiştir")}
         aria-haspopup="menu"
         onClick={(e) => openMenu(e.currentTarget, items(), t("Hesaplar"))}
@@ -79,6 +79,7 @@ export function AccountButton({ compact }: { compact?: boolean }) {
           <span className="account-text">
             <strong>{accountLabel(acc)}</strong>
             <span className="muted small">{acc.email}</span>
+            <span className="sr-only">{t("Hesap değiştir")}</span>
           </span>
         )}
       </button>

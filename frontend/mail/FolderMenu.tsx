@@ -434,7 +434,6 @@ export function FolderMenu() {
           <button
             type="button"
             className={`storage storage-${meter.tone}`}
-            aria-label={t("Depolama ayrıntıları ve yer açma")}
             title={t("Depolama ayrıntıları ve yer açma")}
             onClick={() => shell.setView({ kind: "settings", section: "storage" })}
           >

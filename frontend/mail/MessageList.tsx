@@ -629,9 +629,9 @@ export function MessageList() {
           <span>{t("Tarih")}</span>
         </div>
       )}
-      <div className="list-scroll" ref={scrollRef} onScroll={maybeFetchNext} role="listbox" aria-multiselectable="true" aria-label={title} tabIndex={0}>
+      <div className="list-scroll" ref={scrollRef} onScroll={maybeFetchNext} role="grid" aria-multiselectable="true" aria-label={title} tabIndex={0}>
         {body ?? (
-          <div style={{ height: virt.getTotalSize(), position: "relative" }}>
+          <div role="rowgroup" style={{ height: virt.getTotalSize(), position: "relative" }}>
             {virt.getVirtualItems().map((v) => {
               const r = rows[v.index];
               const person = personOf(r.item, sentLike);
@@ -645,7 +645,7 @@ export function MessageList() {
                   ref={virt.measureElement}
                   className={`row${unread ? " unread" : ""}${r.key === selectedKey ? " selected" : ""}${checked ? " checked" : ""}${r.child ? " child" : ""}`}
                   style={{ position: "absolute", top: 0, left: 0, right: 0, transform: `translateY(${v.start}px)` }}
-                  role="option"
+                  role="row"
                   aria-selected={r.key === selectedKey}
                   data-key={r.key}
                   data-uid={r.item.uid}
@@ -655,18 +655,20 @@ export function MessageList() {
                   onDoubleClick={() => onRowDouble(r)}
                   onContextMenu={(e) => onContext(e, r)}
                 >
-                  <Avatar
-                    name={person.name}
-                    address={person.address}
-                    size={lite ? 24 : 34}
-                    checked={checked}
-                    label={person.text}
-                    onClick={(e) => {
-                      e.stopPropagation();
-                      toggleCheck(r);
-                    }}
-                  />
-                  <div className="row-main">
+                  <div className="row-check" role="gridcell">
+                    <Avatar
+                      name={person.name}
+                      address={person.address}
+                      size={lite ? 24 : 34}
+                      checked={checked}
+                      label={person.text}
+                      onClick={(e) => {
+                        e.stopPropagation();
+                        toggleCheck(r);
+                      }}
+                    />
+                  </div>
+                  <div className="row-main" role="gridcell">
                     <div className="row-line1">
                       {unread && <span className="sr-only">{t("Okunmadı")}, </span>}
                       <span className="row-person">
@@ -713,7 +715,7 @@ export function MessageList() {
                       {r.item.flagged && <span className="tag star">{t("Yıldızlı")}</span>}
                     </div>
                   </div>
-                  <div className="row-hover" onClick={(e) => e.stopPropagation()}>
+                  <div className="row-hover" role="gridcell" onClick={(e) => e.stopPropagation()}>
                     <RowAction label={t("Arşivle")} glyph="▣" run={() => act.archive([r])} />
                     <RowAction label={t("Sil")} glyph="✕" run={() => act.remove([r])} />
                     <RowAction
@@ -733,12 +735,16 @@ export function MessageList() {
           </div>
         )}
         {!body && pagedSource && (src.fetchingNext ? (
-          <div className="list-more">{t("Yükleniyor…")}</div>
+          <div className="list-more" role="row">
+            <div role="gridcell">{t("Yükleniyor…")}</div>
+          </div>
         ) : src.hasNext ? (
-          <div className="list-more">
-            <button type="button" onClick={src.fetchNext}>
-              {t("Daha fazla yükle")}
-            </button>
+          <div className="list-more" role="row">
+            <div role="gridcell">
+              <button type="button" onClick={src.fetchNext}>
+                {t("Daha fazla yükle")}
+              </button>
+            </div>
           </div>
         ) : null)}
       </div>
