@@ -14,6 +14,7 @@ import {
   type ReactNode,
   type RefObject,
 } from "react";
+import { installModalFocus } from "./modalFocus";
 import { currentLanguage, subscribeLanguage, t, useLanguage } from "./i18n";
 
 // --- a tiny store --------------------------------------------------------------
@@ -430,6 +431,7 @@ export function FormDialog({
 /** Renders the toasts, confirm dialogs and menus of the page around its content. */
 export function UiProvider({ children }: { children: ReactNode }) {
   useLanguage();
+  useEffect(installModalFocus, []);
   return (
     <>
       {children}
@@ -534,4 +536,22 @@ export function useFirstScreenMark(): void {
       /* no performance timeline */
     }
   }, []);
+}
+
+/**
+ * Whether an element is narrower than `px`, followed as it resizes: give the
+ * returned ref to the element (it may appear later); false before it is laid out.
+ */
+export function useNarrower(px: number): [(el: HTMLElement | null) => void, boolean] {
+  const [el, setEl] = useState<HTMLElement | null>(null);
+  const [narrow, setNarrow] = useState(false);
+  useLayoutEffect(() => {
+    if (!el || typeof ResizeObserver === "undefined") return;
+    const check = () => setNarrow(el.clientWidth > 0 && el.clientWidth < px);
+    check();
+    const ro = new ResizeObserver(check);
+    ro.observe(el);
+    return () => ro.disconnect();
+  }, [el, px]);
+  return [setEl, narrow];
 }
