@@ -1,7 +1,8 @@
 // Turns the appearance settings into attributes and style variables on the
 // document element; the style sheet draws the page from them.
 
-import { effectiveDesign, effectiveLayout, type Settings } from "./settings";
+import { useEffect, useState } from "react";
+import { effectiveDesign, effectiveLayout, useSettings, type Settings } from "./settings";
 
 /** Accent colours: light and dark values of --brand, --brand-deep, --brand-soft, --sel. */
 export const ACCENTS: Record<string, { label: string; light?: string[]; dark?: string[] }> = {
@@ -159,4 +160,12 @@ export function watchSystemDark(fn: (dark: boolean) => void): () => void {
   const h = (e: MediaQueryListEvent) => fn(e.matches);
   mq.addEventListener("change", h);
   return () => mq!.removeEventListener("change", h);
+}
+
+/** Whether the page is drawn dark now: the theme setting, or the system's choice while it follows the system. */
+export function useDarkTheme(): boolean {
+  const s = useSettings();
+  const [system, setSystem] = useState(systemPrefersDark);
+  useEffect(() => watchSystemDark(setSystem), []);
+  return resolveTheme(s.theme, system) === "dark";
 }

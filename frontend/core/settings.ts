@@ -65,6 +65,8 @@ export interface Settings {
   externalBanner: boolean;
   linkCheck: boolean;
   afterDelete: "next" | "prev" | "list";
+  /** Single-key mail shortcuts (R, A, F, C, #, /) besides the built-in E and S. */
+  singleKeys: boolean;
   hideReceipts: boolean;
   // notifications and delivery reports
   notifications: boolean;
@@ -162,6 +164,7 @@ export function defaultSettings(): Settings {
     externalBanner: false,
     linkCheck: true,
     afterDelete: "next",
+    singleKeys: false,
     hideReceipts: false,
     notifications: true,
     notifyPreview: true,

@@ -3,6 +3,7 @@
 // caller, its height following its content.
 
 import { useEffect, useMemo, useRef, useState } from "react";
+import { useDarkTheme } from "../core/appearance";
 import { t } from "../core/i18n";
 import { contentHeight, FRAME_SANDBOX, frameDocument, linkOfEvent } from "./bodyFrame";
 
@@ -23,7 +24,8 @@ export function BodyFrame({
 }) {
   const ref = useRef<HTMLIFrameElement>(null);
   const [height, setHeight] = useState(120);
-  const doc = useMemo(() => frameDocument({ html, text }, { remote, textSize }), [html, text, remote, textSize]);
+  const dark = useDarkTheme();
+  const doc = useMemo(() => frameDocument({ html, text }, { remote, textSize, dark }), [html, text, remote, textSize, dark]);
   const handlers = useRef({ onLink, onHover });
   handlers.current = { onLink, onHover };
 

@@ -37,6 +37,7 @@ import { emlDropHandlers, shortcutAction, useMainWindowEvents } from "./mainWind
 import { FolderMenu, ListRegion, MenuSplitter, PaneRegion } from "./MailView";
 import { TopBar } from "./TopBar";
 import { AlertBar } from "./AlertBar";
+import { openShortcutSheet, ShortcutSheetHost } from "./ShortcutSheet";
 import { useLiveMail } from "./useLiveMail";
 
 const QuarantineScreen = lazy(() => loadAdmin().then((m) => ({ default: m.QuarantineScreen })));
@@ -53,6 +54,8 @@ const wizardClosed = new Set<string>();
 
 const CLOCK_SYNC_MS = 30 * 60 * 1000;
 const WIDE_WINDOW = 1400;
+/** Below this width the list and a pane on the right take turns instead of sharing the window. */
+const NARROW_WINDOW = 1100;
 
 function useWindowWidth(): number {
   const [w, setW] = useState(() => innerWidth);
@@ -126,12 +129,18 @@ function SectionSwitcher({ compact }: { compact: boolean }) {
   );
 }
 
-function MainArea({ view, sel, readingPane, lite }: { view: View; sel: MessageRef | null; readingPane: "right" | "bottom"; lite: boolean }) {
+/**
+ * The mail view's arrangement: the list beside the pane, above it, or (lite
+ * mode, and a narrow window with the pane on the right) one at a time, the
+ * pane in the list's place while a message is open.
+ */
+function MainArea({ view, sel, readingPane, lite, single }: { view: View; sel: MessageRef | null; readingPane: "right" | "bottom"; lite: boolean; single: boolean }) {
   switch (view.kind) {
     case "mail": {
-      const showPane = !(lite && !sel);
+      const showPane = !((lite || single) && !sel);
+      const cls = `mail-view pane-${readingPane}${lite ? " lite" : ""}${single ? " single" : ""}${sel ? " has-sel" : ""}`;
       return (
-        <div className={`mail-view pane-${readingPane}`} data-view="mail">
+        <div className={cls} data-view="mail">
           <Area name={t("Posta listesi")}>
             <ListRegion />
           </Area>
@@ -279,7 +288,7 @@ export function MailScreen({ accounts, signOut }: { accounts: Account[]; signOut
 
   useEffect(() => {
     const h = (e: KeyboardEvent) => {
-      if (shortcutAction(e, { view, setView, setSel, openCompose: () => openCompose(), searchRef }) && e.key !== "Escape")
+      if (shortcutAction(e, { view, setView, setSel, openCompose: () => openCompose(), searchRef, showShortcuts: openShortcutSheet }) && e.key !== "Escape")
         e.preventDefault();
     };
     addEventListener("keydown", h);
@@ -334,7 +343,13 @@ export function MailScreen({ accounts, signOut }: { accounts: Account[]; signOut
           </aside>
           <MenuSplitter />
           <main className="main-area">
-            <MainArea view={view} sel={sel} readingPane={layout.readingPane} lite={s.uiMode === "lite"} />
+            <MainArea
+              view={view}
+              sel={sel}
+              readingPane={layout.readingPane}
+              lite={s.uiMode === "lite"}
+              single={s.uiMode !== "lite" && layout.readingPane === "right" && width < NARROW_WINDOW}
+            />
           </main>
           {sidebar.open && <aside className="side-bar" data-slot="side-bar" />}
         </div>
@@ -358,6 +373,7 @@ export function MailScreen({ accounts, signOut }: { accounts: Account[]; signOut
             <ComposeHost />
           </Suspense>
         </ErrorBoundary>
+        <ShortcutSheetHost />
         {reauthOpen && acc && (
           <ReauthDialog
             key={acc.id}

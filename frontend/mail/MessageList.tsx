@@ -10,7 +10,7 @@ import { formatListDate } from "../core/datetime";
 import { t } from "../core/i18n";
 import { pendingRemoval } from "../core/listCache";
 import { qk } from "../core/query";
-import { effectiveLayout, updateSettings, useSettings } from "../core/settings";
+import { effectiveLayout, getSettings, updateSettings, useSettings } from "../core/settings";
 import { useShell, type View } from "../core/shell";
 import { KEYS, readText, writeText } from "../core/storage";
 import { openMenu, toast, type MenuItem } from "../core/ui";
@@ -437,7 +437,7 @@ export function MessageList() {
           return n;
         });
       } else if (k === "s" && !ctrl && sel1) x.act.flag([sel1], !sel1.item.flagged);
-      else if (k === "Delete") x.act.remove(x.targetsOf());
+      else if (k === "Delete" || (k === "#" && !ctrl && !e.altKey && getSettings().singleKeys)) x.act.remove(x.targetsOf());
       else if (k === "e" && !ctrl) x.act.archive(x.targetsOf());
       else if (ctrl && k.toLowerCase() === "q" && sel1) x.act.seen([sel1], !sel1.item.seen);
       else if (ctrl && k.toLowerCase() === "a") setSelection({ ...x.sel, mode: true, checked: new Set(x.rows.map((r) => r.key)) });

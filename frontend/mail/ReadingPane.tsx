@@ -10,9 +10,10 @@ import { openExternal, saveMailFile } from "../core/files";
 import { t } from "../core/i18n";
 import { qk } from "../core/query";
 import type { MessageRef } from "../core/role";
-import { updateSettings, useSettings } from "../core/settings";
+import { getSettings, updateSettings, useSettings } from "../core/settings";
+import { plainKey } from "../core/shortcuts";
 import { useShell } from "../core/shell";
-import { confirmDialog, openMenu, Spinner, toast, type MenuItem } from "../core/ui";
+import { confirmDialog, openMenu, Spinner, toast, useNarrower, type MenuItem } from "../core/ui";
 import { openMessageWindow } from "../core/windows";
 import { actionsFor } from "./actions";
 import { Attachments, showSaved } from "./Attachments";
@@ -285,6 +286,13 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
     const people = [d.from, ...(d.to ?? []), ...(d.cc ?? [])].filter((a): a is Address => !!a?.address && a.address.toLowerCase() !== own.toLowerCase());
     const strangers = people.filter((p) => !known(p.address));
     const items: MenuItem[] = [
+      // What a narrow toolbar leaves out comes first.
+      ...(narrowBar
+        ? [
+            { label: t("Tümünü yanıtla"), hint: "Ctrl+Shift+R", onSelect: () => compose("replyAll") },
+            { label: inSpam ? t("Spam değil") : t("Spam"), onSelect: () => void spamAsk() },
+          ]
+        : []),
       { label: d.seen ? t("Okunmadı yap") : t("Okundu yap"), hint: "Ctrl+Q", onSelect: toggleSeen },
       { label: t("Ek olarak ilet"), onSelect: () => compose("forwardAttachment") },
     ];
@@ -307,17 +315,29 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
     openMenu(el, items, t("Diğer"));
   };
 
-  // Ctrl+R, Ctrl+Shift+R, Ctrl+F, Ctrl+P while the message is shown.
+  // A toolbar too narrow for every button (a small window) moves the less-used ones into "Diğer".
+  const [barRef, narrowBar] = useNarrower(560);
+
+  // Ctrl+R, Ctrl+Shift+R, Ctrl+F, Ctrl+P while the message is shown (and R, A, F with single keys on).
   const keys = useRef({ compose, d, remote });
   keys.current = { compose, d, remote };
   useEffect(() => {
     const h = (e: KeyboardEvent) => {
-      if (!(e.ctrlKey || e.metaKey) || e.altKey) return;
       const el = document.activeElement;
-      if (el?.closest("input, textarea, select, [contenteditable=''], [contenteditable='true'], [role=dialog], [role=alertdialog], .compose-window")) return;
-      const k = e.key.toLowerCase();
+      if (el?.closest("input, textarea, select, [contenteditable=''], [contenteditable='true'], [role=dialog], [role=alertdialog], [role=menu], .compose-window")) return;
       const x = keys.current;
       if (!x.d) return;
+      if (plainKey(e) && !e.shiftKey && getSettings().singleKeys) {
+        // The single-key forms, when the user turned them on.
+        if (e.key === "r") x.compose("reply");
+        else if (e.key === "a") x.compose("replyAll");
+        else if (e.key === "f") x.compose("forward");
+        else return;
+        e.preventDefault();
+        return;
+      }
+      if (!(e.ctrlKey || e.metaKey) || e.altKey) return;
+      const k = e.key.toLowerCase();
       if (k === "r") x.compose(e.shiftKey ? "replyAll" : "reply");
       else if (k === "f" && !e.shiftKey) x.compose("forward");
       else if (k === "p" && !e.shiftKey) printMessage(x.d, x.remote);
@@ -353,13 +373,15 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
 
   return (
     <article className="message" data-pane="message" data-uid={uid} aria-label={d.subject || t("(konu yok)")}>
-      <div className="pane-toolbar" role="toolbar" aria-label={t("Posta işlemleri")}>
+      <div className="pane-toolbar" ref={barRef} role="toolbar" aria-label={t("Posta işlemleri")}>
         <button type="button" title={t("Yanıtla ({mod}+R)", { mod: "Ctrl" })} onClick={() => compose("reply")}>
           {t("Yanıtla")}
         </button>
-        <button type="button" title={t("Tümünü yanıtla ({mod}+Shift+R)", { mod: "Ctrl" })} onClick={() => compose("replyAll")}>
-          {t("Tümünü yanıtla")}
-        </button>
+        {!narrowBar && (
+          <button type="button" title={t("Tümünü yanıtla ({mod}+Shift+R)", { mod: "Ctrl" })} onClick={() => compose("replyAll")}>
+            {t("Tümünü yanıtla")}
+          </button>
+        )}
         <button type="button" title={t("İlet ({mod}+F)", { mod: "Ctrl" })} onClick={() => compose("forward")}>
           {t("İlet")}
         </button>
@@ -381,13 +403,15 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
         <button type="button" title={t("Taşı")} aria-label={t("Taşı")} disabled={account !== shell.acc?.id} onClick={(e) => move(e.currentTarget)}>
           ⇢
         </button>
-        <button type="button" onClick={() => void spamAsk()}>
-          {inSpam ? t("Spam değil") : t("Spam")}
-        </button>
+        {!narrowBar && (
+          <button type="button" onClick={() => void spamAsk()}>
+            {inSpam ? t("Spam değil") : t("Spam")}
+          </button>
+        )}
         <button type="button" title={t("Diğer")} aria-label={t("Diğer")} onClick={(e) => moreMenu(e.currentTarget)}>
           ⋯
         </button>
-        {lite && !inWindow && (
+        {!inWindow && (
           <button type="button" className="pane-close" title={t("Kapat (Esc)")} aria-label={t("Postayı kapat")} onClick={() => shell.setSel(null)}>
             ×
           </button>

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from "vitest";
-import { framePolicy, frameDocument, linkOfEvent, remoteImagesAllowed, scrubBody, withTrustedSender } from "./bodyFrame";
+import { framePolicy, frameDocument, hasOwnColours, linkOfEvent, remoteImagesAllowed, scrubBody, withTrustedSender } from "./bodyFrame";
 
 describe("remote images", () => {
   const base = { setting: false, thisMessage: false, trusted: ["ali@ornek.test"], sender: "Ali@Ornek.test", inSpam: false };
@@ -33,6 +33,26 @@ describe("the frame's document", () => {
     expect(framePolicy(true)).toContain("img-src data: cid: blob: https:");
     for (const d of ["script-src 'none'", "form-action 'none'", "base-uri 'none'", "frame-src 'none'", "connect-src 'none'", "object-src 'none'"])
       expect(framePolicy(true)).toContain(d);
+  });
+
+  // In the dark theme a body follows it unless it brings colours of its own.
+  it.each([
+    ["a text body", { text: "merhaba" }, true],
+    ["plain markup", { html: "<p>merhaba <b>dünya</b></p>" }, true],
+    ["a styled text colour", { html: '<p style="color:#333">x</p>' }, false],
+    ["a background in a style", { html: '<div style="padding:0;background-color: white">x</div>' }, false],
+    ["the old bgcolor attribute", { html: '<table bgcolor="#ffffff"><tr><td>x</td></tr></table>' }, false],
+    ["a font colour", { html: '<font color="red">x</font>' }, false],
+    ["a word that only looks like one", { html: "<p>Renk: color is a word, background too</p>" }, true],
+  ])("dark theme, %s: dark frame %s", (_n, body, dark) => {
+    const doc = frameDocument(body, { remote: false, dark: true });
+    expect(doc.includes("color-scheme:dark")).toBe(dark);
+    expect(frameDocument(body, { remote: false }).includes("color-scheme:light")).toBe(true);
+  });
+
+  it("finds colours of its own in styles and attributes", () => {
+    expect(hasOwnColours('<td style="COLOR: red">')).toBe(true);
+    expect(hasOwnColours("<p>no colours here</p>")).toBe(false);
   });
 
   it("shows a text body escaped and preformatted", () => {

@@ -50,16 +50,29 @@ export function framePolicy(remote: boolean): string {
 
 const ZOOM = { small: 0.92, normal: 1, large: 1.12 } as const;
 
-function frameStyle(textSize: keyof typeof ZOOM): string {
+/** The frame's colours: light, or (dark theme, a body without colours of its own) the dark theme's. */
+const LIGHT = { bg: "#fff", text: "#1F2937", link: "#0059B3", quoteLine: "#CBD5E1", quote: "#475569" };
+const DARK = { bg: "#1a1f27", text: "#e6e9ee", link: "#8cc6ff", quoteLine: "#3a4452", quote: "#b4bcc8" };
+
+function frameStyle(textSize: keyof typeof ZOOM, dark: boolean): string {
+  const c = dark ? DARK : LIGHT;
   return `${EMOJI_CSS}
-html{background:#fff}
-body{margin:0;padding:12px 16px 14px;font:14.5px/1.55 "Segoe UI",Arial,sans-serif;color:#1F2937;overflow-wrap:anywhere;word-break:break-word;zoom:${ZOOM[textSize] ?? 1}}
+html{background:${c.bg};color-scheme:${dark ? "dark" : "light"}}
+body{margin:0;padding:12px 16px 14px;max-width:920px;font:14.5px/1.55 "Segoe UI",Arial,sans-serif;color:${c.text};overflow-wrap:anywhere;word-break:break-word;zoom:${ZOOM[textSize] ?? 1}}
 img,table{max-width:100%}
 img{height:auto}
-a{color:#0059B3}
-blockquote{border-left:2px solid #CBD5E1;padding-left:12px;margin-left:0;color:#475569}
+a{color:${c.link}}
+blockquote{border-left:2px solid ${c.quoteLine};padding-left:12px;margin-left:0;color:${c.quote}}
 pre{white-space:pre-wrap}
 body>pre:only-child{font:inherit;margin:0}`;
+}
+
+/**
+ * Whether a body sets colours of its own (text or background, in styles or
+ * the old attributes): such a body keeps the light surface it was made for.
+ */
+export function hasOwnColours(html: string): boolean {
+  return /(?:^|[\s;"'{])(?:color|background(?:-color)?)\s*:|\b(?:bgcolor|color|text)\s*=/i.test(html);
 }
 
 /**
@@ -111,10 +124,15 @@ function escapeText(s: string): string {
  * The whole document of the frame. A text body is shown preformatted, in the
  * body font; emoji are drawn in colour whatever fonts the body names.
  */
-export function frameDocument(body: { html?: string; text?: string }, opts: { remote: boolean; textSize?: "small" | "normal" | "large" }): string {
-  const inner = colourEmoji(body.html ? scrubBody(body.html) : `<pre>${escapeText(body.text ?? "")}</pre>`);
+export function frameDocument(
+  body: { html?: string; text?: string },
+  opts: { remote: boolean; textSize?: "small" | "normal" | "large"; dark?: boolean },
+): string {
+  const scrubbed = body.html ? scrubBody(body.html) : null;
+  const inner = colourEmoji(scrubbed ?? `<pre>${escapeText(body.text ?? "")}</pre>`);
+  const dark = !!opts.dark && !(scrubbed && hasOwnColours(scrubbed));
   const policy = framePolicy(opts.remote).replace(/"/g, "&quot;");
-  return `<!doctype html><html><head><meta charset="utf-8"><meta http-equiv="Content-Security-Policy" content="${policy}"><meta name="referrer" content="no-referrer"><style>${frameStyle(opts.textSize ?? "normal")}</style></head><body>${inner}</body></html>`;
+  return `<!doctype html><html><head><meta charset="utf-8"><meta http-equiv="Content-Security-Policy" content="${policy}"><meta name="referrer" content="no-referrer"><style>${frameStyle(opts.textSize ?? "normal", dark)}</style></head><body>${inner}</body></html>`;
 }
 
 export const FRAME_SANDBOX = "allow-same-origin";

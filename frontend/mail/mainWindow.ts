@@ -9,7 +9,9 @@ import { parseMailto } from "../core/mailto";
 import { emlOpener, type ComposeInit } from "../core/openers";
 import { removeMessages } from "../core/listCache";
 import { qk, queryClient } from "../core/query";
+import { getSettings } from "../core/settings";
 import { INBOX_VIEW, type View } from "../core/shell";
+import { plainKey } from "../core/shortcuts";
 import { toast } from "../core/ui";
 import { listenWhileMounted, listenWindowMessages, onWindowMessage } from "../core/windows";
 
@@ -148,6 +150,31 @@ export interface ShortcutTargets {
   setSel: (s: null) => void;
   openCompose: () => void;
   searchRef: RefObject<HTMLInputElement | null>;
+  showShortcuts: () => void;
+}
+
+/** The main window's regions that F6 moves between, in order, and where the focus goes in each. */
+const REGIONS: { region: string; target: string[] }[] = [
+  { region: "[data-slot=folder-menu]", target: [".nav-entry.active .nav-link", ".nav-link"] },
+  { region: ".list-scroll", target: [".list-scroll"] },
+  { region: "[data-slot=reading-pane]", target: [".pane-toolbar button", "[data-slot=reading-pane]"] },
+];
+
+/** Moves the focus to the next (or previous) region that is on screen; false when there is none. */
+export function cycleRegion(back: boolean, doc: Document = document): boolean {
+  const present = REGIONS.map((r) => ({ ...r, el: doc.querySelector<HTMLElement>(r.region) })).filter((r) => r.el);
+  if (!present.length) return false;
+  const active = doc.activeElement;
+  const at = present.findIndex((r) => r.el!.contains(active));
+  const next = present[(at < 0 ? (back ? present.length - 1 : 0) : at + (back ? present.length - 1 : 1)) % present.length];
+  for (const sel of next.target) {
+    const el = next.el!.matches(sel) ? next.el! : next.el!.querySelector<HTMLElement>(sel);
+    if (!el) continue;
+    if (el.tabIndex < 0 && !el.matches("button, a[href], input")) el.tabIndex = -1;
+    el.focus();
+    return true;
+  }
+  return false;
 }
 
 /** The main window's keyboard shortcuts. */
@@ -167,8 +194,19 @@ export function shortcutAction(e: KeyboardEvent, x: ShortcutTargets): boolean {
     if (key === "3") return x.setView({ kind: "calendar" }), true;
     return false;
   }
-  if (e.key === "Escape" && !inEditable(document.activeElement) && !inEditable(e.target as Element)) {
+  if (e.key === "F6" && !e.ctrlKey && !e.altKey && !e.metaKey) return cycleRegion(e.shiftKey);
+  const typing = inEditable(document.activeElement) || inEditable(e.target as Element);
+  if (e.key === "Escape" && !typing) {
     x.setSel(null);
+    return true;
+  }
+  if (typing || !plainKey(e)) return false;
+  if (e.key === "?") return x.showShortcuts(), true;
+  if (!getSettings().singleKeys) return false;
+  if (e.key === "c") return x.openCompose(), true;
+  if (e.key === "/") {
+    if (x.view.kind !== "mail") x.setView(INBOX_VIEW);
+    setTimeout(() => x.searchRef.current?.focus(), 0);
     return true;
   }
   return false;

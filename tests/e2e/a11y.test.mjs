@@ -48,6 +48,14 @@ const SCREENS = [
     },
   },
   {
+    name: "shortcut sheet",
+    open: async (page) => {
+      await page.locator(".list-scroll").focus();
+      await page.keyboard.press("?");
+      await page.getByRole("dialog", { name: "Klavye kısayolları" }).waitFor();
+    },
+  },
+  {
     name: "settings",
     open: async (page) => {
       await page.keyboard.press("Control+,");

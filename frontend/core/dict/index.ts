@@ -18,11 +18,12 @@ import composeFields from "./composeFields";
 import composeWindows from "./composeWindows";
 import quickReply from "./quickReply";
 import settings from "./settings";
+import keyboard from "./keyboard";
 
 // Order: core (boot, shared UI, service client), prefs (preferences and their
 // choices), sign-in, mail, reading, compose, organizer, administration,
 // settings. Each area adds its part here in that place.
-const PARTS: Dictionary[] = [core, prefs, signin, mail, mailbox, reading, attachments, compose, composeFields, composeWindows, quickReply, live, areas, settings];
+const PARTS: Dictionary[] = [core, prefs, signin, mail, mailbox, reading, attachments, compose, composeFields, composeWindows, quickReply, live, areas, settings, keyboard];
 
 export function buildDictionary(): Dictionary {
   return Object.assign({}, ...PARTS) as Dictionary;
