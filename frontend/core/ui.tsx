@@ -428,6 +428,25 @@ export function FormDialog({
   );
 }
 
+// --- announcements for screen readers ------------------------------------------------
+
+const announcement = createStore<{ text: string; n: number }>({ text: "", n: 0 });
+
+/** Has screen readers say a short text (new mail, a finished background job) without moving the focus. */
+export function announce(text: string): void {
+  announcement.set({ text, n: announcement.get().n + 1 });
+}
+
+function Announcer() {
+  const a = useSyncExternalStore(announcement.subscribe, announcement.get);
+  // A new element for each announcement, so that the same text twice is said twice.
+  return (
+    <div className="sr-only" role="status" aria-live="polite">
+      <span key={a.n}>{a.text}</span>
+    </div>
+  );
+}
+
 /** Renders the toasts, confirm dialogs and menus of the page around its content. */
 export function UiProvider({ children }: { children: ReactNode }) {
   useLanguage();
@@ -438,6 +457,7 @@ export function UiProvider({ children }: { children: ReactNode }) {
       <MenuHost />
       <ConfirmHost />
       <Toasts />
+      <Announcer />
     </>
   );
 }

@@ -152,8 +152,8 @@ export interface WatcherDeps {
   /** The account's VIP list (at most a minute old). */
   fetchVip(account: string): Promise<string[]>;
   notify(title: string, body: string, opts: { target: NoteTarget; tag?: string }): Promise<void>;
-  /** New mail in an account's inbox: refresh what shows it. */
-  newMail(account: string): void;
+  /** New mail in an account's inbox (`fresh` of it not seen before): refresh what shows it. */
+  newMail(account: string, fresh: number): void;
   /** Quarantine activity: refresh the account's quarantine views. */
   quarantineChanged(account: string): void;
   settings(): { notifications: boolean; notifyPreview: boolean; pollSeconds: number };
@@ -292,7 +292,7 @@ export class MailWatcher {
       const key = memoryKey(id, page.uidValidity);
       const listed = this.listed.get(key);
       if (listed === undefined || max > listed) this.listed.set(key, max);
-      if (fresh.length || (listed === undefined ? max > 0 : max > listed)) this.deps.newMail(id);
+      if (fresh.length || (listed === undefined ? max > 0 : max > listed)) this.deps.newMail(id, fresh.length);
       if (fresh.length) {
         if (this.deps.settings().notifications) {
           let chosen = fresh;

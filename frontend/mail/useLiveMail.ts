@@ -8,10 +8,12 @@ import { get, queryString } from "../core/api";
 import { announceUnread } from "../core/badge";
 import { invoke, listen } from "../core/bridge";
 import { listQueryFilter, type FolderRecord } from "../core/listCache";
+import { t } from "../core/i18n";
 import { notify, onNotificationOpen } from "../core/notify";
 import { qk, queryClient } from "../core/query";
 import { getSettings, subscribeSettings, useSettings } from "../core/settings";
 import { folderPath, type Account, type Shell } from "../core/shell";
+import { announce } from "../core/ui";
 import type { Folder } from "./folders";
 import { clickPlan, MailWatcher, readUidMemory, writeUidMemory, type InboxPage } from "./live";
 import { accPath, foldersQuery, vipEntries, vipQuery } from "./queries";
@@ -55,8 +57,10 @@ function watcherDeps(shellRef: { current: Shell }) {
       return vipEntries(await queryClient.fetchQuery({ ...vipQuery(account), staleTime: VIP_FRESH_MS }));
     },
     notify,
-    newMail: (account: string) => {
+    newMail: (account: string, fresh: number) => {
       if (shellRef.current.acc?.id === account) void queryClient.invalidateQueries(listQueryFilter(queryClient, account, "inbox"));
+      // Said by screen readers, politely, for the account on screen.
+      if (fresh > 0 && shellRef.current.acc?.id === account) announce(fresh === 1 ? t("Yeni posta geldi") : t("{n} yeni posta geldi", { n: fresh }));
       void queryClient.invalidateQueries({ queryKey: ["unified"] });
       void queryClient.invalidateQueries({ queryKey: qk.folders(account) });
     },

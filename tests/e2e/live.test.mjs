@@ -110,6 +110,8 @@ describe("new mail, live", { skip: notBuilt || noBus || false }, () => {
     // live channel; how fast it comes is measured by bench/live, not here.
     await row(page, subject).waitFor({ timeout: 10000 });
     assert.match((await row(page, subject).getAttribute("class")) ?? "", /\bunread\b/);
+    // Screen readers are told too, without the focus moving.
+    await page.getByRole("status").filter({ hasText: "Yeni posta geldi" }).waitFor({ timeout: 10000 });
 
     // The folder count and the announced total follow the delivery.
     await page.waitForFunction(([sel, n]) => document.querySelector(sel)?.textContent === String(n), [`.nav-link[data-folder="${inboxPath}"] .count`, before + 1], {

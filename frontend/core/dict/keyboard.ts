@@ -1,4 +1,4 @@
-// Keyboard shortcuts and the cheat sheet.
+// Keyboard shortcuts, the cheat sheet and what screen readers are told.
 import type { Dictionary } from "../i18n";
 
 const keyboard: Dictionary = {
@@ -27,6 +27,8 @@ const keyboard: Dictionary = {
   "Klavye kısayolları": "Keyboard shortcuts",
   "Tek tuşlu kısayollar (R, A, F, C, #, /)": "Single-key shortcuts (R, A, F, C, #, /)",
   Kapat: "Close",
+  "Yeni posta geldi": "New mail arrived",
+  "{n} yeni posta geldi": "{n} new messages arrived",
 };
 
 export default keyboard;
