@@ -78,7 +78,7 @@ export function BodyFrame({
   return (
     <iframe
       ref={ref}
-      className="body-frame"
+      className={doc.slice(0, doc.indexOf("</style>")).includes("color-scheme:dark") ? "body-frame dark" : "body-frame"}
       title={t("Posta içeriği")}
       sandbox={FRAME_SANDBOX}
       referrerPolicy="no-referrer"

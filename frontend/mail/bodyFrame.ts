@@ -130,7 +130,7 @@ export function frameDocument(
 ): string {
   const scrubbed = body.html ? scrubBody(body.html) : null;
   const inner = colourEmoji(scrubbed ?? `<pre>${escapeText(body.text ?? "")}</pre>`);
-  const dark = !!opts.dark && !(scrubbed && hasOwnColours(scrubbed));
+  const dark = !!opts.dark && !(scrubbed !== null && hasOwnColours(scrubbed));
   const policy = framePolicy(opts.remote).replace(/"/g, "&quot;");
   return `<!doctype html><html><head><meta charset="utf-8"><meta http-equiv="Content-Security-Policy" content="${policy}"><meta name="referrer" content="no-referrer"><style>${frameStyle(opts.textSize ?? "normal", dark)}</style></head><body>${inner}</body></html>`;
 }
