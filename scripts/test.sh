@@ -33,8 +33,8 @@ if [ "${ORVANE_SKIP_SANITIZERS:-0}" != "1" ]; then
 fi
 
 step "end-to-end tests (chromium, web shell)" in_session node --test --test-concurrency=1 tests/e2e/
-step "GTK window tests (Xvfb)" in_session xvfb-run -a -s "-screen 0 1600x1000x24" node --test --test-concurrency=1 tests/gtk/
-step "desktop integration (private buses, Xvfb)" in_session xvfb-run -a -s "-screen 0 1600x1000x24" node --test --test-concurrency=1 tests/desktop/
+step "GTK window tests (Xvfb)" in_session xvfb-run -a -s "-screen 0 2000x1200x24" node --test --test-concurrency=1 tests/gtk/
+step "desktop integration (private buses, Xvfb)" in_session xvfb-run -a -s "-screen 0 2000x1200x24" node --test --test-concurrency=1 tests/desktop/
 
 echo
 if [ "${#FAILED[@]}" -gt 0 ]; then

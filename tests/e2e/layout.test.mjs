@@ -6,6 +6,7 @@
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
 import { notBuilt } from "./lib/harness.mjs";
+import { LAYOUT_EXPR, layoutFaults } from "./lib/layout.mjs";
 import { DENIZ, startMailRig, mailPage } from "./lib/mail.mjs";
 
 describe("layout", { skip: notBuilt || false }, () => {
@@ -16,28 +17,9 @@ describe("layout", { skip: notBuilt || false }, () => {
   });
   after(() => rig?.stop());
 
-  /** The boxes of the regions on screen, by name. */
-  const boxes = (page) =>
-    page.evaluate(() => {
-      const out = {};
-      for (const [name, sel] of [
-        ["folders", "[data-slot=folder-menu]"],
-        ["list", "[data-slot=message-list]"],
-        ["pane", "[data-slot=reading-pane]"],
-        ["top", ".top-bar, header"],
-      ]) {
-        const el = document.querySelector(sel);
-        const r = el?.getBoundingClientRect();
-        if (r && r.width > 0 && r.height > 0) out[name] = { x: r.x, y: r.y, w: r.width, h: r.height };
-      }
-      return out;
-    });
-  const overlap = (a, b) => a.x < b.x + b.w - 1 && b.x < a.x + a.w - 1 && a.y < b.y + b.h - 1 && b.y < a.y + a.h - 1;
-  const toolbarRows = (page) =>
-    page.locator(".pane-toolbar > button").evaluateAll((els) => new Set(els.filter((e) => e.offsetParent).map((e) => Math.round(e.getBoundingClientRect().top))).size);
-
   // [width, height, list and message in turn, the toolbar moves actions into "Diğer"]
   for (const [w, h, single, narrowBar] of [
+    [980, 620, true, false],
     [1024, 700, true, false],
     [1180, 800, false, true],
     [1440, 900, false, false],
@@ -48,12 +30,10 @@ describe("layout", { skip: notBuilt || false }, () => {
       await page.setViewportSize({ width: w, height: h });
       await page.locator(".list-scroll .row").first().click();
       await page.locator(".pane-toolbar").waitFor();
-      assert.equal(await toolbarRows(page), 1, "the toolbar keeps one row");
-      const b = await boxes(page);
-      const names = Object.keys(b);
-      for (let i = 0; i < names.length; i++)
-        for (let j = i + 1; j < names.length; j++) assert.ok(!overlap(b[names[i]], b[names[j]]), `${names[i]} and ${names[j]} overlap: ${JSON.stringify(b)}`);
-      for (const [n, r] of Object.entries(b)) assert.ok(r.x >= 0 && r.x + r.w <= w + 1, `${n} is cut off: ${JSON.stringify(r)}`);
+      const facts = await page.evaluate(LAYOUT_EXPR);
+      const b = facts.boxes;
+      assert.equal(facts.toolbarRows, 1, "the toolbar keeps one row");
+      assert.deepEqual(layoutFaults(facts), [], JSON.stringify(b));
       // What a narrow toolbar leaves out is in "Diğer".
       await page.locator(".pane-toolbar").getByRole("button", { name: "Diğer" }).click();
       await page.getByRole("menu", { name: "Diğer" }).waitFor();
