@@ -2,7 +2,7 @@
 // labels, the storage meter and the folder operations of its context menu.
 // Messages dragged from the list can be dropped on any folder entry.
 
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { errorText } from "../core/api";
 import { formatSize } from "../core/datetime";
@@ -42,6 +42,18 @@ interface Entry {
   folder?: Folder;
   depth?: number;
   tree?: { hasChildren: boolean; collapsed: boolean; toggle: () => void };
+}
+
+/** Moves the focus from one entry of the menu to the next, previous, first or last; false for other keys. */
+function moveInTree(from: HTMLElement, key: string): boolean {
+  const nav = from.closest("nav");
+  if (!nav) return false;
+  const items = [...nav.querySelectorAll<HTMLElement>('[role="treeitem"]')];
+  const i = items.indexOf(from);
+  const to = key === "ArrowDown" ? items[i + 1] : key === "ArrowUp" ? items[i - 1] : key === "Home" ? items[0] : key === "End" ? items.at(-1) : undefined;
+  if (key !== "ArrowDown" && key !== "ArrowUp" && key !== "Home" && key !== "End") return false;
+  to?.focus();
+  return true;
 }
 
 function sameEntry(view: View, go: View): boolean {
@@ -205,6 +217,12 @@ export function FolderMenu() {
 
   // While dragging, the top and bottom edges of the menu scroll it.
   const navRef = useRef<HTMLElement>(null);
+  // The menu's one Tab stop: the open entry, or the first while none is open (settings, a search).
+  useLayoutEffect(() => {
+    const items = [...(navRef.current?.querySelectorAll<HTMLElement>('[role="treeitem"]') ?? [])];
+    const open = items.find((el) => el.getAttribute("aria-selected") === "true") ?? items[0];
+    for (const el of items) el.tabIndex = el === open ? 0 : -1;
+  });
   const onNavDragOver = (ev: React.DragEvent) => {
     const el = navRef.current;
     if (!el || !ev.dataTransfer.types.includes(DRAG_TYPE)) return;
@@ -270,40 +288,58 @@ export function FolderMenu() {
 
   // --- entries ----------------------------------------------------------------------------------
 
+  // The entries form trees (one per section): each entry is a tree item, its
+  // depth its level; arrows move between the items of the whole menu and open
+  // or close a folder, Enter or Space opens the entry. The open entry is the
+  // menu's one stop of the Tab key (the first entry while none is open).
   const renderEntry = (e: Entry) => {
     const active = sameEntry(view, e.go);
+    const open = () => shell.setView(e.go);
     return (
-      <li key={e.key} className={`nav-entry${active ? " active" : ""}${dropKey === e.key ? " drop" : ""}`} {...dropProps(e)}>
+      <li key={e.key} role="none" className={`nav-entry${active ? " active" : ""}${dropKey === e.key ? " drop" : ""}`} {...dropProps(e)}>
         {e.tree?.hasChildren && !compact && (
+          // For the pointer; the keyboard opens and closes with the arrows on the entry itself.
           <button
             type="button"
             className="fold"
+            tabIndex={-1}
+            aria-hidden="true"
             style={{ marginLeft: 4 + 14 * (e.depth ?? 0) - 16 }}
             title={e.tree.collapsed ? t("Alt klasörleri göster") : t("Alt klasörleri gizle")}
-            aria-label={e.tree.collapsed ? t("Alt klasörleri göster") : t("Alt klasörleri gizle")}
-            aria-expanded={!e.tree.collapsed}
             onClick={e.tree.toggle}
           >
             {e.tree.collapsed ? "▸" : "▾"}
           </button>
         )}
-        <button
-          type="button"
+        <div
+          role="treeitem"
+          tabIndex={-1}
           className="nav-link"
           data-folder={e.folder?.path ?? e.key}
           aria-current={active || undefined}
+          aria-selected={active}
+          aria-level={(e.depth ?? 0) + 1}
+          aria-expanded={e.tree?.hasChildren ? !e.tree.collapsed : undefined}
+          aria-label={compact ? e.label : undefined}
           title={compact ? e.label : undefined}
           style={e.depth !== undefined && !compact ? { paddingLeft: 4 + 14 * e.depth } : undefined}
-          onClick={() => shell.setView(e.go)}
+          onClick={open}
           onContextMenu={(ev) => {
             if (!e.folder) return;
             ev.preventDefault();
             folderMenu({ x: ev.clientX, y: ev.clientY }, e.folder);
           }}
           onKeyDown={(ev) => {
-            if (!e.tree?.hasChildren) return;
-            if (ev.key === "ArrowRight" && e.tree.collapsed) e.tree.toggle();
-            else if (ev.key === "ArrowLeft" && !e.tree.collapsed) e.tree.toggle();
+            if (ev.key === "Enter" || ev.key === " ") {
+              ev.preventDefault();
+              open();
+            } else if (ev.key === "ContextMenu" || (ev.key === "F10" && ev.shiftKey)) {
+              if (!e.folder) return;
+              ev.preventDefault();
+              folderMenu(ev.currentTarget, e.folder);
+            } else if (e.tree?.hasChildren && ev.key === "ArrowRight" && e.tree.collapsed) e.tree.toggle();
+            else if (e.tree?.hasChildren && ev.key === "ArrowLeft" && !e.tree.collapsed) e.tree.toggle();
+            else if (moveInTree(ev.currentTarget, ev.key)) ev.preventDefault();
           }}
         >
           <span className="nav-icon" aria-hidden="true">
@@ -315,7 +351,7 @@ export function FolderMenu() {
               {e.count}
             </span>
           )}
-        </button>
+        </div>
       </li>
     );
   };
@@ -338,7 +374,7 @@ export function FolderMenu() {
             {extra}
           </div>
         )}
-        <ul>{shown.map(renderEntry)}</ul>
+        <ul role="tree" aria-label={title}>{shown.map(renderEntry)}</ul>
         {!folded && !compact && hint && entries.length === 0 && <p className="nav-hint">{hint}</p>}
       </div>
     );
@@ -399,9 +435,9 @@ export function FolderMenu() {
         ✎{!compact && <span> {t("Yeni posta")}</span>}
       </button>
       {favs.length > 0 && section("favs", t("Sık kullanılanlar"), favs)}
-      <ul className="nav-top">{top.map(renderEntry)}</ul>
+      <ul className="nav-top" role="tree" aria-label={t("Posta")}>{top.map(renderEntry)}</ul>
       {!compact && <div className="nav-subheading">{t("Güvenlik")}</div>}
-      <ul>{renderEntry({ key: "quarantine", label: t("Karantina"), icon: "◈", go: { kind: "quarantine" } })}</ul>
+      <ul role="tree" aria-label={t("Güvenlik")}>{renderEntry({ key: "quarantine", label: t("Karantina"), icon: "◈", go: { kind: "quarantine" } })}</ul>
       {section("other", t("Diğer klasörler"), other)}
       {compact ? (
         <ul>
