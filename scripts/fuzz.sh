@@ -27,9 +27,8 @@ deps() {
     path_rules) echo "src/lib/path_rules.cpp" ;;
     sse_parser) echo "src/lib/sse_parser.cpp src/lib/charset.cpp" ;;
     trust_list) echo "src/lib/trust_list.cpp src/lib/charset.cpp" ;;
-    bridge_request) echo "src/lib/host.cpp src/lib/commands.cpp src/lib/bounded_json.cpp src/lib/pending_commands.cpp
-      src/lib/shell_operations.cpp src/lib/links.cpp src/lib/config.cpp src/lib/csp.cpp src/lib/worker_pool.cpp
-      src/lib/assets.cpp src/lib/charset.cpp src/lib/base64.cpp -lsodium -lbrotlienc -lbrotlidec" ;;
+    bridge_request) echo "$(ls src/lib/*.cpp src/launch/*.cpp | grep -Ev '_(test|fuzz)\.cpp$') \
+      -lsodium -lbrotlienc -lbrotlidec" ;;
     json_body) echo "server/src/util/json_limits.cpp" ;;
     vcard) echo "server/src/contacts/vcard.cpp server/src/util/text.cpp $(pkg-config --cflags --libs glib-2.0 libsodium)" ;;
     invite) echo "server/src/calendar/invite.cpp server/src/util/text.cpp $(pkg-config --cflags --libs libical libsodium)" ;;
