@@ -62,6 +62,10 @@ describe("parsing a mail file", () => {
     expect(mail.hasRemote).toBe(false);
   });
 
+  it.each([[""], ["%PDF-1.4\n\u0000\u0001binary"], ["just a line of text"]])("refuses %j, which has no header at all", async (text) => {
+    await expect(parseEml(enc(text))).rejects.toThrow();
+  });
+
   it("names a nameless attachment \"ek\" with a generic type", async () => {
     const mail = await parseEml(enc('Subject: x\nContent-Type: multipart/mixed; boundary="m"\n\n--m\nContent-Type: text/plain\n\nhi\n--m\nContent-Disposition: attachment\n\nraw\n--m--\n'));
     expect(mail.attachments.map((a) => a.name)).toEqual(["ek"]);

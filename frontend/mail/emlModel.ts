@@ -84,9 +84,14 @@ export function hasRemoteContent(html: string): boolean {
   return REMOTE_IMG.test(html) || REMOTE_URL.test(html) || REMOTE_BACKGROUND.test(html);
 }
 
-/** Parses the file; throws when it is no mail message. */
+/**
+ * Parses the file; throws when it is no mail message. The parser takes any
+ * bytes as a body, so a file without a single header field (an empty file,
+ * a document renamed to .eml) is refused here.
+ */
 export async function parseEml(bytes: Uint8Array): Promise<ParsedEml> {
   const mail = await PostalMime.parse(bytes, { attachmentEncoding: "arraybuffer" });
+  if (mail.headers.length === 0) throw new Error("not a mail message");
   const parts = mail.attachments.map((a) => ({ part: a, contentId: a.contentId, type: a.mimeType || "application/octet-stream", bytes: bytesOf(a) }));
   const text = mail.text ?? "";
   const html = mail.html ? resolveInlineImages(mail.html, parts) : textToHtml(text);
