@@ -126,4 +126,31 @@ describe("message windows", { skip: notBuilt || false }, () => {
     assert.equal((await listMessages(api, deniz)).filter((m) => m.subject === subject).length, 0);
     await context.close();
   });
+
+  test("archiving the message in its window takes it out of the main list, moves it and closes the window", async () => {
+    const subject = `Pencerede arşivle ${Date.now()}`;
+    const uid = await fromEkin(subject);
+    const { page, context } = await mailPage(rig.browser, host, { activeAccount: deniz });
+    const row = page.locator(".list-scroll .row", { hasText: subject });
+    await row.waitFor();
+    const { win, label } = await openWindow(context, uid);
+    await win.getByRole("heading", { name: subject }).waitFor();
+    await win.getByRole("button", { name: "Arşivle (E)" }).click();
+    await row.waitFor({ state: "detached", timeout: 5000 });
+    await host.lines.wait(new RegExp(`^closed ${label}$`), 15000);
+    const folders = (await api("GET", `/v1/accounts/${deniz}/folders`)).body;
+    const archive = folders.find((f) => f.role === "archive").path;
+    assert.equal((await listMessages(api, deniz)).filter((m) => m.subject === subject).length, 0);
+    assert.equal((await listMessages(api, deniz, encodeURIComponent(archive))).filter((m) => m.subject === subject).length, 1);
+    await context.close();
+  });
+
+  test("a message that no longer exists is said to be gone; closing it closes the window", async () => {
+    const { context } = await mailPage(rig.browser, host, { activeAccount: deniz });
+    const { win, label } = await openWindow(context, 999999);
+    await win.getByRole("alert").getByText("Bu posta artık yok", { exact: true }).waitFor();
+    await win.getByRole("alert").getByRole("button", { name: "Kapat" }).click();
+    await host.lines.wait(new RegExp(`^closed ${label}$`), 15000);
+    await context.close();
+  });
 });
