@@ -156,6 +156,8 @@ export async function startHost({ serviceUrl, caFile, args = [], env = {}, home,
     exited,
     home: h,
     configDir: cfg,
+    /** The environment it runs in (a second start with it reaches this program). */
+    env: childEnv,
     windows,
     get stderr() {
       return stderr;
