@@ -127,7 +127,7 @@ describe("message windows", { skip: notBuilt || false }, () => {
     await context.close();
   });
 
-  test("archiving the message in its window takes it out of the main list, moves it and closes the window", async () => {
+  test("a message window is named after its message; archiving it there takes it out of the main list and closes the window", async () => {
     const subject = `Pencerede arşivle ${Date.now()}`;
     const uid = await fromEkin(subject);
     const { page, context } = await mailPage(rig.browser, host, { activeAccount: deniz });
@@ -135,6 +135,7 @@ describe("message windows", { skip: notBuilt || false }, () => {
     await row.waitFor();
     const { win, label } = await openWindow(context, uid);
     await win.getByRole("heading", { name: subject }).waitFor();
+    assert.ok(await waitFor(async () => (await win.title()) === `${subject} — Orvane`, 5000), await win.title());
     await win.getByRole("button", { name: "Arşivle (E)" }).click();
     await row.waitFor({ state: "detached", timeout: 5000 });
     await host.lines.wait(new RegExp(`^closed ${label}$`), 15000);
