@@ -46,16 +46,6 @@ std::size_t lead_length(unsigned char c) {
   return 0;
 }
 
-bool starts_with_nocase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -76,7 +66,7 @@ bool has_eml_extension(std::string_view name) {
   auto dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return false;
   std::string_view ext = name.substr(dot + 1);
-  return ext.size() == 3 && starts_with_nocase(ext, "eml");
+  return ext.size() == 3 && starts_with_ascii_ci(ext, "eml");
 }
 
 Json error_request(const char* message) { return Json{{"kind", "error"}, {"message", message}}; }
@@ -127,7 +117,7 @@ std::string_view trim_launch_word(std::string_view word) {
 }
 
 std::optional<std::string> local_path_of_file_url(std::string_view url) {
-  if (!starts_with_nocase(url, "file://")) return std::nullopt;
+  if (!starts_with_ascii_ci(url, "file://")) return std::nullopt;
   std::string_view rest = url.substr(7);
   rest = rest.substr(0, std::min(rest.find('#'), rest.size()));
   rest = rest.substr(0, std::min(rest.find('?'), rest.size()));
@@ -135,7 +125,7 @@ std::optional<std::string> local_path_of_file_url(std::string_view url) {
   if (slash == std::string_view::npos) return std::nullopt;
   std::string_view host = rest.substr(0, slash);
   // Only this machine's files have a local path.
-  if (!host.empty() && !(host.size() == 9 && starts_with_nocase(host, "localhost"))) return std::nullopt;
+  if (!host.empty() && !(host.size() == 9 && starts_with_ascii_ci(host, "localhost"))) return std::nullopt;
   std::string path;
   for (std::size_t i = slash; i < rest.size(); ++i) {
     char c = rest[i];
@@ -156,12 +146,12 @@ std::optional<std::string> local_path_of_file_url(std::string_view url) {
 std::optional<Json> launch_request_of(std::string_view raw, const std::string& cwd) {
   std::string_view word = trim_launch_word(raw);
   if (word.size() > 1 && word.substr(0, 2) == "--") return std::nullopt;
-  if (starts_with_nocase(word, "mailto:")) {
+  if (starts_with_ascii_ci(word, "mailto:")) {
     if (word.size() > kMailtoMaxBytes) return error_request(kMailtoTooLong);
     return Json{{"kind", "mailto"}, {"url", std::string(word)}};
   }
   std::string path;
-  if (word.size() > 7 && starts_with_nocase(word, "file://")) {
+  if (word.size() > 7 && starts_with_ascii_ci(word, "file://")) {
     auto local = local_path_of_file_url(word);
     if (!local) return std::nullopt;
     path = std::move(*local);

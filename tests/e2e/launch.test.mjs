@@ -179,6 +179,22 @@ describe("launch requests", { skip: notBuilt || false }, () => {
     await context.close();
   });
 
+  test("a mail file dropped on the mail screen opens in the viewer", async () => {
+    const { page, context } = await mailPage(rig.browser, host, { activeAccount: rig.ids[0] });
+    await page.evaluate((text) => {
+      const dt = new DataTransfer();
+      dt.items.add(new File([text], "Bırakılan.eml", { type: "message/rfc822" }));
+      const target = document.querySelector("[data-screen=mail]");
+      for (const type of ["dragover", "drop"]) target.dispatchEvent(new DragEvent(type, { dataTransfer: dt, bubbles: true, cancelable: true }));
+    }, CRLF("From: b@orvane.test\nSubject: Bırakılan posta\n\nGövde\n"));
+    const viewer = page.getByRole("dialog", { name: "E-posta dosyası" });
+    await viewer.getByRole("heading", { name: "Bırakılan posta" }).waitFor({ timeout: 20000 });
+    await viewer.getByText("(Bırakılan.eml)", { exact: false }).waitFor();
+    await page.keyboard.press("Escape");
+    await viewer.waitFor({ state: "detached" });
+    await context.close();
+  });
+
   test("a file that is no mail message says so and can be closed", async () => {
     const junk = join(work, "bos.eml");
     writeFileSync(junk, "");
