@@ -3,7 +3,7 @@
 # (address and undefined behaviour sanitizers) and runs each for SECONDS
 # (default 60).
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
-#   targets: path_rules sse_parser trust_list bridge_request (host), json_body vcard invite (server)
+#   targets: path_rules sse_parser trust_list bridge_request launch_words (host), json_body vcard invite (server)
 #            mime_ingest html_sanitize (server)
 # Corpora are kept in build-fuzz/corpus/TARGET, seeded from the target's
 # seeds in the tree when it has them; the run count of each target is
@@ -15,7 +15,7 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ "$#" -gt 0 ] && shift
-targets=${*:-"path_rules sse_parser trust_list bridge_request json_body vcard invite mime_ingest html_sanitize"}
+targets=${*:-"path_rules sse_parser trust_list bridge_request launch_words json_body vcard invite mime_ingest html_sanitize"}
 out=build-fuzz
 mkdir -p "$out"
 CXX=${CXX:-clang++}
@@ -27,9 +27,9 @@ deps() {
     path_rules) echo "src/lib/path_rules.cpp" ;;
     sse_parser) echo "src/lib/sse_parser.cpp src/lib/charset.cpp" ;;
     trust_list) echo "src/lib/trust_list.cpp src/lib/charset.cpp" ;;
-    bridge_request) echo "src/lib/host.cpp src/lib/commands.cpp src/lib/bounded_json.cpp src/lib/pending_commands.cpp
-      src/lib/shell_operations.cpp src/lib/links.cpp src/lib/config.cpp src/lib/csp.cpp src/lib/worker_pool.cpp
-      src/lib/assets.cpp src/lib/charset.cpp src/lib/base64.cpp -lsodium -lbrotlienc -lbrotlidec" ;;
+    bridge_request) echo "$(ls src/lib/*.cpp src/launch/*.cpp | grep -Ev '_(test|fuzz)\.cpp$') \
+      -lsodium -lbrotlienc -lbrotlidec" ;;
+    launch_words) echo "src/launch/launch_requests.cpp src/lib/base64.cpp src/lib/charset.cpp -lsodium" ;;
     json_body) echo "server/src/util/json_limits.cpp" ;;
     vcard) echo "server/src/contacts/vcard.cpp server/src/util/text.cpp $(pkg-config --cflags --libs glib-2.0 libsodium)" ;;
     invite) echo "server/src/calendar/invite.cpp server/src/util/text.cpp $(pkg-config --cflags --libs libical libsodium)" ;;
@@ -44,6 +44,7 @@ deps() {
 main_of() {
   case "$1" in
     json_body | vcard | invite | mime_ingest | html_sanitize) echo "server/fuzz/${1}_fuzz.cpp -Iserver/src" ;;
+    launch_words) echo "src/launch/launch_words_fuzz.cpp" ;;
     *) echo "src/lib/${1}_fuzz.cpp" ;;
   esac
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@
 #include "platform/desktop.h"
 #include "platform/internet_mark.h"
 #include "platform/platform_commands.h"
+#include "platform/single_instance.h"
 #include "shell/backends.h"
 
 namespace {
@@ -137,6 +139,24 @@ int main(int argc, char** argv) {
   }
   host->config() = std::move(*config);
 
+  // One program per user: a later start hands its words and working directory
+  // to the running one and ends here.
+  std::error_code cwd_error;
+  const std::string cwd = std::filesystem::current_path(cwd_error).string();
+  bool default_dir = true;
+#ifdef ORVANE_DEVELOPMENT
+  if (auto d = real_env("ORVANE_CONFIG_DIR"); d && !d->empty()) default_dir = false;
+#endif
+  InstanceClaim instance =
+      start.shell == "web"
+          ? claim_instance_socket(instance_socket_path(host->config().config_dir), args, cwd)
+          : claim_instance_dbus(instance_app_id(host->config().identity.identifier, host->config().config_dir, default_dir),
+                                argc, argv);
+  if (!instance.primary) {
+    std::fflush(stdout);
+    std::_Exit(instance.exit_code);
+  }
+
   // 10. The application and its main window, created hidden.
   std::unique_ptr<Shell> shell;
 #ifdef ORVANE_DEVELOPMENT
@@ -159,6 +179,9 @@ int main(int argc, char** argv) {
   main_spec.visible = false;
   main_spec.remember_state = true;
   if (!start.automation && !shell->create_window(main_spec)) fatal("Orvane başlatılamadı");
+  instance.primary->serve([h = host.get()](SecondStart s) {
+    if (Shell* sh = h->shell()) sh->post_to_ui([h, s = std::move(s)] { h->second_start(s.args, s.cwd); });
+  });
 
   std::thread([&term_signals, h = host.get()] {
     int sig = 0;
@@ -168,7 +191,7 @@ int main(int argc, char** argv) {
   }).detach();
 
   // 11. The start-up hook, then the event loop.
-  int code = shell->run([&] { host->startup_hook(args); });
+  int code = shell->run([&] { host->startup_hook(args, cwd); });
   host->set_shell(nullptr);
   shell.reset();
   std::fflush(stdout);

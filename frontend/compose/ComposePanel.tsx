@@ -112,13 +112,15 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
   }, []);
   const [showBcc, setShowBcc] = useState(init.bcc.length > 0);
   const [subject, setSubject] = useState(init.subject);
-  const [atts, setAtts] = useState<OwnAttachment[]>(req.restore?.attachments ?? []);
+  const [atts, setAtts] = useState<OwnAttachment[]>(req.restore?.attachments ?? req.attachments ?? []);
   const srcAtts = req.mode === "forward" ? (req.source?.attachments ?? []) : [];
   const [fwdKeep, setFwdKeep] = useState<number[]>(req.restore?.fwdKeep ?? srcAtts.map((a) => a.index));
   const [original, setOriginal] = useState(req.attachOriginal ?? null);
   const [priority, setPriority] = useState<"" | "high" | "low">(req.restore?.priority ?? (req.mode === "draft" ? (req.source?.priority ?? "") : ""));
   const [readReceipt, setReadReceipt] = useState(req.restore?.readReceipt ?? (req.mode === "draft" ? !!req.source?.readReceiptTo : s.readReceiptDefault));
-  const [followUp, setFollowUp] = useState<number>(req.restore ? (req.restore.followUpDays ?? 0) : FOLLOW_UPS.includes(s.followUpDefault) ? s.followUpDefault : 0);
+  const [followUp, setFollowUp] = useState<number>(
+    req.restore ? (req.restore.followUpDays ?? 0) : req.followUpDays !== undefined ? req.followUpDays : FOLLOW_UPS.includes(s.followUpDefault) ? s.followUpDefault : 0,
+  );
   const [dsn, setDsn] = useState<boolean>(req.restore?.dsn ?? (req.mode === "draft" ? false : !!s.dsnDefault));
   const [draftAtts, setDraftAtts] = useState<"idle" | "loading" | "failed">("idle");
   const [savedAt, setSavedAt] = useState<Date | null>(null);

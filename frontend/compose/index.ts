@@ -5,3 +5,4 @@ export { ComposeHost } from "./ComposeHost";
 export { ComposeWindowScreen } from "./ComposeWindowScreen";
 export { MessageWindowPanels } from "./MessageWindowPanels";
 export { queueSend } from "./sendQueue";
+export { forwardSubject, replySubject } from "./model";

@@ -47,6 +47,10 @@ export interface ComposeRequest {
   resend?: boolean;
   showRemote?: boolean;
   restore?: Restore;
+  /** Files the new message starts with (a mail file forwarded as an attachment). */
+  attachments?: OwnAttachment[];
+  /** The follow-up reminder it starts with, instead of the default setting. */
+  followUpDays?: number;
 }
 
 const list = (v: unknown): string[] | undefined => (Array.isArray(v) ? v.filter((x): x is string => typeof x === "string") : undefined);
@@ -89,5 +93,17 @@ export function toRequest(init: ComposeInit, fallbackAccount: string | null): Co
     return { ...base, mode: "draft", source: { ...src, folder: src.folder ?? "drafts" }, draftUid: uid, ownDraft: false, openedDraft: uid };
   }
   if ((mode === "reply" || mode === "replyAll" || mode === "forward") && src) return { ...base, mode, source: src };
-  return { ...base, mode: "new", bodyText };
+  const attachments = Array.isArray(init.attachments) ? init.attachments.filter(isOwnAttachment) : [];
+  return {
+    ...base,
+    mode: "new",
+    bodyText,
+    ...(attachments.length ? { attachments } : {}),
+    ...(typeof init.followUpDays === "number" ? { followUpDays: init.followUpDays } : {}),
+  };
+}
+
+function isOwnAttachment(v: unknown): v is OwnAttachment {
+  const a = v as OwnAttachment;
+  return !!a && typeof a === "object" && typeof a.filename === "string" && typeof a.contentType === "string" && typeof a.content === "string" && typeof a.size === "number";
 }

@@ -36,7 +36,19 @@ export const attachmentRowExtras = {
   },
 };
 
-function Badge({ name }: { name: string }) {
+/** A program file is saved only after the user confirmed it. */
+export async function dangerousSaveConfirmed(name: string): Promise<boolean> {
+  if (!isDangerous(name)) return true;
+  const ok = await confirmDialog({
+    title: t("Bu dosya tehlikeli olabilir"),
+    text: t('"{name}" çalıştırılabilir bir dosya. Gönderenden emin değilseniz kaydetmeyin ve açmayın.', { name }),
+    confirmLabel: t("Yine de kaydet"),
+    danger: true,
+  });
+  return ok === true;
+}
+
+export function Badge({ name }: { name: string }) {
   const b = badgeOf(name);
   return (
     <span className="att-badge" style={{ background: b.colour }} aria-hidden="true">
@@ -80,15 +92,7 @@ export function Attachments({ ctx }: { ctx: PaneContext }) {
 
   const save = async (a: Attachment) => {
     const name = nameOf(a);
-    if (isDangerous(name)) {
-      const ok = await confirmDialog({
-        title: t("Bu dosya tehlikeli olabilir"),
-        text: t('"{name}" çalıştırılabilir bir dosya. Gönderenden emin değilseniz kaydetmeyin ve açmayın.', { name }),
-        confirmLabel: t("Yine de kaydet"),
-        danger: true,
-      });
-      if (ok !== true) return;
-    }
+    if (!(await dangerousSaveConfirmed(name))) return;
     await run(a.index, async () => showSaved(await saveAttachment(account, folder, uid, a.index, name), name));
   };
 

@@ -9,7 +9,7 @@ import { loadAdmin, loadCompose, loadOrganizer, whenIdle } from "../core/areas";
 import { syncClock } from "../core/clock";
 import { t, useLanguage } from "../core/i18n";
 import type { FolderRecord } from "../core/listCache";
-import { composeOpener, sendMail, type ComposeInit } from "../core/openers";
+import { composeOpener, emlOpener, sendMail, type ComposeInit, type EmlFile } from "../core/openers";
 import { usePrefsSync } from "../core/prefsSync";
 import { qk, queryClient } from "../core/query";
 import type { MessageRef } from "../core/role";
@@ -47,6 +47,7 @@ const ComposeHost = lazy(() => loadCompose().then((m) => ({ default: m.ComposeHo
 const CalendarScreen = lazy(() => loadOrganizer().then((m) => ({ default: m.CalendarScreen })));
 const ContactsScreen = lazy(() => loadOrganizer().then((m) => ({ default: m.ContactsScreen })));
 const TasksScreen = lazy(() => loadOrganizer().then((m) => ({ default: m.TasksScreen })));
+const EmlViewer = lazy(() => import("./EmlViewer").then((m) => ({ default: m.EmlViewer })));
 const Wizard = lazy(() => import("../core/Wizard").then((m) => ({ default: m.Wizard })));
 
 /** Accounts whose first-run wizard was closed during this run (memory only). */
@@ -248,6 +249,10 @@ export function MailScreen({ accounts, signOut }: { accounts: Account[]; signOut
     [acc?.id],
   );
 
+  // Mail files given to the program or dropped here; another file replaces the one shown.
+  const [eml, setEml] = useState<EmlFile | null>(null);
+  useEffect(() => emlOpener.register((file) => setEml({ ...file })), []);
+
   // Lite mode has no tasks, VIP, label or snooze views.
   useEffect(() => {
     if (s.uiMode !== "lite") return;
@@ -374,6 +379,13 @@ export function MailScreen({ accounts, signOut }: { accounts: Account[]; signOut
           </Suspense>
         </ErrorBoundary>
         <ShortcutSheetHost />
+        {eml && (
+          <ErrorBoundary name={t("E-posta dosyası")}>
+            <Suspense fallback={null}>
+              <EmlViewer file={eml} account={acc?.id} onClose={() => setEml(null)} />
+            </Suspense>
+          </ErrorBoundary>
+        )}
         {reauthOpen && acc && (
           <ReauthDialog
             key={acc.id}

@@ -7,7 +7,7 @@ import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } fro
 import { useQuery } from "@tanstack/react-query";
 import { mutations } from "../core/api";
 import { loadCompose } from "../core/areas";
-import { invoke } from "../core/bridge";
+import { invoke, setWindowTitle } from "../core/bridge";
 import { useLanguage, t } from "../core/i18n";
 import { composeOpener, sendMail } from "../core/openers";
 import { userPrefsQuery } from "../core/prefsSync";
@@ -17,7 +17,7 @@ import { useSettings } from "../core/settings";
 import { ErrorBoundary, toast, useFirstScreenMark } from "../core/ui";
 import { sendToMain } from "../core/windows";
 import { keepMainInStep } from "./messageWindow";
-import { foldersQuery } from "./queries";
+import { foldersQuery, messageQuery } from "./queries";
 import { ReadingPane } from "./ReadingPane";
 import "./mail.css";
 
@@ -64,6 +64,16 @@ export function MessageWindowScreen({ accounts, msg }: Props) {
   const view: View = msg ? { kind: "mail", folder: msg.folder } : INBOX_VIEW;
 
   useEffect(() => keepMainInStep(), []);
+
+  // The window is named after its message (the reading pane's own query: no second request).
+  const shown = useQuery({ ...messageQuery(sel?.account ?? "", sel?.folder ?? "", sel?.uid ?? 0), enabled: !!sel });
+  const subject = shown.data ? (typeof shown.data.subject === "string" && shown.data.subject.trim()) || t("(konu yok)") : null;
+  useEffect(() => {
+    if (subject === null) return;
+    const title = `${subject} — Orvane`;
+    document.title = title;
+    setWindowTitle(title).catch(() => {});
+  }, [subject]);
 
   // The reading pane clears the selection when its message went away: the window goes too.
   const setSel = useCallback(

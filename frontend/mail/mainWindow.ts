@@ -4,6 +4,7 @@
 
 import { useEffect, useRef, type RefObject } from "react";
 import { invoke } from "../core/bridge";
+import { bytesToBase64 } from "../core/fileTypes";
 import { t } from "../core/i18n";
 import { parseMailto } from "../core/mailto";
 import { emlOpener, type ComposeInit } from "../core/openers";
@@ -34,7 +35,7 @@ export function handleLaunch(req: LaunchRequest, openCompose: (init: ComposeInit
   } else if (req.kind === "eml") {
     if (typeof req.name === "string" && typeof req.base64 === "string") emlOpener.open({ name: req.name, base64: req.base64 });
   } else if (typeof req.message === "string" && req.message) {
-    toast.error(req.message);
+    toast.error(t(req.message));
   }
 }
 
@@ -107,13 +108,6 @@ export function useMainWindowEvents(openCompose: (init?: ComposeInit) => void, s
   }, [openCompose]);
 }
 
-function base64OfBuffer(buf: ArrayBuffer): string {
-  const bytes = new Uint8Array(buf);
-  let bin = "";
-  for (let i = 0; i < bytes.length; i += 0x8000) bin += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return btoa(bin);
-}
-
 /** Drag and drop of .eml files on the mail screen (not inside a compose window). */
 export function emlDropHandlers() {
   const outsideCompose = (e: React.DragEvent) => !(e.target as Element).closest?.(".compose-window");
@@ -133,7 +127,7 @@ export function emlDropHandlers() {
         toast.error(t("Posta dosyası çok büyük (en çok 40 MB)"));
         return;
       }
-      void file.arrayBuffer().then((buf) => emlOpener.open({ name: file.name, base64: base64OfBuffer(buf) }));
+      void file.arrayBuffer().then((buf) => emlOpener.open({ name: file.name, base64: bytesToBase64(new Uint8Array(buf)) }));
     },
   };
 }

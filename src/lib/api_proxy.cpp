@@ -44,16 +44,6 @@ struct Exchange {
   const BodySink* sink = nullptr;
 };
 
-bool starts_with_ci(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 size_t on_header(char* data, size_t size, size_t n, void* user) {
   auto* ex = static_cast<Exchange*>(user);
   std::string_view line(data, size * n);
@@ -66,7 +56,7 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
       ex->headers_done = true;
       ex->answer.status = code;
     }
-  } else if (starts_with_ci(line, "content-type:")) {
+  } else if (starts_with_ascii_ci(line, "content-type:")) {
     std::string_view v = line.substr(13);
     while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
     while (!v.empty() && (v.back() == '\r' || v.back() == '\n' || v.back() == ' ')) v.remove_suffix(1);

@@ -12,17 +12,31 @@
 
 #include "lib/bounded_json.h"
 #include "lib/builtin_commands.h"
+#include "lib/credential_store.h"
+#include "lib/file_commands.h"
 #include "lib/host.h"
+#include "lib/service_commands.h"
 
 namespace {
 
 orvane::Host& host() {
   static orvane::Host* h = [] {
     auto* made = new orvane::Host(orvane::AppConfig{}, orvane::AssetTable{});
-    // Every name of the command surface with its argument schema, and the
-    // shell's own operations (no window shell: they change nothing).
+    made->set_credentials(std::make_unique<orvane::MemoryCredentialStore>());
+    // The commands of the portable core with their real argument schemas;
+    // their handlers are then replaced by refusals, so that what the bridge
+    // checks is fuzzed and nothing reaches the network or the disk.
     orvane::register_pending_commands(*made);
+    orvane::register_window_commands(*made);
     orvane::register_shell_operations(*made);
+    orvane::register_service_commands(*made);
+    orvane::register_file_commands(*made, [](const std::string&, const std::string&, const std::string&) {});
+    auto& table = made->commands();
+    for (const auto& name : table.names()) {
+      orvane::CommandSpec spec = *table.find(name);
+      spec.handler = [](const orvane::Caller&, const orvane::Args&) { return orvane::Outcome::reject("fuzz"); };
+      table.add(std::move(spec));
+    }
     return made;
   }();
   return *h;

@@ -4,9 +4,8 @@ namespace orvane {
 
 class Host;
 
-// Every command name of the command surface, answered "Bu özellik henüz hazır
-// değil" until its area registers the real handler (registered first, so any
-// later registration replaces it).
+// The commands of areas not built yet, answered "Bu özellik henüz hazır değil"
+// (registered first, so that a later registration replaces them).
 void register_pending_commands(Host& host);
 // The window manager: message and compose windows, the main window, the quit gate.
 void register_window_commands(Host& host);

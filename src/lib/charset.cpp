@@ -289,4 +289,12 @@ std::string decode_body(std::string_view bytes, std::string_view content_type) {
   return utf8_sanitize(bytes);
 }
 
+bool starts_with_ascii_ci(std::string_view s, std::string_view lower_prefix) {
+  if (s.size() < lower_prefix.size()) return false;
+  for (std::size_t i = 0; i < lower_prefix.size(); ++i) {
+    if (ascii_lower(s[i]) != lower_prefix[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace orvane

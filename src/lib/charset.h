@@ -16,6 +16,10 @@ std::string utf8_sanitize(std::string_view bytes);
 // become U+FFFD.
 std::string utf16_to_utf8(std::string_view bytes, bool big_endian);
 
+// Whether `s` begins with `lower_prefix` (written in lower case), ASCII
+// letters compared without regard to case.
+bool starts_with_ascii_ci(std::string_view s, std::string_view lower_prefix);
+
 // The media type of a Content-Type header in lower case, without its
 // parameters ("Application/JSON; charset=UTF-8" gives "application/json").
 std::string content_type_essence(std::string_view content_type);

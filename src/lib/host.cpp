@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "launch/launch_requests.h"
 #include "lib/bounded_json.h"
 #include "lib/charset.h"
 #include "lib/credential_store.h"
@@ -196,9 +197,18 @@ void Host::run_on_ui_and_wait(const std::function<void()>& fn) {
   cv.wait(lock, [&] { return done; });
 }
 
-void Host::startup_hook(const std::vector<std::string>& args) {
+void Host::offer_launch_words(const std::vector<std::string>& args, const std::string& cwd) {
+  if (offer_launch_requests(launches_, launch_requests_of(args, cwd))) emit_all("launch-request", nullptr);
+}
+
+void Host::second_start(const std::vector<std::string>& args, const std::string& cwd) {
+  offer_launch_words(args, cwd);
+  bring_main_forward();
+}
+
+void Host::startup_hook(const std::vector<std::string>& args, const std::string& cwd) {
   if (create_tray) create_tray();
-  if (queue_launch_requests) queue_launch_requests(args);
+  offer_launch_words(args, cwd);
   bool hidden = false;
   for (const auto& a : args) {
     if (a == "--hidden") hidden = true;

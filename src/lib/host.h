@@ -90,10 +90,18 @@ class Host {
   void run_on_ui_and_wait(const std::function<void()>& fn);
 
   // Start-up hook, run once on the UI thread after the main window exists.
-  void startup_hook(const std::vector<std::string>& args);
-  // Extension seams for parts built later (tray, launch requests).
+  // Relative paths among the words are taken from `cwd`, the process's own
+  // working directory.
+  void startup_hook(const std::vector<std::string>& args, const std::string& cwd);
+  // A second start of the program handed its words and working directory
+  // over (UI thread): they are offered as launch requests, then the main
+  // window comes forward.
+  void second_start(const std::vector<std::string>& args, const std::string& cwd);
+  // Turns the words into launch requests and queues them; when there were
+  // any, every window hears "launch-request" (also when all were dropped).
+  void offer_launch_words(const std::vector<std::string>& args, const std::string& cwd);
+  // Extension seam of the tray, installed by the desktop services.
   std::function<void()> create_tray;
-  std::function<void(const std::vector<std::string>& args)> queue_launch_requests;
 
   std::atomic<std::uint64_t> window_counter{0};
 

@@ -4,33 +4,9 @@
 // with the endpoint named.
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
-import { createServer } from "node:http";
-import { readdirSync, readFileSync } from "node:fs";
-import { join, dirname } from "node:path";
-import { fileURLToPath } from "node:url";
+import { readdirSync } from "node:fs";
 import { startServer, startHost, launchBrowser, openPage, notBuilt } from "./lib/harness.mjs";
-import { DENIZ as DEMO, hostApi, eml, waitFor } from "./lib/mail.mjs";
-
-const FIXTURES = join(dirname(fileURLToPath(import.meta.url)), "fixtures/mail");
-
-/** A loopback server that records every request it gets (the "tracker"). */
-async function startTracker() {
-  const hits = [];
-  const srv = createServer((req, res) => {
-    hits.push(req.url);
-    res.writeHead(200, { "Content-Type": "image/png", "Access-Control-Allow-Origin": "*" });
-    res.end();
-  });
-  await new Promise((r) => srv.listen(0, "127.0.0.1", r));
-  return { url: `http://127.0.0.1:${srv.address().port}`, hits, stop: () => new Promise((r) => srv.close(r)) };
-}
-
-/** A fixture with the tracker's address, dated now so that it comes first in a newest-first list. */
-function fixture(name, tracker) {
-  return readFileSync(join(FIXTURES, name), "utf8")
-    .replaceAll("{{TRACKER}}", tracker.url)
-    .replace(/^Date: .*$/m, `Date: ${new Date().toUTCString()}`);
-}
+import { DENIZ as DEMO, FIXTURES, fixture, hostApi, eml, startTracker, waitFor } from "./lib/mail.mjs";
 
 describe("mail core", { skip: notBuilt || false }, () => {
   let server, host, api, browser, tracker, accountId;

@@ -2,9 +2,9 @@
 // and orvane-server: a message opened in a window of its own shows in the
 // reading pane; a reply written there (or a quick reply under the message)
 // stays in that window, keeps it open while it is open and is sent through
-// the main window's queue; deleting the
+// the main window's queue; deleting or archiving the
 // message there takes it out of the main window's list at once and closes the
-// window.
+// window; a message that is gone says so.
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
 import { notBuilt } from "./lib/harness.mjs";
@@ -112,18 +112,40 @@ describe("message windows", { skip: notBuilt || false }, () => {
     await context.close();
   });
 
-  test("deleting the message in its window takes it out of the main list at once, then the window closes", async () => {
-    const subject = `Pencerede sil ${Date.now()}`;
-    const uid = await fromEkin(subject);
-    const { page, context } = await mailPage(rig.browser, host, { activeAccount: deniz });
-    const row = page.locator(".list-scroll .row", { hasText: subject });
-    await row.waitFor();
-    const { win, label } = await openWindow(context, uid);
-    await win.getByRole("heading", { name: subject }).waitFor();
-    await win.getByRole("button", { name: "Sil (Del)" }).click();
-    await row.waitFor({ state: "detached", timeout: 5000 });
+  // Deleting or archiving the shown message: it leaves the main window's list at
+  // once, the window closes once the request has finished, and the message is
+  // where the action put it.
+  for (const c of [
+    { action: "Sil (Del)", word: "sil", role: null },
+    { action: "Arşivle (E)", word: "arşivle", role: "archive" },
+  ]) {
+    test(`"${c.action}" in a message window named after its message takes it out of the main list, then the window closes`, async () => {
+      const subject = `Pencerede ${c.word} ${Date.now()}`;
+      const uid = await fromEkin(subject);
+      const { page, context } = await mailPage(rig.browser, host, { activeAccount: deniz });
+      const row = page.locator(".list-scroll .row", { hasText: subject });
+      await row.waitFor();
+      const { win, label } = await openWindow(context, uid);
+      await win.getByRole("heading", { name: subject }).waitFor();
+      assert.ok(await waitFor(async () => (await win.title()) === `${subject} — Orvane`, 5000), await win.title());
+      await win.getByRole("button", { name: c.action }).click();
+      await row.waitFor({ state: "detached", timeout: 5000 });
+      await host.lines.wait(new RegExp(`^closed ${label}$`), 15000);
+      assert.equal((await listMessages(api, deniz)).filter((m) => m.subject === subject).length, 0);
+      if (c.role) {
+        const folder = (await api("GET", `/v1/accounts/${deniz}/folders`)).body.find((f) => f.role === c.role).path;
+        assert.equal((await listMessages(api, deniz, encodeURIComponent(folder))).filter((m) => m.subject === subject).length, 1);
+      }
+      await context.close();
+    });
+  }
+
+  test("a message that no longer exists is said to be gone; closing it closes the window", async () => {
+    const { context } = await mailPage(rig.browser, host, { activeAccount: deniz });
+    const { win, label } = await openWindow(context, 999999);
+    await win.getByRole("alert").getByText("Bu posta artık yok", { exact: true }).waitFor();
+    await win.getByRole("alert").getByRole("button", { name: "Kapat" }).click();
     await host.lines.wait(new RegExp(`^closed ${label}$`), 15000);
-    assert.equal((await listMessages(api, deniz)).filter((m) => m.subject === subject).length, 0);
     await context.close();
   });
 });

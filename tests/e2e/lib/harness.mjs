@@ -114,9 +114,10 @@ export async function startServer({ demo = true, dataDir, env = {}, args = [] } 
 
 /**
  * Starts the host with its web shell. `serviceUrl`/`caFile` point it at a
- * server; `home` is a throw-away home folder unless given.
+ * server; `home` is a throw-away home folder unless given; `cwd` is the
+ * directory it starts in.
  */
-export async function startHost({ serviceUrl, caFile, args = [], env = {}, home, configDir } = {}) {
+export async function startHost({ serviceUrl, caFile, args = [], env = {}, home, configDir, cwd } = {}) {
   if (!existsSync(hostBinary)) throw new Error(`orvane not built at ${hostBinary}`);
   // A fresh home is a fresh install: entries an earlier host left in the
   // session's Secret Service (a device session, remembered two-step trust)
@@ -139,6 +140,7 @@ export async function startHost({ serviceUrl, caFile, args = [], env = {}, home,
   };
   const proc = spawn(hostBinary, ["--shell=web", "--listen=127.0.0.1:0", ...args], {
     env: childEnv,
+    cwd,
     stdio: ["ignore", "pipe", "pipe"],
   });
   let stderr = "";
@@ -154,6 +156,8 @@ export async function startHost({ serviceUrl, caFile, args = [], env = {}, home,
     exited,
     home: h,
     configDir: cfg,
+    /** The environment it runs in (a second start with it reaches this program). */
+    env: childEnv,
     windows,
     get stderr() {
       return stderr;
@@ -203,6 +207,18 @@ export async function startHost({ serviceUrl, caFile, args = [], env = {}, home,
       const d = await host.nextDialog("save");
       await host.answerDialog(d.id, answer);
       return d.text;
+    },
+    /**
+     * Starts the program a second time, as the same user with the same
+     * configuration, with `words` in `cwd`; resolves with its exit code and
+     * output once it has ended.
+     */
+    secondStart(words, { cwd: dir } = {}) {
+      const second = spawn(hostBinary, ["--shell=web", ...words], { env: childEnv, cwd: dir, stdio: ["ignore", "pipe", "pipe"] });
+      let out = "";
+      second.stdout.on("data", (d) => (out += d));
+      second.stderr.on("data", (d) => (out += d));
+      return exitPromise(second).then(({ code, signal }) => ({ code, signal, output: out }));
     },
     async stop() {
       if (proc.exitCode === null && proc.signalCode === null) proc.kill("SIGTERM");

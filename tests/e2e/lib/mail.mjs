@@ -1,8 +1,13 @@
 // Shared pieces of the end-to-end tests (and benchmarks) that work with the
 // demo accounts: the service called through the host, sign-in, the mail
 // screen with local settings, a new message in a compose panel, and waiting
-// for the service to catch up.
+// for the service to catch up; the hostile mail files and a tracker that
+// records what anything fetched.
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { createServer } from "node:http";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { startServer, startHost, launchBrowser, openPage } from "./harness.mjs";
 
 export const DENIZ = { email: "deniz@orvane.test", password: "Deniz-Demo-2026" };
@@ -66,7 +71,7 @@ export const countBySubject = async (api, id, subject, folder = "inbox") => (awa
  * `accounts` signed in on the host (their ids in `ids`, in that order).
  * What started is stopped again when a later step fails.
  */
-export async function startMailRig({ accounts = [DENIZ, EKIN] } = {}) {
+export async function startMailRig({ accounts = [DENIZ, EKIN], hostOptions = {} } = {}) {
   const rig = {
     server: null,
     host: null,
@@ -81,7 +86,7 @@ export async function startMailRig({ accounts = [DENIZ, EKIN] } = {}) {
   };
   try {
     rig.server = await startServer({ demo: true });
-    rig.host = await startHost({ serviceUrl: rig.server.url, caFile: rig.server.caFile });
+    rig.host = await startHost({ serviceUrl: rig.server.url, caFile: rig.server.caFile, ...hostOptions });
     await rig.host.waitWindow("main");
     rig.api = hostApi(rig.host);
     rig.browser = await launchBrowser();
@@ -150,4 +155,26 @@ export function eml({
 }) {
   const type = html === undefined ? "text/plain" : "text/html";
   return `From: ${from}\r\nTo: ${to}\r\nSubject: ${subject}\r\nDate: ${date}\r\nMessage-ID: <${id}@ornek.test>\r\nMIME-Version: 1.0\r\nContent-Type: ${type}; charset=utf-8\r\n\r\n${html ?? body}\r\n`;
+}
+
+/** The hostile and remote-content mail files of the tests. */
+export const FIXTURES = join(dirname(fileURLToPath(import.meta.url)), "../fixtures/mail");
+
+/** A loopback server that records every request it gets (the "tracker"). */
+export async function startTracker() {
+  const hits = [];
+  const srv = createServer((req, res) => {
+    hits.push(req.url);
+    res.writeHead(200, { "Content-Type": "image/png", "Access-Control-Allow-Origin": "*" });
+    res.end();
+  });
+  await new Promise((r) => srv.listen(0, "127.0.0.1", r));
+  return { url: `http://127.0.0.1:${srv.address().port}`, hits, stop: () => new Promise((r) => srv.close(r)) };
+}
+
+/** A fixture with the tracker's address, dated now so that it comes first in a newest-first list. */
+export function fixture(name, tracker) {
+  return readFileSync(join(FIXTURES, name), "utf8")
+    .replaceAll("{{TRACKER}}", tracker.url)
+    .replace(/^Date: .*$/m, `Date: ${new Date().toUTCString()}`);
 }
