@@ -27,9 +27,9 @@ deps() {
     path_rules) echo "src/lib/path_rules.cpp" ;;
     sse_parser) echo "src/lib/sse_parser.cpp src/lib/charset.cpp" ;;
     trust_list) echo "src/lib/trust_list.cpp src/lib/charset.cpp" ;;
-    bridge_request) echo "$(ls src/lib/*.cpp src/launch/*.cpp | grep -Ev '_(test|fuzz)\.cpp$') \
+    bridge_request) echo "$(ls src/lib/*.cpp | grep -Ev '_(test|fuzz)\.cpp$') \
       -lsodium -lbrotlienc -lbrotlidec" ;;
-    launch_words) echo "src/launch/launch_requests.cpp src/lib/base64.cpp src/lib/charset.cpp -lsodium" ;;
+    launch_words) echo "src/lib/launch_requests.cpp src/lib/base64.cpp src/lib/charset.cpp -lsodium" ;;
     json_body) echo "server/src/util/json_limits.cpp" ;;
     vcard) echo "server/src/contacts/vcard.cpp server/src/util/text.cpp $(pkg-config --cflags --libs glib-2.0 libsodium)" ;;
     invite) echo "server/src/calendar/invite.cpp server/src/util/text.cpp $(pkg-config --cflags --libs libical libsodium)" ;;
@@ -44,7 +44,7 @@ deps() {
 main_of() {
   case "$1" in
     json_body | vcard | invite | mime_ingest | html_sanitize) echo "server/fuzz/${1}_fuzz.cpp -Iserver/src" ;;
-    launch_words) echo "src/launch/launch_words_fuzz.cpp" ;;
+    launch_words) echo "src/lib/launch_words_fuzz.cpp" ;;
     *) echo "src/lib/${1}_fuzz.cpp" ;;
   esac
 }

@@ -3,7 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "launch/launch_requests.h"
+#include "lib/launch_requests.h"
 #include "lib/bounded_json.h"
 #include "lib/charset.h"
 #include "lib/credential_store.h"

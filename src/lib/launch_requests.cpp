@@ -1,4 +1,4 @@
-#include "launch/launch_requests.h"
+#include "lib/launch_requests.h"
 
 #include <sys/stat.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "launch/launch_requests.h"
+#include "lib/launch_requests.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string word(reinterpret_cast<const char*>(data), size);
