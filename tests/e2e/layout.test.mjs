@@ -18,7 +18,9 @@ describe("layout", { skip: notBuilt || false }, () => {
   after(() => rig?.stop());
 
   // [width, height, list and message in turn, the toolbar moves actions into "Diğer"]
+  // 720×450 is 1440×900 at 200 % zoom.
   for (const [w, h, single, narrowBar] of [
+    [720, 450, true, true],
     [980, 620, true, false],
     [1024, 700, true, false],
     [1180, 800, false, true],
