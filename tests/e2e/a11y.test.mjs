@@ -3,7 +3,7 @@
 // critical finding may remain. Each row opens one screen from the mail screen.
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
-import { notBuilt } from "./lib/harness.mjs";
+import { notBuilt, startServer, startHost, launchBrowser, openPage } from "./lib/harness.mjs";
 import { auditPage } from "./lib/axe.mjs";
 import { DENIZ, startMailRig, mailPage, openPanel } from "./lib/mail.mjs";
 
@@ -82,5 +82,42 @@ describe("accessibility audit", { skip: notBuilt || false }, () => {
       await context.close();
     }
     assert.deepEqual(failures, {});
+  });
+});
+
+describe("accessibility audit before the mail screen", { skip: notBuilt || false }, () => {
+  let server, host, browser;
+  before(async () => {
+    server = await startServer({ demo: true });
+    host = await startHost({ serviceUrl: server.url, caFile: server.caFile });
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+    await host?.stop();
+    await server?.stop();
+  });
+
+  test("the sign-in screen, its error and the first-run wizard have no serious or critical finding", async () => {
+    const { page, context } = await openPage(browser, await host.waitWindow("main"));
+    await page.locator("[data-screen=signin]").waitFor({ timeout: 20000 });
+    const failures = {};
+    const look = async (name) => {
+      const found = await auditPage(page);
+      if (found.length) failures[name] = found;
+    };
+    await look("sign-in");
+    await page.locator("input[name=email]").fill(DENIZ.email);
+    await page.locator("input[name=password]").fill("yanlış-şifre");
+    await page.getByRole("button", { name: "Giriş yap", exact: true }).click();
+    await page.locator("form.signin-form").getByRole("alert").waitFor();
+    await look("sign-in error");
+    await page.locator("input[name=password]").fill(DENIZ.password);
+    await page.getByRole("button", { name: "Giriş yap", exact: true }).click();
+    const wizard = page.getByRole("dialog", { name: "Orvane'e hoş geldiniz" });
+    await wizard.waitFor({ timeout: 20000 });
+    await look("first-run wizard");
+    assert.deepEqual(failures, {});
+    await context.close();
   });
 });
