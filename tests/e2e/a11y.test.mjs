@@ -48,6 +48,15 @@ const SCREENS = [
     },
   },
   {
+    name: "dark theme: reading pane and compose",
+    settings: { theme: "dark" },
+    open: async (page) => {
+      await page.locator(".list-scroll .row").first().click();
+      await page.locator(".pane-toolbar").waitFor();
+      await openPanel(page);
+    },
+  },
+  {
     name: "shortcut sheet",
     open: async (page) => {
       await page.locator(".list-scroll").focus();
@@ -75,7 +84,7 @@ describe("accessibility audit", { skip: notBuilt || false }, () => {
   test("no serious or critical finding on any screen", async () => {
     const failures = {};
     for (const s of SCREENS) {
-      const { page, context } = await mailPage(rig.browser, rig.host, { activeAccount: deniz });
+      const { page, context } = await mailPage(rig.browser, rig.host, { activeAccount: deniz, ...s.settings });
       await s.open(page);
       const found = await auditPage(page);
       if (found.length) failures[s.name] = found;
