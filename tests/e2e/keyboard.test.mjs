@@ -4,7 +4,7 @@
 // on, and a walk from the list to a sent reply without a mouse event.
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
-import { notBuilt } from "./lib/harness.mjs";
+import { notBuilt, startServer, startHost, launchBrowser, openPage } from "./lib/harness.mjs";
 import { DENIZ, startMailRig, mailPage, waitFor, findBySubject } from "./lib/mail.mjs";
 
 describe("keyboard", { skip: notBuilt || false }, () => {
@@ -15,7 +15,12 @@ describe("keyboard", { skip: notBuilt || false }, () => {
   });
   after(() => rig?.stop());
 
-  const open = (extra = {}) => mailPage(rig.browser, rig.host, { activeAccount: deniz, ...extra });
+  /** The mail screen with its first rows in the list (the arrows have nothing to move to before). */
+  const open = async (extra = {}) => {
+    const opened = await mailPage(rig.browser, rig.host, { activeAccount: deniz, ...extra });
+    await opened.page.locator(".list-scroll .row").first().waitFor();
+    return opened;
+  };
   const region = (page) =>
     page.evaluate(() => {
       const el = document.activeElement;
@@ -111,6 +116,46 @@ describe("keyboard", { skip: notBuilt || false }, () => {
     const sentSubject = `Ynt: ${subject}`.replace(/^Ynt: Ynt: /, "Ynt: ");
     await waitFor(async () => (await findBySubject(rig.api, deniz, sentSubject, "sent")).length > 0, 30000);
     assert.ok(to.length > 0);
+    await context.close();
+  });
+});
+
+describe("keyboard: signing in", { skip: notBuilt || false }, () => {
+  let server, host, browser;
+  before(async () => {
+    server = await startServer({ demo: true });
+    host = await startHost({ serviceUrl: server.url, caFile: server.caFile });
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+    await host?.stop();
+    await server?.stop();
+  });
+
+  test("a walk without the mouse: address, Tab, password, Enter; the wizard closes from the keyboard; the list takes the focus", async () => {
+    const { page, context } = await openPage(browser, await host.waitWindow("main"));
+    await page.locator("[data-screen=signin]").waitFor({ timeout: 20000 });
+    // The address field has the focus when the screen opens.
+    await page.waitForFunction(() => document.activeElement?.getAttribute("name") === "email");
+    await page.keyboard.type(DENIZ.email);
+    await page.keyboard.press("Tab");
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("name")), "password");
+    await page.keyboard.type(DENIZ.password);
+    await page.keyboard.press("Enter");
+    const wizard = page.getByRole("dialog", { name: "Orvane'e hoş geldiniz" });
+    await wizard.waitFor({ timeout: 20000 });
+    await page.waitForFunction(() => !!document.activeElement?.closest("[role=dialog]"));
+    // Tab to "Kapat ve bir daha gösterme" and press it.
+    for (let i = 0; i < 30; i++) {
+      const name = await page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? document.activeElement?.textContent?.trim());
+      if (name === "Kapat ve bir daha gösterme") break;
+      await page.keyboard.press("Tab");
+    }
+    await page.keyboard.press("Enter");
+    await wizard.waitFor({ state: "detached" });
+    for (let i = 0; i < 4 && !(await page.evaluate(() => !!document.activeElement?.closest(".list-scroll"))); i++) await page.keyboard.press("F6");
+    assert.ok(await page.evaluate(() => !!document.activeElement?.closest(".list-scroll")), "F6 reaches the list");
     await context.close();
   });
 });
