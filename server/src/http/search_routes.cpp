@@ -1,54 +1,37 @@
-// Message search: one folder (an array of items, as the subject suggestions and the folder
-// search read it) or the whole mailbox with all=1 ({items, partial, timedOut}).
-//   scope=subject      the subject contains q (Turkish case folding, any position)
-//   scope absent       sender or subject: every word of q starts a word there (full-text index)
-//   scope=body         the body; scope=everything: subject, sender, recipients, body, file names
+// Message search: GET /v1/accounts/{id}/search.
+//   folder=PATH        one folder; the answer is an array of items (each with its folder)
+//   all=1              the whole mailbox: {items, partial, timedOut}; the first 80 folders, 25 s
+//   deadline=1         the slower search beside the main one: {items, partial, timedOut}, and it
+//                      answers what it found when its time runs out
+//   q with scope       absent: sender and subject; subject (contains, any position); body;
+//                      everything (subject, sender, recipients, body, file names). Words match
+//                      the beginnings of words, Turkish letters and case folded.
 // Filters: unseen=1, flagged=1, attachments=1, since/before (yyyy-mm-dd, UTC days; since
-// inclusive, before exclusive), from, to (contain, folded), larger (KB). Newest first, 50 at most.
+// inclusive, before exclusive), from, to (contain, folded), larger (KB). Newest first.
 #include <ctime>
-#include <map>
-#include <mutex>
-#include <set>
 
 #include "http/api.h"
 #include "mail/mailbox.h"
+#include "search/search.h"
 #include "util/text.h"
 
 namespace ov {
 
 namespace {
 
-constexpr int kSearchLimit = 50;
-
-// SQL texts stay alive for the connection statement caches, which key on the pointer.
-const char* keep_sql(const std::string& sql) {
-  static std::set<std::string> texts;
-  static std::mutex mu;
-  std::lock_guard lk(mu);
-  return texts.insert(sql).first->c_str();
-}
-
 int64_t day_ms(const std::string& v, const char* key) {
   struct tm tmv {};
   const char* end = v.size() == 10 ? strptime(v.c_str(), "%Y-%m-%d", &tmv) : nullptr;
-  if (!end || *end)
-    throw bad_input(std::string("'") + key + "' yyyy-aa-gg biçiminde bir tarih olmalı.",
-                    std::string("'") + key + "' must be a date in the form yyyy-mm-dd.");
-  return static_cast<int64_t>(timegm(&tmv)) * 1000;
-}
-
-// An FTS5 query in which every word of q must start a word of the given columns.
-std::string fts_query(const std::string& q, const std::string& columns) {
-  std::string out;
-  for (auto& w : split(q, ' ')) {
-    std::string t = trim(w);
-    if (t.empty()) continue;
-    std::string quoted = "\"";
-    for (char ch : t) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-    quoted += "\"*";
-    out += (out.empty() ? "" : " AND ") + columns + " : " + quoted;
+  // strptime takes 2026-02-31; a day that does not exist is refused.
+  if (end && !*end) {
+    struct tm back = tmv;
+    time_t t = timegm(&back);
+    struct tm check {};
+    gmtime_r(&t, &check);
+    if (check.tm_mday == tmv.tm_mday && check.tm_mon == tmv.tm_mon) return static_cast<int64_t>(t) * 1000;
   }
-  return out;
+  throw bad_input(std::string("'") + key + "' yyyy-aa-gg biçiminde bir tarih olmalı.",
+                  std::string("'") + key + "' must be a date in the form yyyy-mm-dd.");
 }
 
 std::string text_param(const httplib::Request& req, const char* key) {
@@ -59,97 +42,55 @@ std::string text_param(const httplib::Request& req, const char* key) {
   return v;
 }
 
+bool flag_param(const httplib::Request& req, const char* key) { return req.get_param_value(key) == "1"; }
+
+SearchSpec parse_spec(const httplib::Request& req) {
+  SearchSpec spec;
+  spec.q = text_param(req, "q");
+  spec.from = text_param(req, "from");
+  spec.to = text_param(req, "to");
+  std::string scope = req.get_param_value("scope");
+  if (scope.empty() || scope == "all") spec.scope = TextScope::sender_subject;
+  else if (scope == "subject") spec.scope = TextScope::subject;
+  else if (scope == "body") spec.scope = TextScope::body;
+  else if (scope == "everything") spec.scope = TextScope::everything;
+  else throw bad_input("'scope' subject, body ya da everything olmalı.", "'scope' must be subject, body or everything.");
+  spec.unseen = flag_param(req, "unseen");
+  spec.flagged = flag_param(req, "flagged");
+  spec.attachments = flag_param(req, "attachments");
+  if (std::string v = req.get_param_value("since"); !v.empty()) spec.since_ms = day_ms(v, "since");
+  if (std::string v = req.get_param_value("before"); !v.empty()) spec.before_ms = day_ms(v, "before");
+  if (std::string l = req.get_param_value("larger"); !l.empty()) {
+    if (l.size() > 9 || l.find_first_not_of("0123456789") != std::string::npos)
+      throw bad_input("'larger' KB cinsinden bir tam sayı olmalı.", "'larger' must be a whole number of KB.");
+    spec.larger_bytes = std::stoll(l) * 1024;
+  }
+  return spec;
+}
+
 }  // namespace
 
 void Api::install_search(httplib::Server& svr) {
   on_account(svr, "GET", "/search", [this](AccountRequest& ar) {
     const auto& req = ar.req;
-    bool all = req.get_param_value("all") == "1";
+    bool all = flag_param(req, "all");
+    bool deadline = flag_param(req, "deadline");
     std::string folder = req.get_param_value("folder");
     if (!all && folder.empty()) throw bad_input("'folder' ya da 'all=1' gerekli.", "'folder' or 'all=1' is required.");
-    std::string q = text_param(req, "q"), from = text_param(req, "from"), to = text_param(req, "to");
-    std::string scope = req.get_param_value("scope");
-    static const std::map<std::string, std::string> columns = {
-        {"", "{sender subject}"}, {"body", "{body}"}, {"everything", "{subject sender recipients body attachment_names}"}};
-    if (scope != "subject" && !columns.count(scope))
-      throw bad_input("'scope' subject, body ya da everything olmalı.", "'scope' must be subject, body or everything.");
-    std::optional<int64_t> since, before, larger;
-    if (req.has_param("since") && !req.get_param_value("since").empty()) since = day_ms(req.get_param_value("since"), "since");
-    if (req.has_param("before") && !req.get_param_value("before").empty()) before = day_ms(req.get_param_value("before"), "before");
-    if (std::string l = req.get_param_value("larger"); !l.empty()) {
-      if (l.size() > 9 || l.find_first_not_of("0123456789") != std::string::npos)
-        throw bad_input("'larger' KB cinsinden bir tam sayı olmalı.", "'larger' must be a whole number of KB.");
-      larger = std::stoll(l) * 1024;
-    }
+    SearchSpec spec = parse_spec(req);
+    SearchLimits limits;
+    if (deadline) limits.budget = kBodySearchBudget;
+    else if (all) limits.budget = kWholeMailboxBudget;
 
-    auto run = [&] { return ctx_.db.read([&](Conn& c) {
-      std::string sql = std::string("SELECT ") + message_item_columns() +
-                        ", (SELECT path FROM folders f WHERE f.id = messages.folder_id) FROM messages WHERE ";
-      std::vector<std::function<void(Stmt&, int)>> binds;
-      if (all) {
-        sql += "account_id = ?";
-        binds.push_back([&](Stmt& s, int i) { s.bind(i, ar.account.id); });
-      } else {
-        Folder f = require_folder(c, ar.account.id, folder);
-        sql += "folder_id = ?";
-        binds.push_back([id = f.id](Stmt& s, int i) { s.bind(i, id); });
-      }
-      std::string fq = fold_turkish(q);
-      if (!q.empty()) {
-        if (scope == "subject") {
-          sql += " AND instr(ov_fold(subject), ?) > 0";
-          binds.push_back([fq](Stmt& s, int i) { s.bind(i, fq); });
-        } else {
-          std::string match = fts_query(q, columns.at(scope));
-          sql += " AND id IN (SELECT rowid FROM messages_fts WHERE messages_fts MATCH ?)";
-          binds.push_back([match](Stmt& s, int i) { s.bind(i, match); });
-        }
-      }
-      if (req.get_param_value("unseen") == "1") sql += " AND seen = 0";
-      if (req.get_param_value("flagged") == "1") sql += " AND flagged = 1";
-      if (req.get_param_value("attachments") == "1") sql += " AND has_attachments = 1";
-      if (since) {
-        sql += " AND date_ms >= ?";
-        binds.push_back([v = *since](Stmt& s, int i) { s.bind(i, v); });
-      }
-      if (before) {
-        sql += " AND date_ms < ?";
-        binds.push_back([v = *before](Stmt& s, int i) { s.bind(i, v); });
-      }
-      if (larger) {
-        sql += " AND size > ?";
-        binds.push_back([v = *larger](Stmt& s, int i) { s.bind(i, v); });
-      }
-      if (!from.empty()) {
-        sql += " AND instr(ov_fold(from_name || ' ' || from_addr), ?) > 0";
-        binds.push_back([v = fold_turkish(from)](Stmt& s, int i) { s.bind(i, v); });
-      }
-      if (!to.empty()) {
-        sql += " AND instr(ov_fold(to_json || cc_json || bcc_json), ?) > 0";
-        binds.push_back([v = fold_turkish(to)](Stmt& s, int i) { s.bind(i, v); });
-      }
-      sql += all ? " ORDER BY date_ms DESC, id DESC LIMIT ?" : " ORDER BY date_ms DESC, uid DESC LIMIT ?";
-      binds.push_back([](Stmt& s, int i) { s.bind(i, static_cast<int64_t>(kSearchLimit)); });
-      auto s = c.prepare(keep_sql(sql));
-      for (size_t i = 0; i < binds.size(); ++i) binds[i](s, static_cast<int>(i + 1));
-      json out = json::array();
-      while (s.step()) {
-        json it = message_item(s);
-        it["folder"] = s.text(15);
-        out.push_back(std::move(it));
-      }
-      return out;
-    }); };
-    json items;
-    try {
-      items = run();
-    } catch (const DbError&) {
-      // Words the full-text index cannot read (punctuation only) find nothing.
-      if (q.empty() || scope == "subject") throw;
-      items = json::array();
-    }
-    if (all) send_json(ar.res, 200, {{"items", items}, {"partial", false}, {"timedOut", false}});
-    else send_json(ar.res, 200, items);
+    SearchResult r = ctx_.db.read([&](Conn& c) {
+      std::optional<Folder> f;
+      if (!all) f = require_folder(c, ar.account.id, folder);
+      return run_search(c, ar.account.id, f, spec, limits);
+    });
+    if (all || deadline)
+      send_json(ar.res, 200, {{"items", std::move(r.items)}, {"partial", r.partial}, {"timedOut", r.timed_out}});
+    else
+      send_json(ar.res, 200, std::move(r.items));
   });
 }
 

@@ -48,8 +48,9 @@ std::string strip_brackets(std::string s) {
 std::optional<json> message_detail(Conn& c, const Folder& f, int64_t uid) {
   auto s = c.prepare(
       "SELECT id, message_id, in_reply_to, refs, subject, date_ms, from_name, from_addr, to_json, cc_json, bcc_json, "
-      "reply_to_json, seen, flagged, answered, draft, text_body, html_body, size, priority, read_receipt_to, mdn_sent, "
-      "list_unsubscribe, list_id, thread_id FROM messages WHERE folder_id = ? AND uid = ?");
+      "reply_to_json, seen, flagged, answered, draft, COALESCE(b.text_body, ''), COALESCE(b.html_body, ''), size, "
+      "priority, read_receipt_to, mdn_sent, list_unsubscribe, list_id, thread_id "
+      "FROM messages LEFT JOIN message_bodies b ON b.message_pk = messages.id WHERE folder_id = ? AND uid = ?");
   s.args(f.id, uid);
   if (!s.step()) return std::nullopt;
   int64_t pk = s.i64(0);

@@ -150,17 +150,18 @@ Stored store_message(Conn& c, const std::string& account_id, const std::string& 
   c.prepare(
        "INSERT INTO messages(account_id, folder_id, uid, message_id, in_reply_to, refs, thread_id, "
        "subject, from_name, from_addr, to_json, cc_json, bcc_json, reply_to_json, date_ms, "
-       "received_ms, size, preview, text_body, html_body, has_attachments, seen, flagged, answered, "
+       "received_ms, size, preview, has_attachments, seen, flagged, answered, "
        "draft, category, priority, read_receipt_to, list_unsubscribe, list_id, sort_from, sort_subject) "
-       "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+       "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
       .args(account_id, folder->id, uid, p.message_id, p.in_reply_to, refs, thread, p.subject,
             from_name, from_addr, to_json(p.to).dump(), to_json(p.cc).dump(), to_json(p.bcc).dump(),
             to_json(p.reply_to).dump(), date, received, static_cast<int64_t>(raw.size()), preview,
-            p.text, p.html, has_att, opt.seen, opt.flagged, opt.answered, opt.draft, category,
+            has_att, opt.seen, opt.flagged, opt.answered, opt.draft, category,
             p.priority, p.read_receipt_to, p.list_unsubscribe, p.list_id,
             turkish_sort_key(from_name.empty() ? from_addr : from_name), subject_sort_key(p.subject))
       .run();
   int64_t pk = c.last_insert_id();
+  c.prepare("INSERT INTO message_bodies(message_pk, text_body, html_body) VALUES (?, ?, ?)").args(pk, p.text, p.html).run();
   c.prepare("INSERT INTO message_raw(message_pk, raw) VALUES (?, ?)").bind(1, pk).bind_blob(2, raw).run();
   std::string names;
   for (size_t i = 0; i < p.attachments.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "storage/db.h"
 
+#include "storage/turkish_tokenizer.h"
 #include "util/text.h"
 
 namespace ov {
@@ -82,6 +83,7 @@ Conn::Conn(const std::string& path) {
   sqlite3_busy_timeout(db_, 10000);
   sqlite3_create_function_v2(db_, "ov_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sql_fold, nullptr,
                              nullptr, nullptr);
+  register_turkish_tokenizer(db_);
   exec("PRAGMA journal_mode=WAL");
   exec("PRAGMA foreign_keys=ON");
   exec("PRAGMA synchronous=NORMAL");

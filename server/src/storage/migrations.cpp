@@ -342,6 +342,28 @@ CREATE TABLE invite_replies (
   PRIMARY KEY (account_id, uid)
 );
 )SQL",
+      // 9: the full-text index folds Turkish letters as typed text is folded; message bodies
+      // live beside the message rows, so that lists and searches touch only small rows; the
+      // whole-mailbox search walks the account's messages by date.
+      R"SQL(
+CREATE VIRTUAL TABLE messages_fts_tr USING fts5(
+  subject, sender, recipients, body, attachment_names,
+  tokenize = 'ov_turkish'
+);
+INSERT INTO messages_fts_tr(rowid, subject, sender, recipients, body, attachment_names)
+  SELECT rowid, subject, sender, recipients, body, attachment_names FROM messages_fts;
+DROP TABLE messages_fts;
+ALTER TABLE messages_fts_tr RENAME TO messages_fts;
+CREATE TABLE message_bodies (
+  message_pk INTEGER PRIMARY KEY REFERENCES messages(id) ON DELETE CASCADE,
+  text_body  TEXT NOT NULL DEFAULT '',
+  html_body  TEXT NOT NULL DEFAULT ''
+);
+INSERT INTO message_bodies(message_pk, text_body, html_body) SELECT id, text_body, html_body FROM messages;
+ALTER TABLE messages DROP COLUMN text_body;
+ALTER TABLE messages DROP COLUMN html_body;
+CREATE INDEX messages_by_account_date ON messages(account_id, date_ms, id);
+)SQL",
   };
   return s;
 }
