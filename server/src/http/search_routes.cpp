@@ -6,13 +6,14 @@
 //   q with scope       absent: sender and subject; subject (contains, any position); body;
 //                      everything (subject, sender, recipients, body, file names). Words match
 //                      the beginnings of words, Turkish letters and case folded.
-// Filters: unseen=1, flagged=1, attachments=1, since/before (yyyy-mm-dd, UTC days; since
-// inclusive, before exclusive), from, to (contain, folded), larger (KB). Newest first.
+// Filters: unseen=1, flagged=1, attachments=1, since/before (yyyy-mm-dd, days in Turkish time;
+// since inclusive, before exclusive), from, to (contain, folded), larger (KB). Newest first.
 #include <ctime>
 
 #include "http/api.h"
 #include "mail/mailbox.h"
 #include "search/search.h"
+#include "util/clock.h"
 #include "util/text.h"
 
 namespace ov {
@@ -28,7 +29,9 @@ int64_t day_ms(const std::string& v, const char* key) {
     time_t t = timegm(&back);
     struct tm check {};
     gmtime_r(&t, &check);
-    if (check.tm_mday == tmv.tm_mday && check.tm_mon == tmv.tm_mon) return static_cast<int64_t>(t) * 1000;
+    // The days are the user's: Turkey keeps UTC+3 all year.
+    if (check.tm_mday == tmv.tm_mday && check.tm_mon == tmv.tm_mon)
+      return (static_cast<int64_t>(t) - kTurkeyOffsetMinutes * 60) * 1000;
   }
   throw bad_input(std::string("'") + key + "' yyyy-aa-gg biçiminde bir tarih olmalı.",
                   std::string("'") + key + "' must be a date in the form yyyy-mm-dd.");

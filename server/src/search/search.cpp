@@ -95,11 +95,12 @@ SearchResult run_search(Conn& c, const std::string& account_id, const std::optio
     SqlQuery q = search_statement(c, account_id, folder, spec, limits, &out.partial);
     auto s = c.prepare(keep_sql(q.sql));
     bind_params(s, q);
-    while (s.step()) {
+    while (!deadline.passed() && s.step()) {
       json it = message_item(s);
       it["folder"] = s.text(15);
       out.items.push_back(std::move(it));
     }
+    if (deadline.passed()) out.partial = out.timed_out = true;
   } catch (const DbError& e) {
     if (e.rc != SQLITE_INTERRUPT) throw;
     // What was found before the time ran out is the answer, marked as such.
