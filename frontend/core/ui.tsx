@@ -269,6 +269,8 @@ export interface MenuItem {
   disabled?: boolean;
   /** A header line instead of an item. */
   header?: boolean;
+  /** A dividing line instead of an item. */
+  separator?: boolean;
 }
 
 interface OpenMenu {
@@ -351,7 +353,9 @@ function MenuView({ m }: { m: OpenMenu }) {
       }}
     >
       {m.items.map((it, i) =>
-        it.header ? (
+        it.separator ? (
+          <div key={i} role="separator" className="menu-separator" />
+        ) : it.header ? (
           <div key={i} className="menu-header">
             {it.label}
           </div>

@@ -1,5 +1,6 @@
 // The folder menu: special folders, favourites, the user's folder tree,
-// labels, the storage meter and the folder operations of its context menu.
+// labels, saved searches, the storage meter and the folder operations of its
+// context menu.
 // Messages dragged from the list can be dropped on any folder entry.
 
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
@@ -25,6 +26,7 @@ import {
 } from "./folders";
 import { DRAG_TYPE } from "./listModel";
 import { storageQuery } from "./queries";
+import { useSavedSearchEntries } from "./savedSearchNav";
 
 const ICONS: Record<string, string> = { inbox: "✉", drafts: "✎", sent: "➤", archive: "▤", junk: "⚠", trash: "✕" };
 const EXPAND_ON_DRAG_MS = 700;
@@ -35,13 +37,17 @@ interface Entry {
   key: string;
   label: string;
   icon: string;
-  go: View;
+  go?: View;
   count?: number;
   countStyle?: "unread" | "total" | "error";
   countTitle?: string;
   folder?: Folder;
   depth?: number;
   tree?: { hasChildren: boolean; collapsed: boolean; toggle: () => void };
+  /** Entries that are not views (saved searches) open and offer their menu themselves. */
+  onOpen?: () => void;
+  onMenu?: (at: { x: number; y: number }) => void;
+  title?: string;
 }
 
 /** Moves the focus from one entry of the menu to the next, previous, first or last; false for other keys. */
@@ -293,8 +299,8 @@ export function FolderMenu() {
   // or close a folder, Enter or Space opens the entry. The open entry is the
   // menu's one stop of the Tab key (the first entry while none is open).
   const renderEntry = (e: Entry) => {
-    const active = sameEntry(view, e.go);
-    const open = () => shell.setView(e.go);
+    const active = !!e.go && sameEntry(view, e.go);
+    const open = () => (e.onOpen ? e.onOpen() : e.go && shell.setView(e.go));
     return (
       <li key={e.key} role="none" className={`nav-entry${active ? " active" : ""}${dropKey === e.key ? " drop" : ""}`} {...dropProps(e)}>
         {e.tree?.hasChildren && !compact && (
@@ -321,22 +327,25 @@ export function FolderMenu() {
           aria-level={(e.depth ?? 0) + 1}
           aria-expanded={e.tree?.hasChildren ? !e.tree.collapsed : undefined}
           aria-label={compact ? e.label : undefined}
-          title={compact ? e.label : undefined}
+          title={e.title ?? (compact ? e.label : undefined)}
           style={e.depth !== undefined && !compact ? { paddingLeft: 4 + 14 * e.depth } : undefined}
           onClick={open}
           onContextMenu={(ev) => {
-            if (!e.folder) return;
+            if (!e.folder && !e.onMenu) return;
             ev.preventDefault();
-            folderMenu({ x: ev.clientX, y: ev.clientY }, e.folder);
+            if (e.onMenu) e.onMenu({ x: ev.clientX, y: ev.clientY });
+            else folderMenu({ x: ev.clientX, y: ev.clientY }, e.folder!);
           }}
           onKeyDown={(ev) => {
             if (ev.key === "Enter" || ev.key === " ") {
               ev.preventDefault();
               open();
             } else if (ev.key === "ContextMenu" || (ev.key === "F10" && ev.shiftKey)) {
-              if (!e.folder) return;
+              if (!e.folder && !e.onMenu) return;
               ev.preventDefault();
-              folderMenu(ev.currentTarget, e.folder);
+              const r = ev.currentTarget.getBoundingClientRect();
+              if (e.onMenu) e.onMenu({ x: r.left, y: r.bottom });
+              else folderMenu(ev.currentTarget, e.folder!);
             } else if (e.tree?.hasChildren && ev.key === "ArrowRight" && e.tree.collapsed) e.tree.toggle();
             else if (e.tree?.hasChildren && ev.key === "ArrowLeft" && !e.tree.collapsed) e.tree.toggle();
             else if (moveInTree(ev.currentTarget, ev.key)) ev.preventDefault();
@@ -358,7 +367,7 @@ export function FolderMenu() {
 
   const section = (key: SectionKey, title: string, entries: Entry[], extra?: ReactNode, hint?: string) => {
     const folded = secCollapsed.has(key);
-    const shown = folded ? entries.filter((e) => sameEntry(view, e.go)) : entries;
+    const shown = folded ? entries.filter((e) => !!e.go && sameEntry(view, e.go)) : entries;
     const unread =
       key === "favs"
         ? favouritesUnread(entries.map((e) => e.folder!).filter(Boolean))
@@ -427,6 +436,9 @@ export function FolderMenu() {
     go: { kind: "mail", folder: "inbox", virtual: "label", label: l.id },
   }));
 
+  const saved = useSavedSearchEntries(account, folders);
+  const savedEntries: Entry[] = saved.entries.map((x) => ({ ...x, icon: "⌕" }));
+
   const meter = storage.data ? storageMeter(storage.data) : null;
 
   return (
@@ -465,6 +477,7 @@ export function FolderMenu() {
         )
       )}
       {!lite && !compact && section("labels", t("Etiketler"), labelEntries, undefined, t("Postalarınızı renkli etiketlerle gruplayın"))}
+      {!lite && !compact && savedEntries.length > 0 && section("saved", t("Kayıtlı aramalar"), savedEntries)}
       <div className="nav-bottom">
         {meter && !compact && (
           <button
@@ -508,6 +521,7 @@ export function FolderMenu() {
         </button>
       </div>
       <NameDialogHost />
+      {saved.dialog}
     </nav>
   );
 }

@@ -1,6 +1,6 @@
 // The message list: the middle column of the mail view. It shows a folder,
-// all inboxes, the VIP senders' mail or the starred messages, pages through them as it scrolls,
-// groups conversations, and carries every action on one or many messages.
+// all inboxes, the VIP senders' mail, the starred messages or a search, pages through them as it
+// scrolls, groups conversations, and carries every action on one or many messages.
 
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useQueryClient, type QueryClient } from "@tanstack/react-query";
@@ -12,7 +12,7 @@ import { pendingRemoval } from "../core/listCache";
 import { qk } from "../core/query";
 import { effectiveLayout, getSettings, updateSettings, useSettings } from "../core/settings";
 import { useShell, type View } from "../core/shell";
-import { KEYS, readText, writeText } from "../core/storage";
+import { KEYS, writeText } from "../core/storage";
 import { openMenu, toast, type MenuItem } from "../core/ui";
 import { openMessageWindow } from "../core/windows";
 import { actionsFor, pendingMarks } from "./actions";
@@ -27,7 +27,6 @@ import {
   clickRow,
   extendRange,
   groupTargets,
-  highlight,
   inSelectionMode,
   looksUnread,
   NO_SELECTION,
@@ -39,28 +38,17 @@ import {
   type Selection,
 } from "./listModel";
 import { listBridge } from "./listBridge";
+import { Marked, personOf, RowAction, sortCapability, sortText } from "./listParts";
 import { openMovePicker } from "./MovePicker";
-import { useFolderSource, useStarredSource, useUnifiedSource, useVipSource } from "./listSources";
+import { useFolderSource, useSearchSource, useStarredSource, useUnifiedSource, useVipSource } from "./listSources";
 import { messageQuery, SORTS, type SortValue } from "./queries";
+import { useSavedSearches } from "./savedSearches";
+import { FilterButton, FilterPanel, SaveSearchButton, ScopeBar, SearchEmpty, SearchFooter, SearchNotes } from "./SearchControls";
+import { bodySearchRuns, MIN_QUERY } from "./searchModel";
+import { useListSearch } from "./useListSearch";
 
 const NEAR_END = 400;
 const AUTO_FILL_LIMIT = 5;
-
-const SORT_TEXT: Record<SortValue, string> = {
-  date: "Tarih (yeniden eskiye)",
-  "date-asc": "Tarih (eskiden yeniye)",
-  from: "Gönderen (A → Z)",
-  subject: "Konu (A → Z)",
-  size: "Boyut (büyükten küçüğe)",
-};
-const sortText = (s: SortValue) =>
-  ({
-    date: t("Tarih (yeniden eskiye)"),
-    "date-asc": t("Tarih (eskiden yeniye)"),
-    from: t("Gönderen (A → Z)"),
-    subject: t("Konu (A → Z)"),
-    size: t("Boyut (büyükten küçüğe)"),
-  })[s] ?? SORT_TEXT[s];
 
 type Tab = "all" | "primary" | "news" | "notify";
 const TAB_CATEGORY: Record<Tab, string | null> = { all: null, primary: "primary", news: "updates", notify: "notifications" };
@@ -68,31 +56,6 @@ const TAB_CATEGORY: Record<Tab, string | null> = { all: null, primary: "primary"
 export function inEditable(el: Element | null): boolean {
   return !!el?.closest(
     "input, textarea, select, [contenteditable=''], [contenteditable='true'], .compose-window, [role=dialog], [role=alertdialog], [role=menu], .move-picker",
-  );
-}
-
-/** The sort order to ask for: the setting unless the account is known not to sort. */
-function sortCapability(account: string): boolean | null {
-  const v = readText(KEYS.sortCapabilityPrefix + account);
-  return v === "1" ? true : v === "0" ? false : null;
-}
-
-function personOf(item: Item, sentLike: boolean): { name?: string | null; address?: string | null; text: string } {
-  if (sentLike) {
-    const to = item.to ?? [];
-    const text = to.length ? to.map((a) => a.name || a.address || "").filter(Boolean).join(", ") : "—";
-    return { name: to[0]?.name, address: to[0]?.address, text: t("Kime: {x}", { x: text || "—" }) };
-  }
-  const f = item.from;
-  return { name: f?.name, address: f?.address, text: f?.name || f?.address || t("(gönderen yok)") };
-}
-
-function Marked({ text, q }: { text: string; q: string }) {
-  if (q.length < 2) return <>{text}</>;
-  return (
-    <>
-      {highlight(text, q).map((p, i) => (p.hit ? <mark key={i}>{p.text}</mark> : <span key={i}>{p.text}</span>))}
-    </>
   );
 }
 
@@ -132,7 +95,25 @@ export function MessageList() {
   const unifiedSrc = useUnifiedSource(unifiedIds, virtual === "all");
   const starredSrc = useStarredSource(account, !!acc && virtual === "starred");
   const vipSrc = useVipSource(account, !!acc && virtual === "vip");
-  const src = virtual === "all" ? unifiedSrc : virtual === "starred" ? starredSrc : virtual === "vip" ? vipSrc : folderSrc;
+  const search = useListSearch({
+    account,
+    viewKey: `${account}|${folder}|${virtual ?? ""}|${view.label ?? ""}`,
+    plainFolder: virtual ? null : view.folder,
+    search: shell.search,
+    setSearch: shell.setSearch,
+    setUnreadOnly,
+  });
+  const searching = search.active;
+  const wholeMailbox = searching && !virtual && s.searchAll;
+  const searchSrc = useSearchSource(
+    account,
+    { folder: wholeMailbox ? null : folder, q: search.q, unseen: unreadOnly, attachments: search.attachments, filters: search.filters },
+    !!acc && searching,
+    bodySearchRuns(search.q, search.filters, !virtual),
+  );
+  const marked = searching ? search.q : "";
+  const src = searching ? searchSrc : virtual === "all" ? unifiedSrc : virtual === "starred" ? starredSrc : virtual === "vip" ? vipSrc : folderSrc;
+  const savedCount = useSavedSearches(account).length;
 
   // Remember whether the service sorts this account's lists.
   const pageSort = folderSrc.lastPage?.sort;
@@ -145,7 +126,7 @@ export function MessageList() {
   const sortOptions = Array.isArray(folderSrc.lastPage?.sortOptions) ? folderSrc.lastPage!.sortOptions! : SORTS;
 
   const sentLike = !virtual && (shell.folderPath("sent") === folder || shell.folderPath("drafts") === folder || currentFolder?.role === "sent" || currentFolder?.role === "drafts");
-  const threads = s.threads && !virtual;
+  const threads = s.threads && !virtual && !searching;
 
   const rows = useMemo(
     () =>
@@ -153,11 +134,12 @@ export function MessageList() {
         account,
         folder,
         threads,
-        unreadOnly,
+        // During a search the service picks the unread ones (unseen=1).
+        unreadOnly: unreadOnly && !searching,
         expanded,
         isPending: pendingMarks() > 0 ? (a, f, u) => pendingRemoval.has(qc, a, f, u) : () => false,
       }),
-    [src.items, account, folder, threads, unreadOnly, expanded, qc],
+    [src.items, account, folder, threads, unreadOnly, searching, expanded, qc],
   );
 
   useEffect(() => setSelection((x) => pruneChecks(x, rows)), [rows]);
@@ -372,7 +354,7 @@ export function MessageList() {
     getItemKey: (i) => rows[i]?.key ?? i,
   });
 
-  const pagedSource = !virtual || virtual === "all" || virtual === "vip";
+  const pagedSource = !searching && (!virtual || virtual === "all" || virtual === "vip");
   const maybeFetchNext = useCallback(() => {
     const el = scrollRef.current;
     if (!el || !pagedSource || !src.hasNext || src.fetchingNext) return;
@@ -453,8 +435,11 @@ export function MessageList() {
 
   // --- header -----------------------------------------------------------------------------
 
-  const title =
-    virtual === "all"
+  const title = searching
+    ? search.q.length >= MIN_QUERY
+      ? t("\"{q}\" araması", { q: search.q })
+      : t("Arama sonuçları")
+    : virtual === "all"
       ? t("Tüm gelen kutuları")
       : virtual === "starred"
         ? t("Yıldızlı")
@@ -477,14 +462,14 @@ export function MessageList() {
   };
 
   const trashLike = currentFolder?.role === "trash";
-  const noFolderOps = !!virtual || !!(currentFolder && isSnooze(currentFolder));
+  const noFolderOps = !!virtual || searching || !!(currentFolder && isSnooze(currentFolder));
   const moreMenu = (el: HTMLElement) =>
     openMenu(el, [
       { label: mode ? t("Seçimden çık") : t("Seç"), onSelect: () => setSelection((x) => (mode ? { ...x, mode: false, checked: new Set() } : { ...x, mode: true })) },
       { label: t("Tümünü seç"), hint: "Ctrl+A", onSelect: () => setSelection((x) => ({ ...x, mode: true, checked: new Set(rows.map((r) => r.key)) })) },
       {
         label: t("Tümünü okundu işaretle"),
-        disabled: !!virtual,
+        disabled: !!virtual || searching,
         onSelect: () => void markAllRead(qc, account, currentFolder ?? folder).then(refresh),
       },
       {
@@ -534,6 +519,8 @@ export function MessageList() {
         </button>
       </div>
     );
+  } else if (!rows.length && searching) {
+    body = <SearchEmpty folderName={folderLabel(folders, folder)} wholeMailbox={wholeMailbox} searchAll={virtual ? null : () => updateSettings({ searchAll: true })} />;
   } else if (!rows.length) {
     body =
       unreadOnly && src.items.length && src.hasNext ? (
@@ -568,7 +555,9 @@ export function MessageList() {
           <input type="checkbox" checked={unreadOnly} onChange={(e) => setUnreadOnly(e.target.checked)} />
           {t("Yalnız okunmamışlar")}
         </label>
-        {canSort && (
+        {!virtual && <FilterButton s={search} />}
+        {searching && !virtual && !lite && <SaveSearchButton account={account} folder={folder} s={search} unseen={unreadOnly} saved={savedCount} />}
+        {canSort && !searching && (
           <button type="button" className="icon-button" title={t("Sırala")} aria-label={t("Sırala")} onClick={(e) => sortMenu(e.currentTarget)}>
             ⇅
           </button>
@@ -580,7 +569,10 @@ export function MessageList() {
           ⋯
         </button>
       </div>
-      {showTabs && (
+      {searching && !virtual && <ScopeBar all={s.searchAll} folderName={folderLabel(folders, folder)} setAll={(on) => updateSettings({ searchAll: on })} />}
+      {searching && <SearchNotes bodyRunning={searchSrc.bodyRunning} bodyPartial={searchSrc.bodyPartial} wholePartial={wholeMailbox && searchSrc.partial} />}
+      {search.panelOpen && !virtual && <FilterPanel s={search} folderName={folderLabel(folders, folder)} />}
+      {showTabs && !searching && (
         <div className="tabs" role="tablist" aria-label={t("Kategoriler")}>
           {(
             [
@@ -672,7 +664,7 @@ export function MessageList() {
                     <div className="row-line1">
                       {unread && <span className="sr-only">{t("Okunmadı")}, </span>}
                       <span className="row-person">
-                        <Marked text={person.text} q={shell.search.trim()} />
+                        <Marked text={person.text} q={marked} />
                       </span>
                       {r.head && (
                         <button
@@ -697,14 +689,15 @@ export function MessageList() {
                       <span className="row-date">{r.item.date ? formatListDate(new Date(r.item.date), now) : ""}</span>
                     </div>
                     <div className="row-subject">
-                      <Marked text={r.item.subject || t("(konu yok)")} q={shell.search.trim()} />
+                      <Marked text={r.item.subject || t("(konu yok)")} q={marked} />
                     </div>
                     {!lite && r.item.preview && (
                       <div className="row-preview">
-                        <Marked text={r.item.preview} q={shell.search.trim()} />
+                        <Marked text={r.item.preview} q={marked} />
                       </div>
                     )}
                     <div className="row-tags">
+                      {wholeMailbox && <span className="tag folder-tag">{t("Klasör: {x}", { x: folderLabel(folders, r.folder) })}</span>}
                       {otherAccount && (
                         <span className="tag account-tag" title={t("Hesap: {x}", { x: otherAccount.email })}>
                           {labels.get(otherAccount.email)}
@@ -747,16 +740,8 @@ export function MessageList() {
             </div>
           </div>
         ) : null)}
+        {!body && searching && !wholeMailbox && !virtual && <SearchFooter searchAll={() => updateSettings({ searchAll: true })} />}
       </div>
     </div>
-  );
-}
-
-/** One of a row's hover buttons: its label is both the tooltip and the spoken name. */
-function RowAction({ label, glyph, run }: { label: string; glyph: string; run: () => void }) {
-  return (
-    <button type="button" title={label} aria-label={label} onClick={run}>
-      {glyph}
-    </button>
   );
 }

@@ -9,6 +9,7 @@ import { INBOX_VIEW, useShell } from "../core/shell";
 import { useSettings } from "../core/settings";
 import { ErrorBoundary } from "../core/ui";
 import { Clock } from "./Clock";
+import { searchNow } from "./useListSearch";
 
 function useIpRestricted(accountId: string | undefined): boolean {
   return useSyncExternalStore(ipRestriction.subscribe, () => (accountId ? ipRestriction.has(accountId) : false));
@@ -62,6 +63,9 @@ export function TopBar({ searchRef, sidebar }: Props) {
             if (e.key === "Escape") {
               e.stopPropagation();
               shell.setSearch("");
+            } else if (e.key === "Enter") {
+              e.preventDefault();
+              searchNow();
             }
           }}
         />

@@ -1,13 +1,16 @@
 // Where the message list's items come from, one hook per kind of view: a
-// folder's pages, all inboxes, the VIP senders' mail and the starred messages.
+// folder's pages, all inboxes, the VIP senders' mail, the starred messages and
+// a search.
 // Each gives the same shape, so the list need not know which one it shows.
 
 import { useMemo } from "react";
 import { useInfiniteQuery, useQuery, type UseInfiniteQueryResult } from "@tanstack/react-query";
+import { get, queryString } from "../core/api";
 import { qk } from "../core/query";
 import { isVip } from "./live";
 import { unifiedPage, type Item, type UnifiedParam } from "./listModel";
-import { folderPageFetch, starredQuery, vipEntries, vipPageFetch, vipQuery, type FolderPage } from "./queries";
+import { accPath, folderPageFetch, starredQuery, vipEntries, vipPageFetch, vipQuery, type FolderPage } from "./queries";
+import { bodyParams, filtersKey, mainParams, mergeResults, normalizeResult, type SearchArgs } from "./searchModel";
 
 export interface Source {
   items: Item[];
@@ -99,5 +102,51 @@ export function useStarredSource(account: string, enabled: boolean): Source {
     fetchingNext: false,
     fetchNext: () => {},
     refetch: () => q.refetch(),
+  };
+}
+
+/** A search's source, with the marks of a partial answer and the body search's state. */
+export interface SearchSource extends Source {
+  partial: boolean;
+  timedOut: boolean;
+  bodyRunning: boolean;
+  bodyPartial: boolean;
+}
+
+/**
+ * A search: the main request, and beside it, when `withBody`, the slower body
+ * search whose extra hits are merged in (its failure is ignored).
+ */
+export function useSearchSource(account: string, args: SearchArgs, enabled: boolean, withBody: boolean): SearchSource {
+  const key = [args.folder ?? "*", args.q, args.unseen, args.attachments, filtersKey(args.filters, args.q)];
+  const main = useQuery({
+    queryKey: qk.search(account, ...key),
+    queryFn: () => get<unknown>(`${accPath(account)}/search${queryString(mainParams(args))}`, { timeoutMs: 90000 }),
+    enabled,
+  });
+  const body = useQuery({
+    queryKey: qk.searchBody(account, ...key),
+    queryFn: () => get<unknown>(`${accPath(account)}/search${queryString(bodyParams(args))}`, { timeoutMs: 60000 }),
+    enabled: enabled && withBody,
+    retry: false,
+  });
+  const mainResult = useMemo(() => normalizeResult(main.data), [main.data]);
+  const bodyResult = useMemo(() => (withBody && body.data && !body.error ? normalizeResult(body.data) : null), [withBody, body.data, body.error]);
+  const items = useMemo(
+    () => (bodyResult ? mergeResults(mainResult.items, bodyResult.items, args.folder ?? "") : mainResult.items),
+    [mainResult, bodyResult, args.folder],
+  );
+  return {
+    items,
+    loading: enabled && main.isPending,
+    error: main.error,
+    hasNext: false,
+    fetchingNext: false,
+    fetchNext: () => {},
+    refetch: () => Promise.all([main.refetch(), withBody ? body.refetch() : null]),
+    partial: mainResult.partial,
+    timedOut: mainResult.timedOut,
+    bodyRunning: enabled && withBody && body.isFetching,
+    bodyPartial: !!bodyResult?.partial,
   };
 }

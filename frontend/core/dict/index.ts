@@ -9,6 +9,7 @@ import prefs from "./prefs";
 import signin from "./signin";
 import mail from "./mail";
 import mailbox from "./mailbox";
+import search from "./search";
 import reading from "./reading";
 import attachments from "./attachments";
 import areas from "./areas";
@@ -24,7 +25,7 @@ import launch from "./launch";
 // Order: core (boot, shared UI, service client), prefs (preferences and their
 // choices), sign-in, mail, reading, compose, organizer, administration,
 // settings. Each area adds its part here in that place.
-const PARTS: Dictionary[] = [core, prefs, signin, mail, mailbox, reading, attachments, compose, composeFields, composeWindows, quickReply, live, launch, areas, settings, keyboard];
+const PARTS: Dictionary[] = [core, prefs, signin, mail, mailbox, search, reading, attachments, compose, composeFields, composeWindows, quickReply, live, launch, areas, settings, keyboard];
 
 export function buildDictionary(): Dictionary {
   return Object.assign({}, ...PARTS) as Dictionary;
