@@ -32,7 +32,7 @@ describe("search requests", () => {
       "?folder=Ar%C5%9Fiv&attachments=1&from=ay%C5%9Fe&since=2026-03-01&before=2026-03-08&flagged=1&larger=1024",
     ],
   ])("%s", (_n, a, qs) => {
-    const args = { folder: "inbox" as string | null, q: "", unseen: false, attachments: false, filters: NO_FILTERS, ...a };
+    const args = { unseen: false, attachments: false, filters: NO_FILTERS, ...a };
     expect(queryString(mainParams(args))).toBe(qs);
   });
 
