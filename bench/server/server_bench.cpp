@@ -7,6 +7,10 @@
 //   mail --port P --ca FILE --email E --password W [-n N]
 //                                           list pages (first and deep, by cursor, per sort order) and
 //                                           message details of the account's inbox: p50/p99 over N each
+//   search --port P --ca FILE --email E --password W [-n N]
+//                                           GET /search per kind of query (rare and common words, a
+//                                           sender, a date range, whole-mailbox and body searches)
+//   search-plan --data DIR --email E        the plan and the SQLite query plan of each of those
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -20,12 +24,15 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "auth/accounts.h"
+#include "mail/mailbox.h"
 #include "mail/store.h"
+#include "search/search.h"
 #include "storage/db.h"
 #include "util/crypto.h"
 
@@ -237,26 +244,29 @@ int bench_streams(int argc, char** argv) {
 
 }  // namespace
 
-// One keep-alive TLS connection, requests one after another: the figures are server time
-// plus one loopback round trip.
-int bench_mail(int argc, char** argv) {
-  int port = std::stoi(arg(argc, argv, "--port"));
-  int n = std::stoi(arg(argc, argv, "-n", "300"));
-  httplib::SSLClient cli("127.0.0.1", port);
-  cli.set_ca_cert_path(arg(argc, argv, "--ca").c_str());
-  cli.enable_server_certificate_verification(true);
-  cli.set_keep_alive(true);
-  cli.set_read_timeout(120);
-  json sign = {{"email", arg(argc, argv, "--email")}, {"password", arg(argc, argv, "--password")}};
-  auto r = cli.Post("/v1/accounts", sign.dump(), "application/json");
-  if (!r || r->status != 201) {
-    std::fprintf(stderr, "sign-in failed\n");
-    return 1;
+// One keep-alive TLS connection signed in to the account, requests one after another: the
+// figures are server time plus one loopback round trip.
+struct ApiDriver {
+  httplib::SSLClient cli;
+  httplib::Headers h;
+  std::string base;  // /v1/accounts/{id}
+
+  ApiDriver(int argc, char** argv) : cli("127.0.0.1", std::stoi(arg(argc, argv, "--port"))) {
+    cli.set_ca_cert_path(arg(argc, argv, "--ca").c_str());
+    cli.enable_server_certificate_verification(true);
+    cli.set_keep_alive(true);
+    cli.set_read_timeout(120);
+    json sign = {{"email", arg(argc, argv, "--email")}, {"password", arg(argc, argv, "--password")}};
+    auto r = cli.Post("/v1/accounts", sign.dump(), "application/json");
+    if (!r || r->status != 201) {
+      std::fprintf(stderr, "sign-in failed\n");
+      std::exit(1);
+    }
+    auto j = json::parse(r->body);
+    h = {{"Authorization", "Bearer " + j["token"].get<std::string>()}};
+    base = "/v1/accounts/" + j["account"]["id"].get<std::string>();
   }
-  auto j = json::parse(r->body);
-  httplib::Headers h = {{"Authorization", "Bearer " + j["token"].get<std::string>()}};
-  std::string base = "/v1/accounts/" + j["account"]["id"].get<std::string>();
-  auto timed_get = [&](const std::string& path, std::vector<double>& into) -> json {
+  json timed_get(const std::string& path, std::vector<double>& into) {
     auto t = Clock::now();
     auto res = cli.Get(path.c_str(), h);
     into.push_back(ms_since(t));
@@ -265,7 +275,14 @@ int bench_mail(int argc, char** argv) {
       std::exit(1);
     }
     return json::parse(res->body);
-  };
+  }
+};
+
+int bench_mail(int argc, char** argv) {
+  int n = std::stoi(arg(argc, argv, "-n", "300"));
+  ApiDriver api(argc, argv);
+  const std::string& base = api.base;
+  auto timed_get = [&](const std::string& path, std::vector<double>& into) { return api.timed_get(path, into); };
   std::vector<double> scratch;
   auto folders = timed_get(base + "/folders", scratch);
   int64_t total = 0;
@@ -311,6 +328,84 @@ int bench_mail(int argc, char** argv) {
   return 0;
 }
 
+// The searches measured, as the list sends them (folder inbox unless all=1).
+struct SearchCase {
+  const char* name;
+  const char* query;
+};
+const SearchCase kSearchCases[] = {
+    {"rare word (one message)", "folder=inbox&q=42424"},
+    {"common word (haftalık, about a fifth of the mail)", "folder=inbox&q=haftal%C4%B1k"},
+    {"common word (rapor)", "folder=inbox&q=rapor"},
+    {"sender filter (Ayşe)", "folder=inbox&from=Ay%C5%9Fe"},
+    {"sender filter nobody matches (whole folder read)", "folder=inbox&from=zzyzx"},
+    {"date range (30 days, 200 newest)", "folder=inbox&since=2025-06-01&before=2025-07-01"},
+    {"word and date range", "folder=inbox&q=rapor&since=2025-06-01&before=2025-07-01"},
+    {"whole mailbox, common word", "all=1&q=rapor"},
+    {"whole mailbox, rare word", "all=1&q=42424"},
+    {"whole-mailbox body search (deadline)", "all=1&q=maliyet&scope=body&deadline=1"},
+    {"folder body search, two words (deadline)", "folder=inbox&q=maliyet%20kalite&scope=body&deadline=1"},
+};
+
+int bench_search(int argc, char** argv) {
+  int n = std::stoi(arg(argc, argv, "-n", "200"));
+  ApiDriver api(argc, argv);
+  for (auto& c : kSearchCases) {
+    std::string path = api.base + "/search?" + c.query;
+    std::vector<double> t;
+    json r = api.timed_get(path, t);  // warm the caches once
+    size_t hits = r.is_array() ? r.size() : r["items"].size();
+    t.clear();
+    for (int i = 0; i < n; ++i) api.timed_get(path, t);
+    std::printf("search %s: %zu results, p50 %.2f ms, p99 %.2f ms\n", c.name, hits, pct(t, 0.5), pct(t, 0.99));
+  }
+  return 0;
+}
+
+// For each case: the plan the search chose and SQLite's query plan of its statement.
+int bench_search_plan(int argc, char** argv) {
+  ov::Db db((std::filesystem::path(arg(argc, argv, "--data")) / "orvane.db").string());
+  std::string email = arg(argc, argv, "--email");
+  return db.read([&](ov::Conn& c) {
+    auto acc = ov::account_by_email(c, email);
+    if (!acc) return 1;
+    for (auto& sc : kSearchCases) {
+      httplib::Params params;
+      httplib::detail::parse_query_text(sc.query, params);
+      auto get = [&](const char* k) {
+        auto it = params.find(k);
+        return it == params.end() ? std::string() : it->second;
+      };
+      ov::SearchSpec spec;
+      spec.q = get("q");
+      spec.from = get("from");
+      std::string scope = get("scope");
+      spec.scope = scope == "body" ? ov::TextScope::body : ov::TextScope::sender_subject;
+      auto day = [](const std::string& d) -> std::optional<int64_t> {
+        if (d.empty()) return std::nullopt;
+        struct tm tmv {};
+        strptime(d.c_str(), "%Y-%m-%d", &tmv);
+        return (static_cast<int64_t>(timegm(&tmv)) - 180 * 60) * 1000;
+      };
+      spec.since_ms = day(get("since"));
+      spec.before_ms = day(get("before"));
+      std::optional<ov::Folder> f;
+      if (get("all") != "1") f = ov::require_folder(c, acc->id, get("folder"));
+      ov::SearchLimits limits;
+      auto q = ov::search_statement(c, acc->id, f, spec, limits);
+      auto chosen = ov::choose_plan(c, ov::fts_match(spec.q, spec.scope), ov::people_match(spec));
+      const char* plan = chosen == ov::Plan::hits_first ? "text hits first" : chosen == ov::Plan::people_first ? "sender hits first" : "date walk";
+      std::printf("plan of %s: %s\n", sc.name, plan);
+      // The connection caches statements by their text's address: the texts must outlive it.
+      static std::set<std::string> texts;
+      auto st = c.prepare(texts.insert("EXPLAIN QUERY PLAN " + q.sql).first->c_str());
+      ov::bind_params(st, q);
+      while (st.step()) std::printf("  %s\n", st.text(3).c_str());
+    }
+    return 0;
+  });
+}
+
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   if (argc < 2) {
@@ -324,6 +419,8 @@ int main(int argc, char** argv) {
     return bench_deliver(std::stoi(arg(argc, argv, "--admin")), arg(argc, argv, "--to"), std::stoi(arg(argc, argv, "-n", "1000")));
   if (cmd == "streams") return bench_streams(argc, argv);
   if (cmd == "mail") return bench_mail(argc, argv);
+  if (cmd == "search") return bench_search(argc, argv);
+  if (cmd == "search-plan") return bench_search_plan(argc, argv);
   std::fprintf(stderr, "unknown benchmark %s\n", cmd.c_str());
   return 2;
 }

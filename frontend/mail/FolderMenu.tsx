@@ -71,13 +71,20 @@ function sameEntry(view: View, go: View): boolean {
 
 // --- the name dialog of create and rename -------------------------------------------------------
 
-interface NameAsk {
+export interface NameAsk {
   title: string;
+  /** The field's label; "Klasör adı" unless given. */
+  label?: string;
   initial: string;
   save: (name: string) => Promise<void>;
 }
 
 let askName: ((a: NameAsk) => void) | null = null;
+
+/** Asks for a name in the menu's name dialog (a service error stays in the dialog). */
+export function askForName(a: NameAsk): void {
+  askName?.(a);
+}
 
 function NameDialog({ ask, close }: { ask: NameAsk; close: () => void }) {
   const [name, setName] = useState(ask.initial);
@@ -98,7 +105,7 @@ function NameDialog({ ask, close }: { ask: NameAsk; close: () => void }) {
   return (
     <FormDialog title={ask.title} submitLabel={t("Kaydet")} canSubmit={!!name.trim() && !busy} onSubmit={() => void submit()} onClose={close}>
       <label className="field">
-        <span>{t("Klasör adı")}</span>
+        <span>{ask.label ?? t("Klasör adı")}</span>
         <input autoFocus maxLength={60} value={name} onChange={(e) => setName(e.target.value)} />
       </label>
       {error && (
@@ -436,8 +443,7 @@ export function FolderMenu() {
     go: { kind: "mail", folder: "inbox", virtual: "label", label: l.id },
   }));
 
-  const saved = useSavedSearchEntries(account, folders);
-  const savedEntries: Entry[] = saved.entries.map((x) => ({ ...x, icon: "⌕" }));
+  const savedEntries: Entry[] = useSavedSearchEntries(account, folders).map((x) => ({ ...x, icon: "⌕" }));
 
   const meter = storage.data ? storageMeter(storage.data) : null;
 
@@ -521,7 +527,6 @@ export function FolderMenu() {
         </button>
       </div>
       <NameDialogHost />
-      {saved.dialog}
     </nav>
   );
 }

@@ -2,12 +2,12 @@
 // its folder and hands the search to the list; its menu opens, renames and
 // deletes (with undo).
 
-import { useState, type ReactNode } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { errorText } from "../core/api";
 import { t } from "../core/i18n";
 import { useShell } from "../core/shell";
-import { FormDialog, openMenu, toast } from "../core/ui";
+import { openMenu, toast } from "../core/ui";
+import { askForName } from "./FolderMenu";
 import type { Folder } from "./folders";
 import { removeSavedSearch, renameSavedSearch, storeSavedSearches, useSavedSearches } from "./savedSearches";
 import { MAX_SAVED_NAME, type SavedSearch } from "./searchModel";
@@ -21,11 +21,10 @@ export interface SavedEntry {
   onMenu: (at: { x: number; y: number }) => void;
 }
 
-export function useSavedSearchEntries(account: string, folders: Folder[]): { entries: SavedEntry[]; dialog: ReactNode } {
+export function useSavedSearchEntries(account: string, folders: Folder[]): SavedEntry[] {
   const shell = useShell();
   const qc = useQueryClient();
   const list = useSavedSearches(account);
-  const [renaming, setRenaming] = useState<SavedSearch | null>(null);
 
   const open = (s: SavedSearch) => {
     const exists = s.folder.toLowerCase() === "inbox" || folders.some((f) => f.path === s.folder);
@@ -53,42 +52,20 @@ export function useSavedSearchEntries(account: string, folders: Folder[]): { ent
         at,
         [
           { label: t("Aç"), onSelect: () => open(s) },
-          { label: t("Adını değiştir"), onSelect: () => setRenaming(s) },
+          {
+            label: t("Adını değiştir"),
+            onSelect: () =>
+              askForName({
+                title: t("Kayıtlı aramanın adı"),
+                label: t("Arama adı"),
+                initial: s.name,
+                save: (name) => renameSavedSearch(qc, account, s.id, [...name.trim()].slice(0, MAX_SAVED_NAME).join("")),
+              }),
+          },
           { label: t("Sil"), danger: true, onSelect: () => remove(s) },
         ],
         s.name,
       ),
   }));
-  const dialog = renaming && <RenameDialog key={renaming.id} entry={renaming} account={account} onClose={() => setRenaming(null)} />;
-  return { entries, dialog };
-}
-
-function RenameDialog({ entry, account, onClose }: { entry: SavedSearch; account: string; onClose: () => void }) {
-  const qc = useQueryClient();
-  const [name, setName] = useState(entry.name);
-  const [error, setError] = useState("");
-  const [busy, setBusy] = useState(false);
-  const submit = async () => {
-    setBusy(true);
-    try {
-      await renameSavedSearch(qc, account, entry.id, name.trim());
-      onClose();
-    } catch (e) {
-      setError(errorText(e));
-      setBusy(false);
-    }
-  };
-  return (
-    <FormDialog title={t("Kayıtlı aramanın adı")} submitLabel={t("Kaydet")} canSubmit={!!name.trim() && !busy} onSubmit={() => void submit()} onClose={onClose}>
-      <label className="field">
-        <span>{t("Arama adı")}</span>
-        <input autoFocus maxLength={MAX_SAVED_NAME} value={name} onChange={(e) => setName(e.target.value)} />
-      </label>
-      {error && (
-        <p className="form-error" role="alert">
-          {error}
-        </p>
-      )}
-    </FormDialog>
-  );
+  return entries;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "auth/accounts.h"
 #include "mail/mailbox.h"
@@ -69,6 +70,12 @@ class SearchTest : public ::testing::Test {
   std::string account_;
 };
 
+// The connection caches statements by their text's address: the texts must outlive it.
+const char* kept(const std::string& sql) {
+  static std::set<std::string> texts;
+  return texts.insert(sql).first->c_str();
+}
+
 SearchSpec text(const std::string& q, TextScope scope = TextScope::sender_subject) {
   SearchSpec s;
   s.q = q;
@@ -128,7 +135,7 @@ TEST_F(SearchTest, TheStatementCarriesNoRequestTextOnlyParameters) {
     s.larger_bytes = 3;
     s.unseen = s.flagged = s.attachments = true;
     for (auto scope : {TextScope::sender_subject, TextScope::subject, TextScope::body, TextScope::everything})
-      for (auto plan : {Plan::hits_first, Plan::by_date})
+      for (auto plan : {Plan::hits_first, Plan::people_first, Plan::by_date})
         for (bool folder : {true, false}) {
           s.scope = scope;
           ov::SearchPlace place;
@@ -136,14 +143,14 @@ TEST_F(SearchTest, TheStatementCarriesNoRequestTextOnlyParameters) {
           if (folder) place.folder_id = 7;
           else place.folder_ids_json = "[1,2]";
           std::string match = ov::fts_match(h, scope);
-          auto q = ov::build_search(s, match, place, plan, 200);
+          auto q = ov::build_search(s, match, ov::people_match(s), place, plan, 200);
           EXPECT_EQ(q.sql.find(h), std::string::npos) << q.sql;
           EXPECT_EQ(q.sql.find("DROP"), std::string::npos) << q.sql;
           EXPECT_EQ(static_cast<size_t>(std::count(q.sql.begin(), q.sql.end(), '?')), q.params.size()) << q.sql;
           EXPECT_NE(q.sql.find("LIMIT ?"), std::string::npos);
           // The statement prepares and runs with the values bound.
           db_->read([&](ov::Conn& c) {
-            auto st = c.prepare(q.sql.c_str());
+            auto st = c.prepare(kept(q.sql));
             ov::bind_params(st, q);
             st.run();
             return 0;
@@ -158,27 +165,54 @@ TEST_F(SearchTest, BothPlansGiveTheSameRowsNewestFirst) {
     put(msg(i % 3 ? "Ayşe <ayse@x.example>" : "Mehmet <m@x.example>", "Rapor " + std::to_string(i),
             i % 2 ? "sevkiyat planı" : "bütçe", "Mon, " + day + " Feb 2026 " + std::to_string(10 + i % 10) + ":00:00 +0300"));
   }
-  for (auto q : {"rapor", "ayse", "mehmet rapor"}) {
-    std::string match = ov::fts_match(q, TextScope::sender_subject);
-    std::vector<std::string> rows[2];
-    for (auto plan : {Plan::hits_first, Plan::by_date}) {
+  struct Case {
+    std::string q, from;
+  } cases[] = {{"rapor", ""}, {"ayse", ""}, {"mehmet rapor", ""}, {"rapor", "ayşe"}, {"", "hme"}, {"", "x.exa"}};
+  for (auto& k : cases) {
+    SearchSpec spec = text(k.q);
+    spec.from = k.from;
+    std::string match = ov::fts_match(spec.q, spec.scope), people = ov::people_match(spec);
+    std::vector<std::vector<std::string>> rows;
+    for (auto plan : {Plan::hits_first, Plan::people_first, Plan::by_date}) {
+      if ((plan == Plan::hits_first && match.empty()) || (plan == Plan::people_first && people.empty())) continue;
+      rows.emplace_back();
       db_->read([&](ov::Conn& c) {
         ov::Folder f = ov::require_folder(c, account_, "inbox");
         ov::SearchPlace place;
         place.folder_id = f.id;
-        auto sq = ov::build_search(text(q), match, place, plan, 15);
-        auto st = c.prepare(sq.sql.c_str());
+        auto sq = ov::build_search(spec, match, people, place, plan, 15);
+        auto st = c.prepare(kept(sq.sql));
         ov::bind_params(st, sq);
-        while (st.step()) rows[plan == Plan::by_date].push_back(st.text(3) + "@" + std::to_string(st.i64(7)));
+        while (st.step()) rows.back().push_back(st.text(3) + "@" + std::to_string(st.i64(7)));
         return 0;
       });
     }
-    EXPECT_EQ(rows[0], rows[1]) << q;
-    EXPECT_FALSE(rows[0].empty()) << q;
+    ASSERT_GE(rows.size(), 2u) << k.q << k.from;
+    for (auto& r : rows) EXPECT_EQ(r, rows[0]) << k.q << " / " << k.from;
+    EXPECT_FALSE(rows[0].empty()) << k.q << " / " << k.from;
   }
   auto items = search(text("rapor")).items;
   ASSERT_EQ(items.size(), 40u);
   for (size_t i = 1; i < items.size(); ++i) EXPECT_GE(items[i - 1]["date"], items[i]["date"]);
+}
+
+TEST_F(SearchTest, SenderAndRecipientFiltersFindTheirTextAnywhereFolded) {
+  put(msg("Şükrü Işık <sukru.isik@kuzey.example>", "bir", "x"));
+  put(msg("Ayşe Kaya <ayse@ornek.test>", "iki", "x"));
+  struct Case {
+    std::string from, to;
+    std::vector<std::string> found;
+  } cases[] = {
+      {"şükrü", "", {"bir"}}, {"SUKRU ISIK", "", {"bir"}}, {"kru.is", "", {"bir"}}, {"yşe", "", {"iki"}},
+      {"ka", "", {"iki"}},  // two characters: no trigram, matched by the statement alone
+      {"ornek.test", "", {"iki"}}, {"", "deniz", {"iki", "bir"}}, {"kuzey", "deniz@", {"bir"}}, {"zzz", "", {}},
+  };
+  for (auto& c : cases) {
+    SearchSpec s;
+    s.from = c.from;
+    s.to = c.to;
+    EXPECT_EQ(subjects(s), c.found) << c.from << " / " << c.to;
+  }
 }
 
 TEST_F(SearchTest, DatesAreWholeDaysSinceInclusiveBeforeExclusive) {

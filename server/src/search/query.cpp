@@ -19,6 +19,12 @@ const char* columns_of(TextScope scope) {
   return "";
 }
 
+std::string quoted_phrase(const std::string& text) {
+  std::string out = "\"";
+  for (char ch : text) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+  return out + "\"";
+}
+
 bool has_word_char(const std::string& w) {
   for (unsigned char ch : w)
     if (ch >= 0x80 || std::isalnum(ch)) return true;
@@ -37,20 +43,41 @@ std::string fts_match(const std::string& q, TextScope scope) {
     std::string w = trim(part);
     // Punctuation alone is no word: the tokenizer would leave an empty phrase.
     if (w.empty() || !has_word_char(w)) continue;
-    std::string quoted = "\"";
-    for (char ch : w) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-    quoted += "\"*";
-    out += (out.empty() ? "" : " AND ") + std::string(columns_of(scope)) + " : " + quoted;
+    out += (out.empty() ? "" : " AND ") + std::string(columns_of(scope)) + " : " + quoted_phrase(w) + "*";
   }
   return out;
 }
 
-SqlQuery build_hit_count(const std::string& match, int64_t cap) {
+std::string people_match(const SearchSpec& spec) {
+  // The index keeps no positions, so the text is asked for as some of its trigrams (each of
+  // them must occur); the statement's own condition then checks the whole text.
+  constexpr size_t kMaxTrigrams = 8;
+  std::string out;
+  for (auto [column, text] : {std::pair<const char*, const std::string*>{"sender", &spec.from}, {"recipients", &spec.to}}) {
+    std::string folded = fold_turkish(*text);
+    std::vector<size_t> starts;  // where each character begins
+    for (size_t i = 0; i < folded.size(); ++i)
+      if ((static_cast<unsigned char>(folded[i]) & 0xC0) != 0x80) starts.push_back(i);
+    if (starts.size() < 3) continue;
+    starts.push_back(folded.size());
+    size_t windows = starts.size() - 3;
+    size_t step = (windows + kMaxTrigrams - 1) / kMaxTrigrams;
+    for (size_t w = 0; w < windows; w += step) {
+      std::string tri = folded.substr(starts[w], starts[w + 3] - starts[w]);
+      out += (out.empty() ? "" : " AND ") + std::string(column) + " : " + quoted_phrase(tri);
+    }
+  }
+  return out;
+}
+
+SqlQuery build_hit_count(HitIndex index, const std::string& match, int64_t cap) {
+  if (index == HitIndex::people)
+    return {"SELECT count(*) FROM (SELECT 1 FROM messages_people WHERE messages_people MATCH ? LIMIT ?)", {match, cap}};
   return {"SELECT count(*) FROM (SELECT 1 FROM messages_fts WHERE messages_fts MATCH ? LIMIT ?)", {match, cap}};
 }
 
-SqlQuery build_search(const SearchSpec& spec, const std::string& match, const SearchPlace& place, Plan plan,
-                      int64_t limit) {
+SqlQuery build_search(const SearchSpec& spec, const std::string& match, const std::string& people,
+                      const SearchPlace& place, Plan plan, int64_t limit) {
   SqlQuery out;
   auto& sql = out.sql;
   auto& p = out.params;
@@ -73,10 +100,16 @@ SqlQuery build_search(const SearchSpec& spec, const std::string& match, const Se
       p.emplace_back(fold_turkish(spec.q));
     } else {
       // The unary plus keeps the planner off the rowid when the date index is to be walked.
-      sql += plan == Plan::by_date ? " AND +id IN " : " AND id IN ";
+      sql += plan == Plan::hits_first ? " AND id IN " : " AND +id IN ";
       sql += "(SELECT rowid FROM messages_fts WHERE messages_fts MATCH ?)";
       p.emplace_back(match);
     }
+  }
+  if (!people.empty()) {
+    // The trigram index keeps no positions: it narrows the rows, the conditions below decide.
+    sql += plan == Plan::people_first ? " AND id IN " : " AND +id IN ";
+    sql += "(SELECT rowid FROM messages_people WHERE messages_people MATCH ?)";
+    p.emplace_back(people);
   }
   if (spec.unseen) sql += " AND seen = 0";
   if (spec.flagged) sql += " AND flagged = 1";

@@ -23,10 +23,12 @@ struct SearchSpec {
 };
 
 // How the rows are found.
-//   hits_first: every full-text hit is looked up and the hits are sorted by date (few hits);
-//   by_date:    the date index is walked, newest first, and each row is tested (many hits, or
-//               no query text) until the limit is reached.
-enum class Plan { hits_first, by_date };
+//   hits_first:   every full-text hit of the query text is looked up and the hits are sorted
+//                 by date (few hits);
+//   people_first: the same with the hits of the sender / recipient filters' trigram index;
+//   by_date:      the date index is walked, newest first, and each row is tested (many hits,
+//                 or nothing indexed to go by) until the limit is reached.
+enum class Plan { hits_first, people_first, by_date };
 
 // Where: one folder, or the account's messages (in the given folders when folder_ids is set).
 struct SearchPlace {
@@ -45,11 +47,18 @@ struct SqlQuery {
 // Empty when q holds no word or the scope is the subject (matched as a substring instead).
 std::string fts_match(const std::string& q, TextScope scope);
 
-// Counts full-text hits, stopping at cap: SELECT count(*) ... with the match and cap bound.
-SqlQuery build_hit_count(const std::string& match, int64_t cap);
+// The trigram query for the sender and recipient filters: each text of three characters or
+// more must occur in its column. Empty when neither has three; shorter texts are matched by
+// the statement alone.
+std::string people_match(const SearchSpec& spec);
+
+enum class HitIndex { text, people };
+// Counts an index's hits, stopping at cap: SELECT count(*) ... with the match and cap bound.
+SqlQuery build_hit_count(HitIndex index, const std::string& match, int64_t cap);
 
 // The search statement. Its columns are message_item_columns() followed by the folder path.
-SqlQuery build_search(const SearchSpec& spec, const std::string& match, const SearchPlace& place, Plan plan,
-                      int64_t limit);
+// match: fts_match() of the query text; people: people_match() of the filters.
+SqlQuery build_search(const SearchSpec& spec, const std::string& match, const std::string& people,
+                      const SearchPlace& place, Plan plan, int64_t limit);
 
 }  // namespace ov

@@ -58,18 +58,29 @@ void bind_params(Stmt& s, const SqlQuery& q) {
   }
 }
 
-Plan choose_plan(Conn& c, const std::string& match) {
-  SqlQuery q = build_hit_count(match, kHitsFirstBelow);
+namespace {
+
+bool few_hits(Conn& c, HitIndex index, const std::string& match) {
+  SqlQuery q = build_hit_count(index, match, kHitsFirstBelow);
   auto s = c.prepare(keep_sql(q.sql));
   bind_params(s, q);
   s.step();
-  return s.i64(0) < kHitsFirstBelow ? Plan::hits_first : Plan::by_date;
+  return s.i64(0) < kHitsFirstBelow;
+}
+
+}  // namespace
+
+Plan choose_plan(Conn& c, const std::string& match, const std::string& people) {
+  if (!match.empty() && few_hits(c, HitIndex::text, match)) return Plan::hits_first;
+  if (!people.empty() && few_hits(c, HitIndex::people, people)) return Plan::people_first;
+  return Plan::by_date;
 }
 
 SqlQuery search_statement(Conn& c, const std::string& account_id, const std::optional<Folder>& folder,
                           const SearchSpec& spec, const SearchLimits& limits, bool* partial) {
   std::string match = fts_match(spec.q, spec.scope);
-  Plan plan = match.empty() ? Plan::by_date : choose_plan(c, match);
+  std::string people = people_match(spec);
+  Plan plan = choose_plan(c, match, people);
   SearchPlace place;
   place.account_id = account_id;
   if (folder) {
@@ -82,7 +93,7 @@ SqlQuery search_statement(Conn& c, const std::string& account_id, const std::opt
       if (partial) *partial = true;
     }
   }
-  return build_search(spec, match, place, plan, limits.limit);
+  return build_search(spec, match, people, place, plan, limits.limit);
 }
 
 SearchResult run_search(Conn& c, const std::string& account_id, const std::optional<Folder>& folder,

@@ -41,8 +41,8 @@ struct SearchLimits {
 SearchResult run_search(Conn& c, const std::string& account_id, const std::optional<Folder>& folder,
                         const SearchSpec& spec, const SearchLimits& limits);
 
-// The plan run_search would choose for a full-text match (for tests and benchmarks).
-Plan choose_plan(Conn& c, const std::string& match);
+// The plan run_search chooses for the query text's and the filters' matches.
+Plan choose_plan(Conn& c, const std::string& match, const std::string& people);
 
 // The statement run_search would run and its parameters, for EXPLAIN QUERY PLAN.
 SqlQuery search_statement(Conn& c, const std::string& account_id, const std::optional<Folder>& folder,

@@ -344,7 +344,8 @@ CREATE TABLE invite_replies (
 )SQL",
       // 9: the full-text index folds Turkish letters as typed text is folded; message bodies
       // live beside the message rows, so that lists and searches touch only small rows; the
-      // whole-mailbox search walks the account's messages by date.
+      // whole-mailbox search walks the account's messages by date; a trigram index of the
+      // folded sender and recipients finds the sender and recipient filters' text anywhere.
       R"SQL(
 CREATE VIRTUAL TABLE messages_fts_tr USING fts5(
   subject, sender, recipients, body, attachment_names,
@@ -363,6 +364,17 @@ INSERT INTO message_bodies(message_pk, text_body, html_body) SELECT id, text_bod
 ALTER TABLE messages DROP COLUMN text_body;
 ALTER TABLE messages DROP COLUMN html_body;
 CREATE INDEX messages_by_account_date ON messages(account_id, date_ms, id);
+CREATE VIRTUAL TABLE messages_people USING fts5(sender, recipients, tokenize = 'trigram', detail = column);
+INSERT INTO messages_people(rowid, sender, recipients)
+  SELECT id, ov_fold(from_name || ' ' || from_addr), ov_fold(to_json || ' ' || cc_json || ' ' || bcc_json) FROM messages;
+CREATE TRIGGER messages_people_insert AFTER INSERT ON messages BEGIN
+  INSERT INTO messages_people(rowid, sender, recipients)
+    VALUES (new.id, ov_fold(new.from_name || ' ' || new.from_addr),
+            ov_fold(new.to_json || ' ' || new.cc_json || ' ' || new.bcc_json));
+END;
+CREATE TRIGGER messages_people_delete AFTER DELETE ON messages BEGIN
+  DELETE FROM messages_people WHERE rowid = old.id;
+END;
 )SQL",
   };
   return s;
