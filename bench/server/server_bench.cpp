@@ -11,6 +11,7 @@
 //                                           GET /search per kind of query (rare and common words, a
 //                                           sender, a date range, whole-mailbox and body searches)
 //   search-plan --data DIR --email E        the plan and the SQLite query plan of each of those
+//   search-time --data DIR --email E [-n N] in process, without HTTP: word searches under both plans
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -362,6 +363,51 @@ int bench_search(int argc, char** argv) {
   return 0;
 }
 
+// In process, without HTTP: each case's statement under each plan, p50/p99 over N runs.
+int bench_search_time(int argc, char** argv) {
+  int n = std::stoi(arg(argc, argv, "-n", "50"));
+  ov::Db db((std::filesystem::path(arg(argc, argv, "--data")) / "orvane.db").string());
+  std::string email = arg(argc, argv, "--email");
+  return db.read([&](ov::Conn& c) {
+    auto acc = ov::account_by_email(c, email);
+    if (!acc) return 1;
+    ov::Folder inbox = ov::require_folder(c, acc->id, "inbox");
+    static std::set<std::string> texts;
+    for (const char* q : {"haftalık", "rapor", "sevkiyat", "maliyet", "42424"}) {
+      for (auto scope : {ov::TextScope::sender_subject, ov::TextScope::body}) {
+        std::string match = ov::fts_match(q, scope);
+        for (auto plan : {ov::Plan::hits_first, ov::Plan::by_date}) {
+          ov::SearchSpec spec;
+          spec.q = q;
+          spec.scope = scope;
+          ov::SearchPlace place;
+          place.folder_id = inbox.id;
+          auto sq = ov::build_search(spec, match, "", place, plan, 200);
+          std::vector<double> t;
+          size_t rows = 0;
+          for (int i = 0; i < n; ++i) {
+            auto t0 = Clock::now();
+            auto st = c.prepare(texts.insert(sq.sql).first->c_str());
+            ov::bind_params(st, sq);
+            rows = 0;
+            while (st.step()) ++rows;
+            t.push_back(ms_since(t0));
+          }
+          std::printf("%s %s plan %d: %zu rows p50 %.2f ms p99 %.2f ms\n", q, scope == ov::TextScope::body ? "body" : "sender/subject",
+                      static_cast<int>(plan), rows, pct(t, 0.5), pct(t, 0.99));
+        }
+        auto cq = ov::build_hit_count(ov::HitIndex::text, match, 1000000);
+        auto t0 = Clock::now();
+        auto st = c.prepare(texts.insert(cq.sql).first->c_str());
+        ov::bind_params(st, cq);
+        st.step();
+        std::printf("  hits %lld counted in %.2f ms\n", static_cast<long long>(st.i64(0)), ms_since(t0));
+      }
+    }
+    return 0;
+  });
+}
+
 // For each case: the plan the search chose and SQLite's query plan of its statement.
 int bench_search_plan(int argc, char** argv) {
   ov::Db db((std::filesystem::path(arg(argc, argv, "--data")) / "orvane.db").string());
@@ -421,6 +467,7 @@ int main(int argc, char** argv) {
   if (cmd == "mail") return bench_mail(argc, argv);
   if (cmd == "search") return bench_search(argc, argv);
   if (cmd == "search-plan") return bench_search_plan(argc, argv);
+  if (cmd == "search-time") return bench_search_time(argc, argv);
   std::fprintf(stderr, "unknown benchmark %s\n", cmd.c_str());
   return 2;
 }
