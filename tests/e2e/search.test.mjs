@@ -268,6 +268,26 @@ describe("search", { skip: notBuilt || false }, () => {
     await reset();
   });
 
+  test("a twenty-first saved search is refused with the message and nothing is stored", async () => {
+    const twenty = Array.from({ length: 20 }, (_, i) => ({ id: `kayit${String(i).padStart(5, "0")}`, name: `Arama ${i}`, folder: "inbox", q: `konu${i}` }));
+    assert.equal((await api("PUT", acc("/user-prefs"), { savedSearches: twenty })).status, 200);
+    await page.context().close();
+    ({ page } = await mailPage(browser, host, { searchAll: false }));
+    await box().fill("rapor");
+    await expectRows(["Haftalık rapor"], "a search to save");
+    await page.getByRole("button", { name: "Aramayı kaydet" }).click();
+    const dlg = page.getByRole("dialog", { name: "Aramayı kaydet" });
+    await dlg.getByText("En çok 20 arama kaydedilebilir").waitFor();
+    assert.equal(await dlg.getByRole("button", { name: "Kaydet" }).isDisabled(), true);
+    await dlg.getByRole("button", { name: "Vazgeç" }).click();
+    const over = await api("PUT", acc("/user-prefs"), { savedSearches: [...twenty, { id: "fazlakayit", name: "21", folder: "inbox", q: "x" }] });
+    assert.equal(over.status, 400);
+    assert.equal((await api("GET", acc("/user-prefs"))).body.savedSearches.length, 20);
+    assert.equal((await api("PUT", acc("/user-prefs"), { savedSearches: [] })).status, 200);
+    await page.context().close();
+    ({ page } = await mailPage(browser, host, { searchAll: false }));
+  });
+
   test("a whole-mailbox search over more than 80 folders says it was limited", async () => {
     for (let i = 0; i < 80; i++) {
       const r = await api("POST", acc("/folders"), { name: `Klasör ${String(i).padStart(2, "0")}` });
