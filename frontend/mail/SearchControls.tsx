@@ -173,12 +173,12 @@ export function SearchFooter({ searchAll }: { searchAll: () => void }) {
 
 function Chip(p: { label: string; value?: string; on: boolean; onOpen: (el: HTMLButtonElement) => void; onRemove?: () => void; chipRef?: RefObject<HTMLButtonElement | null>; title?: string }) {
   return (
-    <span className={`chip${p.on ? " on" : ""}`}>
+    <span className={`filter-chip${p.on ? " on" : ""}`}>
       <button type="button" ref={p.chipRef} aria-pressed={p.on} title={p.title} onClick={(e) => p.onOpen(e.currentTarget)}>
         {p.value ? `${p.label}: ${p.value}` : p.label}
       </button>
       {p.on && p.onRemove && (
-        <button type="button" className="chip-remove" aria-label={t("{f} süzgecini kaldır", { f: p.label })} title={t("{f} süzgecini kaldır", { f: p.label })} onClick={p.onRemove}>
+        <button type="button" className="filter-chip-remove" aria-label={t("{f} süzgecini kaldır", { f: p.label })} title={t("{f} süzgecini kaldır", { f: p.label })} onClick={p.onRemove}>
           ×
         </button>
       )}
@@ -191,7 +191,7 @@ function Popover({ toggle, label, onClose, children }: { toggle: RefObject<HTMLE
   usePopover(ref, onClose, { toggle, followsFocus: false, opener: toggle.current });
   const r = toggle.current?.getBoundingClientRect();
   return (
-    <div ref={ref} className="chip-popover" role="dialog" aria-label={label} style={r ? { left: r.left, top: r.bottom + 4 } : undefined}>
+    <div ref={ref} className="filter-popover" role="dialog" aria-label={label} style={r ? { left: r.left, top: r.bottom + 4 } : undefined}>
       {children}
     </div>
   );
