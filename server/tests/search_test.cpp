@@ -206,6 +206,7 @@ TEST_F(SearchTest, SenderAndRecipientFiltersFindTheirTextAnywhereFolded) {
       {"şükrü", "", {"bir"}}, {"SUKRU ISIK", "", {"bir"}}, {"kru.is", "", {"bir"}}, {"yşe", "", {"iki"}},
       {"ka", "", {"iki"}},  // two characters: no trigram, matched by the statement alone
       {"ornek.test", "", {"iki"}}, {"", "deniz", {"iki", "bir"}}, {"kuzey", "deniz@", {"bir"}}, {"zzz", "", {}},
+      {"", "address", {}}, {"", "na", {}},  // what is stored about the recipients is not looked in
   };
   for (auto& c : cases) {
     SearchSpec s;

@@ -126,12 +126,13 @@ SqlQuery build_search(const SearchSpec& spec, const std::string& match, const st
     sql += " AND size > ?";
     p.emplace_back(*spec.larger_bytes);
   }
+  // The people index keeps the folded sender and recipient names and addresses of each row.
   if (!spec.from.empty()) {
-    sql += " AND instr(ov_fold(from_name || ' ' || from_addr), ?) > 0";
+    sql += " AND instr((SELECT sender FROM messages_people WHERE rowid = messages.id), ?) > 0";
     p.emplace_back(fold_turkish(spec.from));
   }
   if (!spec.to.empty()) {
-    sql += " AND instr(ov_fold(to_json || ' ' || cc_json || ' ' || bcc_json), ?) > 0";
+    sql += " AND instr((SELECT recipients FROM messages_people WHERE rowid = messages.id), ?) > 0";
     p.emplace_back(fold_turkish(spec.to));
   }
   sql += place.folder_id ? " ORDER BY date_ms DESC, uid DESC LIMIT ?" : " ORDER BY date_ms DESC, id DESC LIMIT ?";

@@ -365,13 +365,21 @@ ALTER TABLE messages DROP COLUMN text_body;
 ALTER TABLE messages DROP COLUMN html_body;
 CREATE INDEX messages_by_account_date ON messages(account_id, date_ms, id);
 CREATE VIRTUAL TABLE messages_people USING fts5(sender, recipients, tokenize = 'trigram', detail = column);
-INSERT INTO messages_people(rowid, sender, recipients)
-  SELECT id, ov_fold(from_name || ' ' || from_addr), ov_fold(to_json || ' ' || cc_json || ' ' || bcc_json) FROM messages;
 CREATE TRIGGER messages_people_insert AFTER INSERT ON messages BEGIN
   INSERT INTO messages_people(rowid, sender, recipients)
     VALUES (new.id, ov_fold(new.from_name || ' ' || new.from_addr),
-            ov_fold(new.to_json || ' ' || new.cc_json || ' ' || new.bcc_json));
+            ov_fold((SELECT group_concat(COALESCE(json_extract(a.value, '$.name'), '') || ' ' ||
+                                         COALESCE(json_extract(a.value, '$.address'), ''), ' ')
+                     FROM (SELECT value FROM json_each(new.to_json) UNION ALL SELECT value FROM json_each(new.cc_json)
+                           UNION ALL SELECT value FROM json_each(new.bcc_json)) a)));
 END;
+INSERT INTO messages_people(rowid, sender, recipients)
+  SELECT m.id, ov_fold(m.from_name || ' ' || m.from_addr),
+         ov_fold((SELECT group_concat(COALESCE(json_extract(a.value, '$.name'), '') || ' ' ||
+                                      COALESCE(json_extract(a.value, '$.address'), ''), ' ')
+                  FROM (SELECT value FROM json_each(m.to_json) UNION ALL SELECT value FROM json_each(m.cc_json)
+                        UNION ALL SELECT value FROM json_each(m.bcc_json)) a))
+  FROM messages m;
 CREATE TRIGGER messages_people_delete AFTER DELETE ON messages BEGIN
   DELETE FROM messages_people WHERE rowid = old.id;
 END;
