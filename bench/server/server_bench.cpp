@@ -339,7 +339,7 @@ const SearchCase kSearchCases[] = {
     {"common word (haftalık, about a fifth of the mail)", "folder=inbox&q=haftal%C4%B1k"},
     {"common word (rapor)", "folder=inbox&q=rapor"},
     {"sender filter (Ayşe)", "folder=inbox&from=Ay%C5%9Fe"},
-    {"sender filter nobody matches (whole folder read)", "folder=inbox&from=zzyzx"},
+    {"sender filter nobody matches", "folder=inbox&from=zzyzx"},
     {"date range (30 days, 200 newest)", "folder=inbox&since=2025-06-01&before=2025-07-01"},
     {"word and date range", "folder=inbox&q=rapor&since=2025-06-01&before=2025-07-01"},
     {"whole mailbox, common word", "all=1&q=rapor"},
