@@ -14,8 +14,8 @@ pw=Bench-Parola-2026
 curl -sf -X POST "http://127.0.0.1:$admin/accounts" -d "{\"email\":\"$email\",\"password\":\"$pw\",\"displayName\":\"Bench\"}" > /dev/null
 
 echo "== search on a 100 000-message account ($(nproc) CPUs)"
-for spec in "inbox ${FILL_INBOX:-80000}" "archive ${FILL_ARCHIVE:-20000}"; do
-  set -- $spec
+for fillset in "inbox ${FILL_INBOX:-80000}" "archive ${FILL_ARCHIVE:-20000}"; do
+  set -- $fillset
   "$server" fill --data "$dir/data" --to "$email" --count "$2" --folder "$1" |
     python3 -c 'import json,sys; d=json.load(sys.stdin); print("fill %s: %d messages in %.1f s" % (d["folder"], d["count"], d["seconds"]))'
 done
