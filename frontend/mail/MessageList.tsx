@@ -740,7 +740,13 @@ export function MessageList() {
             </div>
           </div>
         ) : null)}
-        {!body && searching && !wholeMailbox && !virtual && <SearchFooter searchAll={() => updateSettings({ searchAll: true })} />}
+        {!body && searching && !wholeMailbox && !virtual && (
+          <div role="row">
+            <div role="gridcell">
+              <SearchFooter searchAll={() => updateSettings({ searchAll: true })} />
+            </div>
+          </div>
+        )}
       </div>
     </div>
   );

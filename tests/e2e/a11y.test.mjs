@@ -57,6 +57,17 @@ const SCREENS = [
     },
   },
   {
+    name: "search results with the filter panel",
+    open: async (page) => {
+      const box = page.getByLabel("Postalarda ara: gönderen, konu, içerik…");
+      await box.fill("fatura");
+      await box.press("Enter");
+      await page.locator(".list-scroll .row").first().waitFor();
+      await page.getByRole("button", { name: /^Süzgeçler/ }).click();
+      await page.locator(".filter-button[aria-expanded=true]").waitFor();
+    },
+  },
+  {
     name: "shortcut sheet",
     open: async (page) => {
       await page.locator(".list-scroll").focus();

@@ -120,6 +120,8 @@ describe("search", { skip: notBuilt || false }, () => {
   });
 
   test("Ctrl+K focuses the box; one character keeps the folder list, two search with Turkish letters folded", async () => {
+    // The folder's four messages are listed before anything is typed.
+    await page.waitForFunction(() => document.querySelectorAll(".list .row .row-subject").length === 4);
     await page.locator(".list-scroll").click();
     await page.keyboard.press("Control+k");
     assert.equal(await box().evaluate((el) => el === document.activeElement), true);
