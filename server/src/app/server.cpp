@@ -25,6 +25,8 @@
 #include "http/live.h"
 #include "http/tls.h"
 #include "mail/correspondents.h"
+#include "delivery/queue.h"
+#include "delivery/tracking.h"
 #include "mail/followups.h"
 #include "mail/mime.h"
 #include "mail/store.h"
@@ -151,7 +153,11 @@ int run_server(const ServerConfig& cfg) {
   LiveHub hub(db, std::chrono::milliseconds(cfg.live_ping_ms));
   MailStore store(db, [&hub](const std::string& account, const std::string& type) { hub.publish_mail(account, type); });
   RateLimiter limiter(kSignInWindowMs);
-  ServiceContext ctx{db, store, hub, limiter};
+  // Reports about sent mail (read receipts) are noted as they are stored.
+  set_stored_hook(note_incoming_report);
+  // Mail for outside domains leaves through the outbound queue; its reports reach the live channel.
+  OutboundQueue outbound(db, [&hub](const std::string& account) { hub.publish_mail(account, "new"); });
+  ServiceContext ctx{db, store, hub, limiter, &outbound};
 
   if (cfg.demo) {
     auto info = seed_demo(db);
@@ -210,6 +216,7 @@ int run_server(const ServerConfig& cfg) {
     std::ofstream(tmp) << admin_url << "\n";
     fs::rename(tmp, addr_file);
   }
+  outbound.start();
   std::cout << "listening https://" << url_host(cfg.listen_host) << ":" << port << "/v1/" << std::endl;
   std::cout << "admin " << admin_url << std::endl;
 
@@ -241,6 +248,7 @@ int run_server(const ServerConfig& cfg) {
   std::cerr << "orvane-server: stopping\n";
   stopping = true;
   jobs.join();
+  outbound.stop();
 
   // Stop taking connections, end the event streams, let running requests finish, then
   // write the WAL back into the database.

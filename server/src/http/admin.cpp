@@ -1,5 +1,8 @@
 #include "http/admin.h"
 
+#include "delivery/queue.h"
+#include "delivery/tracking.h"
+#include "mail/mime.h"
 #include "mail/sending.h"
 #include "mail/suppression.h"
 #include "storage/settings.h"
@@ -72,6 +75,7 @@ void Admin::install(httplib::Server& svr) {
     if (ms < 0) throw bad_input("Saat yalnız ileri alınabilir.", "The clock only moves forward.");
     server_clock().advance_ms(ms);
     setting_put(ctx_.db, "clock_offset_ms", server_clock().offset_ms());
+    if (ctx_.outbound) ctx_.outbound->wake();  // retries that came due
     send_json(res, 200, {{"now", server_clock().now_ms()}, {"offsetMs", server_clock().offset_ms()}});
   }));
 
@@ -97,7 +101,12 @@ void Admin::install(httplib::Server& svr) {
     std::vector<std::string> to;
     for (size_t i = 0; i < req.get_param_value_count("to"); ++i) to.push_back(req.get_param_value("to", i));
     if (to.empty()) throw bad_input("'to' gerekli.", "'to' is required.");
-    auto results = ctx_.store.route(acc->id, req.body, to);
+    auto p = parse_message(req.body);
+    std::string mid = p ? p->message_id : "", subject = p ? p->subject : "";
+    auto results = ctx_.store.route(acc->id, req.body, to, [&](Conn& c, const std::vector<RouteResult>& r, int64_t oid) {
+      if (!mid.empty()) track_routed(c, acc->id, mid, subject, r, oid, server_clock().now_ms());
+    });
+    if (ctx_.outbound) ctx_.outbound->wake();
     json out = json::array();
     for (auto& r : results) out.push_back({{"address", r.address}, {"status", r.status}});
     send_json(res, 200, {{"results", out}});
@@ -124,6 +133,67 @@ void Admin::install(httplib::Server& svr) {
     });
     if (!raw) throw api_error(404, "not_found");
     res.set_content(*raw, "message/rfc822");
+  }));
+  // The next hop of mail for outside domains: {host, port}, or {host: null} to hold it.
+  svr.Put("/delivery/next-hop", G([this](const httplib::Request& req, httplib::Response& res) {
+    json body = parse_object_body(req);
+    if (!body.contains("host") || body["host"].is_null()) {
+      set_next_hop(ctx_.db, std::nullopt);
+    } else {
+      std::string host = req_string(body, "host", 253);
+      int64_t port = int_field(body, "port");
+      if (port < 1 || port > 65535) throw bad_input("'port' 1-65535 olmalı.", "'port' must be 1-65535.");
+      set_next_hop(ctx_.db, NextHop{host, static_cast<int>(port)});
+    }
+    if (ctx_.outbound) ctx_.outbound->wake();
+    send_no_content(res);
+  }));
+  // The outbound queue's recipients, newest first: {counts: {status: n}, items}.
+  svr.Get("/delivery/queue", G([this](auto&, httplib::Response& res) {
+    json out = ctx_.db.read([](Conn& c) {
+      json counts = json::object(), items = json::array();
+      auto s = c.prepare("SELECT status, COUNT(*) FROM delivery_recipients GROUP BY status LIMIT 20");
+      while (s.step()) counts[s.text(0)] = s.i64(1);
+      auto r = c.prepare("SELECT id, account_id, message_id, address, status, category, reason, attempts, next_at "
+                         "FROM delivery_recipients ORDER BY id DESC LIMIT 1000");
+      while (r.step())
+        items.push_back({{"id", r.i64(0)}, {"account", r.text(1)}, {"messageId", r.text(2)}, {"address", r.text(3)},
+                         {"status", r.text(4)}, {"category", r.opt_text(5) ? json(*r.opt_text(5)) : json(nullptr)},
+                         {"reason", r.opt_text(6) ? json(*r.opt_text(6)) : json(nullptr)}, {"attempts", r.i64(7)},
+                         {"nextAt", r.i64(8)}});
+      return json{{"counts", counts}, {"items", items}};
+    });
+    send_json(res, 200, out);
+  }));
+  // Known-bad hosts for the link check: {hosts: [{host, category?}]} (at most 10000).
+  svr.Put("/link-check/hosts", G([this](const httplib::Request& req, httplib::Response& res) {
+    json body = parse_object_body(req);
+    if (!body.contains("hosts") || !body["hosts"].is_array() || body["hosts"].size() > 10000)
+      throw bad_input("'hosts' bir liste olmalı.", "'hosts' must be a list.");
+    json list = json::array();
+    for (auto& h : body["hosts"]) {
+      if (!h.is_object() || !h.contains("host") || !h["host"].is_string() || h["host"].get<std::string>().empty() ||
+          h["host"].get<std::string>().size() > 253)
+        throw bad_input("Her kayıt bir 'host' taşımalı.", "Every entry needs a 'host'.");
+      json e = {{"host", lower_ascii(trim(h["host"].get<std::string>()))}};
+      if (h.contains("category") && h["category"].is_string()) e["category"] = utf8_truncate(h["category"].get<std::string>(), 60);
+      list.push_back(e);
+    }
+    setting_put(ctx_.db, "link_check.hosts", list);
+    send_no_content(res);
+  }));
+  // A verified brand logo: {domain, svg}.
+  svr.Put("/brand-logos", G([this](const httplib::Request& req, httplib::Response& res) {
+    json body = parse_object_body(req);
+    std::string domain = lower_ascii(trim(req_string(body, "domain", 253)));
+    std::string svg = req_string(body, "svg", 256 * 1024);
+    std::string hex = sha256_hex(domain + "\n" + svg).substr(0, 32);
+    ctx_.db.write([&](Conn& c) {
+      c.prepare("INSERT INTO brand_logos(domain, hex, svg) VALUES (?,?,?) "
+                "ON CONFLICT(domain) DO UPDATE SET hex = excluded.hex, svg = excluded.svg")
+          .args(domain, hex, svg).run();
+    });
+    send_json(res, 200, {{"hex", hex}});
   }));
   svr.Delete("/outbound", G([this](auto&, httplib::Response& res) {
     ctx_.db.write([](Conn& c) { c.exec("DELETE FROM outbound"); });

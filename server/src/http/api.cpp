@@ -213,6 +213,7 @@ void Api::install(httplib::Server& svr) {
   install_suggest(svr);
   install_search(svr);
   install_sent_alerts(svr);
+  install_delivery(svr);
   install_calendar(svr);
   install_contacts(svr);
   svr.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
@@ -392,7 +393,7 @@ json merge_user_prefs(json stored, const json& patch) {
   return stored;
 }
 
-static json load_prefs(Conn& c, const std::string& account_id) {
+json load_prefs(Conn& c, const std::string& account_id) {
   json out = default_user_prefs();
   auto s = c.prepare("SELECT json FROM user_prefs WHERE account_id = ?");
   s.args(account_id);

@@ -21,11 +21,14 @@ namespace ov {
 
 using json = nlohmann::json;
 
+class OutboundQueue;
+
 struct ServiceContext {
   Db& db;
   MailStore& store;
   LiveHub& hub;
   RateLimiter& limiter;
+  OutboundQueue* outbound = nullptr;  // woken when mail for outside domains is queued
 };
 
 // What an authenticated request carries.
@@ -110,6 +113,7 @@ class Api {
   void install_suggest(httplib::Server& svr);
   void install_search(httplib::Server& svr);
   void install_sent_alerts(httplib::Server& svr);
+  void install_delivery(httplib::Server& svr);
   void install_calendar(httplib::Server& svr);
   void install_contacts(httplib::Server& svr);
   // Sends a checked message now (POST …/send and the scheduled sender) and returns the answer body.
@@ -130,7 +134,12 @@ json pending_counts(Conn& c, const std::string& account_id);
 // Brings every snoozed message that is due back to its inbox; returns the accounts touched.
 std::vector<std::string> return_due_snoozes(Db& db);
 
+// The link-check answer {listed, category} for an address, from the operator's host list.
+json link_check_answer(Db& db, const std::string& url);
+
 json default_user_prefs();
+// The account's preference record with the defaults filled in.
+json load_prefs(Conn& c, const std::string& account_id);
 // Applies a partial preferences object onto the stored one; throws ApiError on bad input.
 json merge_user_prefs(json stored, const json& patch);
 

@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "auth/accounts.h"
+#include "delivery/queue.h"
+#include "delivery/tracking.h"
 #include "http/api.h"
 #include "mail/compose.h"
 #include "mail/detail.h"
@@ -137,8 +139,10 @@ json Api::send_now(const Account& account, const OutgoingMail& m) {
       return g;
     }
     for (auto& r : recipients) (find_suppression(c, r) ? g.suppressed : g.deliver_to).push_back(r);
-    if (!g.suppressed.empty())
+    if (!g.suppressed.empty()) {
       hold_outgoing(c, account.id, "BOUNCE_SUPPRESSED", g.suppressed, m.subject, kept.raw, now);
+      track_held(c, account.id, delivered.message_id, m.subject, g.suppressed, now);
+    }
     if (!g.deliver_to.empty()) record_send(c, account, now);
     return g;
   });
@@ -148,7 +152,13 @@ json Api::send_now(const Account& account, const OutgoingMail& m) {
   json sent = nullptr;
   std::optional<int64_t> sent_pk;
   if (!gate.deliver_to.empty()) {
-    auto results = ctx_.store.route(account.id, delivered.raw, gate.deliver_to);
+    // Each recipient's delivery is tracked from the moment it is routed; outside ones wait in
+    // the outbound queue.
+    auto results = ctx_.store.route(account.id, delivered.raw, gate.deliver_to,
+                                    [&](Conn& c, const std::vector<RouteResult>& r, int64_t outbound_id) {
+                                      track_routed(c, account.id, delivered.message_id, m.subject, r, outbound_id, now);
+                                    });
+    if (ctx_.outbound) ctx_.outbound->wake();
     for (auto& r : results) res.push_back({{"address", r.address}, {"status", r.status}});
     sent = ctx_.db.write([&](Conn& c) {
       StoreOptions opt;
@@ -156,6 +166,7 @@ json Api::send_now(const Account& account, const OutgoingMail& m) {
       opt.seen = true;
       Stored st = store_message(c, account.id, kept.raw, opt);
       sent_pk = st.message_pk;
+      link_sent_copy(c, account.id, delivered.message_id, st.message_pk);
       if (m.reply_source) {
         // The message answered gets its flag; one that is gone meanwhile changes nothing.
         auto f = find_folder(c, account.id, m.reply_source->folder);
@@ -281,7 +292,7 @@ void Api::install_compose(httplib::Server& svr) {
     send_json(ar.res, 200, {{"uid", uid}});
   });
 
-  // Sends: local recipients get the message at once, outside domains go on the outbound list,
+  // Sends: local recipients get the message at once, outside domains go to the outbound queue,
   // and a copy (with Bcc) is kept in Sent. A suspended account or domain sends nothing; over a
   // daily limit the message is held; suppressed recipients are held back from the others.
   // A repeated sendId answers the first attempt's result and sends nothing again.

@@ -6,6 +6,7 @@
 
 #include "calendar/events.h"
 #include "calendar/invite.h"
+#include "delivery/reports.h"
 #include "mail/html_bounds.h"
 #include "mail/mailbox.h"
 #include "mail/mime.h"
@@ -158,6 +159,14 @@ std::optional<json> message_detail(Conn& c, const Folder& f, int64_t uid) {
             {"listId", opt(s, 23)}};
   if (!s.text(7).empty()) d["from"] = {{"name", s.text(6)}, {"address", s.text(7)}};
   if (!s.is_null(19)) d["priority"] = s.text(19);
+  // A delivery status notification: its report part (or a mail system's sender) says so.
+  bool report = false;
+  for (auto& p : parts) report = report || p.type == "message/delivery-status" || p.type == "message/global-delivery-status";
+  std::string from_local = lower_ascii(s.text(7).substr(0, s.text(7).find('@')));
+  if (report || from_local == "mailer-daemon" || from_local == "postmaster") {
+    if (!raw) raw = message_raw(c, f, uid).value_or("");
+    if (auto r = parse_delivery_report(*raw)) d["deliveryReport"] = *r;
+  }
   if (auto ics = message_calendar_text(c, f, uid))
     if (auto inv = parse_invite(*ics)) {
       d["invite"] = invite_json(*inv);

@@ -101,6 +101,15 @@ static std::string addresses_text(const std::vector<MailAddress>& v) {
   return out;
 }
 
+namespace {
+StoredHook& stored_hook() {
+  static StoredHook h;
+  return h;
+}
+}  // namespace
+
+void set_stored_hook(StoredHook hook) { stored_hook() = std::move(hook); }
+
 Stored store_message(Conn& c, const std::string& account_id, const std::string& raw,
                      const StoreOptions& opt) {
   auto parsed = parse_message(raw);
@@ -182,7 +191,9 @@ Stored store_message(Conn& c, const std::string& account_id, const std::string& 
   note_correspondents(c, account_id, {folder->role, acc->email, category, p.from, p.to, p.cc, p.bcc, date});
   if (!p.in_reply_to.empty() || !p.references.empty())
     note_reply(c, account_id, folder->role.value_or(""), p.in_reply_to, p.references, uid, now);
-  return Stored{account_id, folder->path, uid, folder->uid_validity, pk, thread};
+  Stored stored{account_id, folder->path, uid, folder->uid_validity, pk, thread};
+  if (stored_hook()) stored_hook()(c, account_id, raw, stored, now);
+  return stored;
 }
 
 Stored MailStore::deliver(const std::string& address, const std::string& raw, StoreOptions opt) {
@@ -197,7 +208,7 @@ Stored MailStore::deliver(const std::string& address, const std::string& raw, St
 }
 
 std::vector<RouteResult> MailStore::route(const std::string& from_account_id, const std::string& raw,
-                                          const std::vector<std::string>& recipients) {
+                                          const std::vector<std::string>& recipients, const RouteHook& hook) {
   std::vector<RouteResult> results;
   std::vector<std::string> notify;
   db_.write([&](Conn& c) {
@@ -225,6 +236,7 @@ std::vector<RouteResult> MailStore::route(const std::string& from_account_id, co
         results.push_back({addr, "outbound"});
       }
     }
+    int64_t outbound_id = 0;
     if (!outside.empty()) {
       auto p = parse_message(raw);
       c.prepare("INSERT INTO outbound(account_id, mail_from, recipients, subject, raw, created_at) "
@@ -232,7 +244,9 @@ std::vector<RouteResult> MailStore::route(const std::string& from_account_id, co
           .args(from->id, from->email, nlohmann::json(outside).dump(), p ? p->subject : std::string(),
                 std::string_view(raw), server_clock().now_ms())
           .run();
+      outbound_id = c.last_insert_id();
     }
+    if (hook) hook(c, results, outbound_id);
     if (!unknown.empty()) {
       int64_t now = server_clock().now_ms();
       for (auto& u : unknown) add_suppression(c, u, kReasonNoSuchUser, now);

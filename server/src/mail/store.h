@@ -34,6 +34,8 @@ Folder ensure_folder(Conn& c, const std::string& account_id, const std::string& 
 // Resolves a folder named by path or by role word ("inbox", "INBOX", "sent", ...).
 std::optional<Folder> find_folder(Conn& c, const std::string& account_id, const std::string& name);
 
+struct Stored;
+
 struct StoreOptions {
   std::string folder = "inbox";
   bool seen = false, flagged = false, answered = false, draft = false;
@@ -46,6 +48,12 @@ struct Stored {
   std::string thread_id;
 };
 
+// Something that must learn of every stored message inside its transaction (reports about
+// sent mail coming back). Registered once at start.
+using StoredHook = std::function<void(Conn& c, const std::string& account_id, const std::string& raw, const Stored& st,
+                                      int64_t now_ms)>;
+void set_stored_hook(StoredHook hook);
+
 // Stores one message in an account's folder inside the caller's transaction. Throws ApiError
 // for bytes that are not a message, an unknown folder, or a full mailbox.
 Stored store_message(Conn& c, const std::string& account_id, const std::string& raw,
@@ -55,6 +63,8 @@ struct RouteResult {
   std::string address;
   std::string status;  // "internal", "outbound", "no_such_user"
 };
+// Runs inside route's transaction with the results and the outbound row (0 when none).
+using RouteHook = std::function<void(Conn& c, const std::vector<RouteResult>& results, int64_t outbound_id)>;
 
 class MailStore {
  public:
@@ -64,9 +74,9 @@ class MailStore {
   // Delivers a message that arrived from outside to the inbox of a local address.
   Stored deliver(const std::string& address, const std::string& raw, StoreOptions opt = {});
   // Routes a message a local account sends: local recipients get it at once, the rest is
-  // recorded as outbound mail (this server sends nothing out).
+  // recorded as outbound mail for the outbound queue.
   std::vector<RouteResult> route(const std::string& from_account_id, const std::string& raw,
-                                 const std::vector<std::string>& recipients);
+                                 const std::vector<std::string>& recipients, const RouteHook& hook = {});
 
  private:
   Db& db_;

@@ -52,15 +52,8 @@ std::string header_block(const std::string& raw) {
 
 }  // namespace
 
-namespace {
-
-// A multipart/report (RFC 3464) from the service's mail system to `sender`.
-struct Report {
-  std::string subject_tr, text, action, status, diagnostic;
-};
-
-std::string report_message(const std::string& sender, const std::vector<std::string>& recipients,
-                           const std::string& original_raw, int64_t now_ms, const Report& r) {
+std::string dsn_message(const std::string& sender, const std::string& subject_tr, const std::string& text,
+                        const std::vector<DsnEntry>& entries, const std::string& original_raw, int64_t now_ms) {
   std::string domain = domain_of(sender);
   if (domain.empty()) domain = "orvane.local";
   auto parsed = parse_message(original_raw);
@@ -68,53 +61,53 @@ std::string report_message(const std::string& sender, const std::vector<std::str
   std::string boundary = "=_rapor_" + random_alnum(16);
   std::string date = rfc5322_date(now_ms);
   std::string status = "Reporting-MTA: dns; " + domain + "\r\nArrival-Date: " + date + "\r\n";
-  for (auto& f : recipients) {
-    status += "\r\nFinal-Recipient: rfc822; " + f + "\r\nAction: " + r.action + "\r\nStatus: " + r.status + "\r\n";
-    if (!r.diagnostic.empty()) {
-      std::string d = r.diagnostic;  // "{}" stands for the recipient
-      if (auto at = d.find("{}"); at != std::string::npos) d.replace(at, 2, f);
-      status += "Diagnostic-Code: smtp; " + d + "\r\n";
-    }
+  auto one_line = [](std::string v) {
+    for (char& ch : v)
+      if (ch == '\r' || ch == '\n') ch = ' ';
+    return v;
+  };
+  for (auto& e : entries) {
+    status += "\r\nFinal-Recipient: rfc822; " + e.address + "\r\nAction: " + e.action + "\r\nStatus: " + e.status + "\r\n";
+    if (!e.remote_mta.empty()) status += "Remote-MTA: dns; " + one_line(e.remote_mta) + "\r\n";
+    if (!e.diagnostic.empty()) status += "Diagnostic-Code: smtp; " + one_line(e.diagnostic) + "\r\n";
+    if (e.retry_until_ms) status += "Will-Retry-Until: " + rfc5322_date(*e.retry_until_ms) + "\r\n";
   }
   return "From: " + encode_header_text("Posta Sistemi") + " <mailer-daemon@" + domain + ">\r\n" +
          "To: <" + sender + ">\r\n" +
-         "Subject: " + encode_header_text(r.subject_tr + ": " + (subject.empty() ? "(konu yok)" : subject)) + "\r\n" +
+         "Subject: " + encode_header_text(subject_tr + ": " + (subject.empty() ? "(konu yok)" : subject)) + "\r\n" +
          "Date: " + date + "\r\n" +
          "Message-ID: <report." + random_alnum(20) + "@" + domain + ">\r\n" +
          "Auto-Submitted: auto-replied\r\n"
          "MIME-Version: 1.0\r\n"
          "Content-Type: multipart/report; report-type=delivery-status; boundary=\"" + boundary + "\"\r\n\r\n" +
          "--" + boundary + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" +
-         r.text + "\r\n--" + boundary + "\r\nContent-Type: message/delivery-status\r\n\r\n" + status + "\r\n--" +
+         text + "\r\n--" + boundary + "\r\nContent-Type: message/delivery-status\r\n\r\n" + status + "\r\n--" +
          boundary + "\r\nContent-Type: text/rfc822-headers\r\n\r\n" + header_block(original_raw) + "\r\n--" +
          boundary + "--\r\n";
 }
 
-}  // namespace
-
 std::string bounce_message(const std::string& sender, const std::vector<std::string>& failed,
                            const std::string& original_raw, int64_t now_ms) {
-  Report r;
-  r.subject_tr = "Teslim edilemedi";
-  r.text = "Postanız aşağıdaki alıcılara teslim edilemedi.\r\n"
-           "Your message could not be delivered to the recipients below.\r\n\r\n";
-  for (auto& f : failed) r.text += "  " + f + ": " + kReasonNoSuchUser + " (Recipient address not found)\r\n";
-  r.action = "failed";
-  r.status = "5.1.1";
-  r.diagnostic = "550 5.1.1 <{}>: Recipient address not found";
-  return report_message(sender, failed, original_raw, now_ms, r);
+  std::string text = "Postanız aşağıdaki alıcılara teslim edilemedi.\r\n"
+                     "Your message could not be delivered to the recipients below.\r\n\r\n";
+  std::vector<DsnEntry> entries;
+  for (auto& f : failed) {
+    text += "  " + f + ": " + kReasonNoSuchUser + " (Recipient address not found)\r\n";
+    entries.push_back({f, "failed", "5.1.1", "550 5.1.1 <" + f + ">: Recipient address not found", "", std::nullopt});
+  }
+  return dsn_message(sender, "Teslim edilemedi", text, entries, original_raw, now_ms);
 }
 
 std::string delivered_report(const std::string& sender, const std::vector<std::string>& delivered,
                              const std::string& original_raw, int64_t now_ms) {
-  Report r;
-  r.subject_tr = "Teslim edildi";
-  r.text = "Postanız aşağıdaki alıcılara teslim edildi.\r\n"
-           "Your message was delivered to the recipients below.\r\n\r\n";
-  for (auto& f : delivered) r.text += "  " + f + "\r\n";
-  r.action = "delivered";
-  r.status = "2.0.0";
-  return report_message(sender, delivered, original_raw, now_ms, r);
+  std::string text = "Postanız aşağıdaki alıcılara teslim edildi.\r\n"
+                     "Your message was delivered to the recipients below.\r\n\r\n";
+  std::vector<DsnEntry> entries;
+  for (auto& f : delivered) {
+    text += "  " + f + "\r\n";
+    entries.push_back({f, "delivered", "2.0.0", "", "", std::nullopt});
+  }
+  return dsn_message(sender, "Teslim edildi", text, entries, original_raw, now_ms);
 }
 
 }  // namespace ov

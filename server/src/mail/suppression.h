@@ -26,6 +26,14 @@ bool remove_suppression(Conn& c, const std::string& address);
 std::string suppression_reason_text(const std::string& reason, Lang lang);
 
 // A multipart/report (RFC 3464) telling `sender` that `failed` could not be reached.
+// A delivery status notification (multipart/report, RFC 3464) from the service's mail system
+// to `sender` about `original_raw`, one entry per recipient.
+struct DsnEntry {
+  std::string address, action, status, diagnostic, remote_mta;
+  std::optional<int64_t> retry_until_ms;
+};
+std::string dsn_message(const std::string& sender, const std::string& subject_tr, const std::string& text,
+                        const std::vector<DsnEntry>& entries, const std::string& original_raw, int64_t now_ms);
 std::string bounce_message(const std::string& sender, const std::vector<std::string>& failed,
                            const std::string& original_raw, int64_t now_ms);
 // The same report telling `sender` that `delivered` received the message (a delivery

@@ -384,6 +384,46 @@ CREATE TRIGGER messages_people_delete AFTER DELETE ON messages BEGIN
   DELETE FROM messages_people WHERE rowid = old.id;
 END;
 )SQL",
+      // Delivery tracking: each recipient of sent mail, the outbound queue's state, the seen
+      // marks of the alerts, read receipts kept for the tidy, brand logos.
+      R"SQL(
+CREATE TABLE delivery_recipients (
+  id          INTEGER PRIMARY KEY,
+  account_id  TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  message_id  TEXT NOT NULL,
+  subject     TEXT NOT NULL DEFAULT '',
+  sent_pk     INTEGER,               -- messages.id of the copy in Sent
+  outbound_id INTEGER,               -- outbound.id while the message leaves this server
+  address     TEXT NOT NULL,
+  status      TEXT NOT NULL,         -- pending, sending, deferred, delivered, bounced, quarantined, internal
+  category    TEXT,
+  reason      TEXT,
+  attempts    INTEGER NOT NULL DEFAULT 0,
+  warned      INTEGER NOT NULL DEFAULT 0,
+  next_at     INTEGER NOT NULL,
+  sent_at     INTEGER NOT NULL,
+  updated_at  INTEGER NOT NULL,
+  read_at     INTEGER
+);
+CREATE INDEX delivery_recipients_queue ON delivery_recipients(status, next_at);
+CREATE INDEX delivery_recipients_sent ON delivery_recipients(sent_pk);
+CREATE INDEX delivery_recipients_message ON delivery_recipients(account_id, message_id);
+CREATE INDEX delivery_recipients_address ON delivery_recipients(account_id, address, sent_at);
+CREATE TABLE delivery_seen (
+  account_id TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+  failed_at  INTEGER NOT NULL DEFAULT 0,
+  read_at    INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE receipt_messages (
+  message_pk INTEGER PRIMARY KEY REFERENCES messages(id) ON DELETE CASCADE,
+  account_id TEXT NOT NULL
+);
+CREATE TABLE brand_logos (
+  domain TEXT PRIMARY KEY,
+  hex    TEXT NOT NULL UNIQUE,
+  svg    BLOB NOT NULL
+);
+)SQL",
   };
   return s;
 }
