@@ -6,6 +6,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { useDarkTheme } from "../core/appearance";
 import { t } from "../core/i18n";
 import { contentHeight, FRAME_SANDBOX, frameDocument, linkOfEvent } from "./bodyFrame";
+import { linkDisguised } from "./linkDisguise";
 
 export function BodyFrame({
   html,
@@ -19,7 +20,8 @@ export function BodyFrame({
   text?: string;
   remote: boolean;
   textSize: "small" | "normal" | "large";
-  onLink: (href: string, text: string) => void;
+  /** `disguised`: an IBAN or telephone link drawn so that its text may not be what the reader sees. */
+  onLink: (href: string, text: string, disguised: boolean) => void;
   onHover: (href: string | null) => void;
 }) {
   const ref = useRef<HTMLIFrameElement>(null);
@@ -48,7 +50,7 @@ export function BodyFrame({
         if (!el) return;
         e.preventDefault();
         const link = linkOfEvent(e.target);
-        if (link) handlers.current.onLink(link.href, link.text);
+        if (link) handlers.current.onLink(link.href, link.text, /^\s*(iban|tel):/i.test(link.href) && linkDisguised(el));
       });
       on(d, "auxclick", (e) => e.preventDefault());
       on(d, "submit", (e) => e.preventDefault());

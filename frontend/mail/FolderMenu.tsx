@@ -25,8 +25,9 @@ import {
   type Folder,
 } from "./folders";
 import { DRAG_TYPE } from "./listModel";
-import { storageQuery } from "./queries";
+import { sentAlertsQuery, storageQuery } from "./queries";
 import { useSavedSearchEntries } from "./savedSearchNav";
+import { normaliseAlerts } from "./sentAlerts";
 
 const ICONS: Record<string, string> = { inbox: "✉", drafts: "✎", sent: "➤", archive: "▤", junk: "⚠", trash: "✕" };
 const EXPAND_ON_DRAG_MS = 700;
@@ -144,6 +145,8 @@ export function FolderMenu() {
   const compact = s.navCollapsed;
 
   const storage = useQuery({ ...storageQuery(account), enabled: !!acc });
+  const alerts = useQuery({ ...sentAlertsQuery(account), enabled: !!acc && !acc.needsReauth });
+  const failedCount = normaliseAlerts(alerts.data).failed.count;
   const prefs = qc.getQueryData<{ labels?: Array<{ id: string; name: string; color?: string }> }>(qk.userPrefs(account));
   const labels = Array.isArray(prefs?.labels) ? prefs!.labels : [];
 
@@ -406,7 +409,10 @@ export function FolderMenu() {
   const drafts = byRole("drafts");
   if (drafts) top.push(folderEntry(drafts, "total"));
   const sent = byRole("sent");
-  if (sent) top.push({ ...folderEntry(sent), count: undefined });
+  if (sent) {
+    const failed = failedCount;
+    top.push({ ...folderEntry(sent), count: failed || undefined, countStyle: "error", countTitle: failed ? t("{n} posta iletilemedi", { n: failed }) : undefined });
+  }
 
   const other: Entry[] = [];
   const archive = byRole("archive");

@@ -18,6 +18,7 @@ import { openMessageWindow } from "../core/windows";
 import { actionsFor, pendingMarks } from "./actions";
 import { Avatar } from "./avatar";
 import { mailExtensions } from "./extensions";
+import { SentTag, useSentStates } from "./SentTag";
 import { emptyFolder, markAllRead } from "./folderOps";
 import { findFolder, folderLabel, isSnooze, type Folder } from "./folders";
 import {
@@ -127,6 +128,7 @@ export function MessageList() {
 
   const sentLike = !virtual && (shell.folderPath("sent") === folder || shell.folderPath("drafts") === folder || currentFolder?.role === "sent" || currentFolder?.role === "drafts");
   const threads = s.threads && !virtual && !searching;
+  const isSentFolder = !virtual && !searching && (shell.folderPath("sent") === folder || currentFolder?.role === "sent");
 
   const rows = useMemo(
     () =>
@@ -143,6 +145,7 @@ export function MessageList() {
   );
 
   useEffect(() => setSelection((x) => pruneChecks(x, rows)), [rows]);
+  const sentStates = useSentStates(account, rows, isSentFolder);
 
   const selectedKey = shell.sel ? rowKey(shell.sel.account, shell.sel.folder, shell.sel.uid) : null;
   const selectedIndex = selectedKey ? rows.findIndex((r) => r.key === selectedKey) : -1;
@@ -706,6 +709,7 @@ export function MessageList() {
                       {r.item.hasAttachments && <span className="tag">{t("Ek")}</span>}
                       {r.item.answered && <span className="tag">{t("Yanıtlandı")}</span>}
                       {r.item.flagged && <span className="tag star">{t("Yıldızlı")}</span>}
+                      {isSentFolder && <SentTag state={sentStates.get(r.item.uid)} />}
                     </div>
                   </div>
                   <div className="row-hover" role="gridcell" onClick={(e) => e.stopPropagation()}>

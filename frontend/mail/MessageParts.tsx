@@ -37,7 +37,7 @@ export function AttachedMessages({
   messages?: AttachedMessage[];
   remote: boolean;
   textSize: "small" | "normal" | "large";
-  onLink: (href: string, text: string) => void;
+  onLink: (href: string, text: string, disguised: boolean) => void;
   onHover: (href: string | null) => void;
 }) {
   if (!messages?.length) return null;

@@ -364,6 +364,8 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
     );
   }
 
+  const onLink = (href: string, text: string, disguised?: boolean) =>
+    void openBodyLink(href, text, { account, disguised, openCompose: (init) => shell.openCompose({ account, ...init }) });
   const slot = (name: PaneSlot) => mailExtensions.sectionsOf(name, paneCtx!).map((n, i) => <div key={`${name}${i}`}>{n}</div>);
   const conv = Array.isArray(thread.data) ? thread.data : [];
   const name = d.from?.name || d.from?.address || t("(gönderen yok)");
@@ -565,7 +567,7 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
           remote={remote}
           textSize={s.textSize}
           onHover={setHovered}
-          onLink={(href, text) => void openBodyLink(href, text, (init) => shell.openCompose({ account, ...init }))}
+          onLink={onLink}
         />
       </div>
       <AttachedMessages
@@ -573,7 +575,7 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
         remote={remote}
         textSize={s.textSize}
         onHover={setHovered}
-        onLink={(href, text) => void openBodyLink(href, text, (init) => shell.openCompose({ account, ...init }))}
+        onLink={onLink}
       />
       <VcardCards ctx={paneCtx!} />
       {slot("afterBody")}

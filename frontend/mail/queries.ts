@@ -137,3 +137,15 @@ export function starredQuery(account: string) {
     },
   };
 }
+
+/** The account's sent alerts: fresh for 30 s, polled every 120 s and on focus, never retried. */
+export function sentAlertsQuery(account: string) {
+  return {
+    queryKey: qk.sentAlerts(account),
+    queryFn: () => get<unknown>(`${accPath(account)}/sent-alerts`, { timeoutMs: 60000 }),
+    staleTime: 30000,
+    refetchInterval: 120000,
+    refetchOnWindowFocus: true,
+    retry: false,
+  };
+}

@@ -201,7 +201,9 @@ json delivery_alerts(Conn& c, const std::string& account_id, const json& ui, int
     if (delayed_only ? !notify_delayed : !notify_failed) continue;
     bool is_unseen = it.changed > failed_seen;
     if (is_unseen) ++unseen;
-    failed.push_back({{"id", it.id}, {"toast", is_unseen}, {"subject", it.subject}, {"time", it.time},
+    // A card is offered for what changed in the last three days; the page remembers dismissals.
+    bool toast = it.changed > now_ms - 3LL * 86400000;
+    failed.push_back({{"id", it.id}, {"toast", toast}, {"subject", it.subject}, {"time", it.time},
                       {"delayedOnly", delayed_only}, {"unseen", is_unseen}, {"recipients", it.recipients}});
   }
   json reads = json::array();
