@@ -22,12 +22,16 @@ import { BodyFrame } from "./BodyFrame";
 import { remoteImagesAllowed, scrubBody, withTrustedSender } from "./bodyFrame";
 import { mailExtensions, type PaneContext, type PaneSlot } from "./extensions";
 import { folderLabel, isRole, sameFolder, type Folder } from "./folders";
+import { DeliveryPanel, deliveryPanelShown, toggleDeliveryPanel } from "./DeliveryPanel";
+import { DeliveryReportCard, showsReport } from "./DeliveryReportCard";
+import { InspectChips } from "./InspectChips";
 import { InviteCard } from "./InviteCard";
 import { openBodyLink } from "./links";
 import { listBridge } from "./listBridge";
 import { rowKey, type Address } from "./listModel";
 import { AttachedMessages, BodyCutNote } from "./MessageParts";
 import { openMovePicker } from "./MovePicker";
+import { showSource } from "./SourceDialog";
 import { emlFileName, escapeHtml, fromOutside, printDocument, recipientSummary, unsubscribeTarget } from "./paneModel";
 import { accPath, messageQuery, threadQuery, type Detail } from "./queries";
 import { VcardCards } from "./VcardCards";
@@ -310,6 +314,8 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
       { label: t("Göndereni engelle"), disabled: !sender, onSelect: () => void senderList("blacklist") },
     );
     items.push(...mailExtensions.paneMenuItems(paneCtx!));
+    if (inSent) items.push({ label: deliveryPanelShown() ? t("Teslim durumunu gizle") : t("Teslim durumunu göster"), onSelect: toggleDeliveryPanel });
+    items.push({ label: t("Kaynağı göster"), onSelect: () => void showSource(account, folder, uid, d.subject ?? "") });
     if (d.listUnsubscribe) items.push({ label: t("Abonelikten çık"), onSelect: () => void unsubscribe() });
     items.push({ label: t("Yazdır"), hint: "Ctrl+P", onSelect: () => printMessage(d, remote) }, { label: t("İndir (.eml)"), onSelect: () => void saveEml() });
     openMenu(el, items, t("Diğer"));
@@ -552,15 +558,19 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
         )}
       </div>
 
+      {inSent && <DeliveryPanel ctx={paneCtx!} />}
       {slot("delivery")}
+      <InspectChips ctx={paneCtx!} />
       {slot("codes")}
+      <DeliveryReportCard ctx={paneCtx!} onLink={onLink} />
       {slot("report")}
       <Attachments ctx={paneCtx!} />
       {slot("attachments")}
       <InviteCard ctx={paneCtx!} />
       {slot("invite")}
       {d.bodyCut && <BodyCutNote onSave={() => void saveEml()} />}
-      <div className="message-body">
+      {/* A delivery report's own body stays behind its card's toggle. */}
+      <div className="message-body" hidden={showsReport(d.deliveryReport)}>
         <BodyFrame
           html={d.html}
           text={d.text}

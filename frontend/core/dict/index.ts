@@ -18,6 +18,7 @@ import live from "./live";
 import composeFields from "./composeFields";
 import composeWindows from "./composeWindows";
 import quickReply from "./quickReply";
+import delivery from "./delivery";
 import settings from "./settings";
 import keyboard from "./keyboard";
 import launch from "./launch";
@@ -25,7 +26,7 @@ import launch from "./launch";
 // Order: core (boot, shared UI, service client), prefs (preferences and their
 // choices), sign-in, mail, reading, compose, organizer, administration,
 // settings. Each area adds its part here in that place.
-const PARTS: Dictionary[] = [core, prefs, signin, mail, mailbox, search, reading, attachments, compose, composeFields, composeWindows, quickReply, live, launch, areas, settings, keyboard];
+const PARTS: Dictionary[] = [core, prefs, signin, mail, mailbox, search, reading, attachments, compose, composeFields, composeWindows, quickReply, delivery, live, launch, areas, settings, keyboard];
 
 export function buildDictionary(): Dictionary {
   return Object.assign({}, ...PARTS) as Dictionary;
