@@ -1,0 +1,272 @@
+// Delivery tracking and message inspection, end to end in chromium through the
+// real host and orvane-server, with a real SMTP peer on loopback as the next
+// hop: mail to outside addresses that the peer accepts, defers once, or
+// refuses with 550; the bounce report that comes back; a read receipt; the
+// code chip; the link guard. And the outbound queue across a server restart.
+import { test, before, after, describe } from "node:test";
+import assert from "node:assert/strict";
+import { notBuilt, startServer, tempDir } from "./lib/harness.mjs";
+import { DENIZ, eml, waitFor, startMailRig, mailPage, findBySubject as find } from "./lib/mail.mjs";
+import { startSmtpRelay } from "./lib/smtpRelay.mjs";
+
+const ACCEPTS = "kabul@uzak.test";
+const DEFERS = "sonra@uzak.test";
+const REFUSES = "yok@uzak.test";
+
+function relayAnswer(address, attempt) {
+  if (address === REFUSES) return `550 5.1.1 <${address}>: Recipient address rejected: User unknown in virtual mailbox table`;
+  if (address === DEFERS && attempt === 1) return "451 4.2.0 Mailbox busy, try again later";
+  return "250 2.1.5 OK";
+}
+
+describe("delivery tracking and inspection", { skip: notBuilt || false }, () => {
+  let rig, host, api, server, relay, deniz, sentPath;
+  const findBySubject = (subject, folder) => find(api, deniz, subject, folder);
+  const stamp = Date.now();
+  const subjects = { ok: `Kabul ${stamp}`, later: `Erteleme ${stamp}`, no: `Ret ${stamp}` };
+  const sent = {};
+
+  const send = async (to, subject, extra = {}) => {
+    const r = await api("POST", `/v1/accounts/${deniz}/send`, { to: [to], subject, text: "Merhaba", html: "<p>Merhaba</p>", ...extra });
+    assert.equal(r.status, 200, JSON.stringify(r.body));
+    return r.body;
+  };
+  const states = async (uids) => {
+    const items = uids.map((uid) => ({ uid, messageId: "", date: new Date().toISOString(), rcpts: ["x"] }));
+    const r = await api("POST", `/v1/accounts/${deniz}/sent-status`, { items });
+    assert.equal(r.status, 200, JSON.stringify(r.body));
+    return r.body.states;
+  };
+  const openFolder = async (page, path) => {
+    await page.locator(`.nav-link[data-folder="${path}"]`).first().click();
+    await page.locator(`.list[data-folder="${path}"]`).waitFor();
+  };
+  const row = (page, subject) => page.locator(".list-scroll .row", { hasText: subject }).first();
+  const openMessage = async (page, subject) => {
+    await row(page, subject).click();
+    await page.locator("[data-pane=message]", { hasText: subject }).waitFor();
+  };
+  const openMail = async () => {
+    const opened = await mailPage(rig.browser, host, { activeAccount: deniz, undoSeconds: 0 });
+    await opened.context.grantPermissions(["clipboard-read", "clipboard-write"]);
+    return opened;
+  };
+
+  before(async () => {
+    relay = await startSmtpRelay({ answer: relayAnswer });
+    rig = await startMailRig();
+    ({ host, api, server } = rig);
+    [deniz] = rig.ids;
+    assert.equal((await server.admin("PUT", "/delivery/next-hop", { host: relay.host, port: relay.port })).status, 204);
+    const folders = (await api("GET", `/v1/accounts/${deniz}/folders`)).body;
+    sentPath = folders.find((f) => f.role === "sent").path;
+    for (const [k, to] of [["ok", ACCEPTS], ["later", DEFERS], ["no", REFUSES]]) sent[k] = (await send(to, subjects[k])).sent.uid;
+  });
+  after(async () => {
+    await rig?.stop();
+    await relay?.stop();
+  });
+
+  test("the sent folder tags delivered, deferred then delivered, and refused mail; the panel gives the reason", async () => {
+    const first = await waitFor(async () => {
+      const s = await states([sent.ok, sent.later, sent.no]);
+      return s[sent.ok]?.state === "delivered" && s[sent.later]?.state === "deferred" && s[sent.no]?.state === "failed" && s;
+    });
+    assert.ok(first, "the relay's answers became delivery states");
+    assert.deepEqual(relay.received.map((m) => m.to).flat().sort(), [ACCEPTS]);
+    const got = relay.received[0];
+    assert.equal(got.from, DENIZ.email);
+    assert.match(got.data, new RegExp(`^Subject: ${subjects.ok}$`, "m"));
+    assert.doesNotMatch(got.data, /^Bcc:/im);
+
+    const { page, context } = await openMail();
+    // The failure shows as an alert and as the sent folder's count before the folder is opened.
+    const card = page.locator(".alert-card", { hasText: "Postanız iletilemedi" });
+    await card.waitFor();
+    assert.equal(await card.getAttribute("role"), "alert");
+    assert.match(await card.innerText(), new RegExp(`"${subjects.no}" konulu postanız ${REFUSES} adresine ulaşmadı\\. Adres yok`));
+    await page.locator(`.nav-link[data-folder="${sentPath}"] .count-error`, { hasText: "1" }).waitFor();
+
+    await openFolder(page, sentPath);
+    await row(page, subjects.ok).locator("[data-delivery=delivered]", { hasText: "İletildi" }).waitFor();
+    await row(page, subjects.later).locator("[data-delivery=deferred]", { hasText: "Bekliyor" }).waitFor();
+    await row(page, subjects.no).locator("[data-delivery=failed]", { hasText: "İletilemedi" }).waitFor();
+    // Opening the sent folder marked the failures seen: the count is gone.
+    await page.locator(`.nav-link[data-folder="${sentPath}"] .count-error`).waitFor({ state: "detached" });
+
+    await openMessage(page, subjects.no);
+    const panel = page.locator(".delivery-panel");
+    await panel.locator(".delivery-rcpt[data-status=bounced]").waitFor();
+    assert.match(await panel.innerText(), /Teslim durumu[\s\S]*Geri döndü[\s\S]*yok@uzak\.test[\s\S]*Adres yok — bu e-posta adresi bulunamadı ya da kapatılmış\./);
+    await panel.getByRole("button", { name: "Sunucu yanıtı" }).click();
+    assert.match(await panel.locator("pre").innerText(), /^550 5\.1\.1 <yok@uzak\.test>: Recipient address rejected/);
+
+    // The deferred one goes out on its retry, once the server's clock reaches it.
+    await server.admin("POST", "/clock/advance", { ms: 6 * 60000 });
+    const later = await waitFor(async () => (await states([sent.later]))[sent.later]?.state === "delivered");
+    assert.ok(later, "the retry delivered it");
+    assert.deepEqual(relay.received.map((m) => m.to).flat().sort(), [ACCEPTS, DEFERS]);
+    assert.equal(relay.attempts.get(DEFERS), 2);
+    await page.reload();
+    await openFolder(page, sentPath);
+    await row(page, subjects.later).locator("[data-delivery=delivered]").waitFor();
+    await context.close();
+  });
+
+  test("the failed alert's details open the sent message", async () => {
+    const { page, context } = await openMail();
+    const card = page.locator(".alert-card", { hasText: "Postanız iletilemedi" });
+    await card.getByRole("button", { name: "Ayrıntılar" }).click();
+    await page.locator(`.list[data-folder="${sentPath}"]`).waitFor();
+    await page.locator("[data-pane=message]", { hasText: subjects.no }).waitFor();
+    assert.equal(await page.locator(".alert-card", { hasText: "Postanız iletilemedi" }).count(), 0, "the card closed");
+    await context.close();
+  });
+
+  test("the bounce report in the inbox reads as a card", async () => {
+    const report = await waitFor(async () => (await findBySubject(`Teslim edilemedi: ${subjects.no}`))[0]);
+    assert.ok(report, "the queue wrote a bounce report to the sender");
+    const { page, context } = await openMail();
+    await openMessage(page, `Teslim edilemedi: ${subjects.no}`);
+    const card = page.locator(".report-card");
+    await card.waitFor();
+    assert.equal(await card.locator("h2").innerText(), "E-postanız teslim edilemedi");
+    const text = await card.innerText();
+    assert.match(text, /yok@uzak\.test — Teslim edilemedi/);
+    assert.match(text, /Böyle bir e-posta adresi yok\. Bu alıcıya gönderilmedi\./);
+    assert.match(text, /Sunucunun yanıtı: 550 5\.1\.1/);
+    assert.match(text, new RegExp(`Gönderdiğiniz e-posta: "${subjects.no}"`));
+    assert.equal(await page.locator(".message > .message-body").isHidden(), true, "the report's own body waits behind the toggle");
+    await card.getByRole("button", { name: "Sunucunun özgün raporunu göster" }).click();
+    await card.locator(".message-body iframe").waitFor();
+    await context.close();
+  });
+
+  test("a read receipt coming back marks the message read and raises a card", async () => {
+    const subject = `Okundu bilgisi ${stamp}`;
+    const out = await send(ACCEPTS, subject, { readReceipt: true });
+    await waitFor(async () => (await states([out.sent.uid]))[out.sent.uid]?.state === "delivered");
+    const mdn = [
+      `From: ${ACCEPTS}`,
+      `To: ${DENIZ.email}`,
+      `Subject: Okundu: ${subject}`,
+      `Date: ${new Date().toUTCString()}`,
+      `Message-ID: <mdn-${stamp}@uzak.test>`,
+      "MIME-Version: 1.0",
+      'Content-Type: multipart/report; report-type=disposition-notification; boundary="b1"',
+      "",
+      "--b1",
+      "Content-Type: text/plain; charset=utf-8",
+      "",
+      "Postanız okundu.",
+      "--b1",
+      "Content-Type: message/disposition-notification",
+      "",
+      "Reporting-UA: uzak.test",
+      `Final-Recipient: rfc822; ${ACCEPTS}`,
+      `Original-Message-ID: <${out.messageId.replace(/^<|>$/g, "")}>`,
+      "Disposition: manual-action/MDN-sent-manually; displayed",
+      "",
+      "--b1--",
+      "",
+    ].join("\r\n");
+    const r = await fetch(`${server.adminUrl}/deliver?to=${encodeURIComponent(DENIZ.email)}`, { method: "POST", body: mdn });
+    assert.equal(r.status, 200);
+    const s = await states([out.sent.uid]);
+    assert.equal(s[out.sent.uid].state, "read");
+    assert.equal(typeof s[out.sent.uid].readAt, "number");
+
+    const { page, context } = await openMail();
+    await page.locator(".alert-card", { hasText: `${ACCEPTS} postanızı okudu` }).waitFor();
+    await openFolder(page, sentPath);
+    await row(page, subject).locator("[data-delivery=read]", { hasText: /^Okundu / }).waitFor();
+    await openMessage(page, subject);
+    await page.locator(".delivery-rcpt", { hasText: "Okundu ·" }).waitFor();
+
+    // The receipt can be tidied out of the inbox.
+    const tidy = await api("POST", `/v1/accounts/${deniz}/receipts/tidy`, {});
+    assert.equal(tidy.body.moved, 1);
+    assert.equal((await findBySubject(`Okundu: ${subject}`, encodeURIComponent("Okundu bilgileri"))).length, 1);
+    await context.close();
+  });
+
+  test("a verification code mail shows its chip, which copies the code", async () => {
+    const subject = `Giriş doğrulaması ${stamp}`;
+    const r = await fetch(`${server.adminUrl}/deliver?to=${encodeURIComponent(DENIZ.email)}`, {
+      method: "POST",
+      body: eml({ subject, body: "Merhaba,\r\nDoğrulama kodunuz: 482 913\r\nSipariş no: 55123\r\n" }),
+    });
+    assert.equal(r.status, 200);
+    const { page, context } = await openMail();
+    await openMessage(page, subject);
+    const chip = page.locator(".inspect-chip[data-code]");
+    await chip.waitFor();
+    assert.equal(await chip.getAttribute("data-code"), "482913");
+    await chip.getByRole("button", { name: "Kopyala" }).click();
+    await page.locator(".toast", { hasText: "Kod panoya kopyalandı" }).waitFor();
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), "482913");
+    await context.close();
+  });
+
+  test("a body link to a listed host is refused; a disguised IBAN link warns", async () => {
+    assert.equal((await server.admin("PUT", "/link-check/hosts", { hosts: [{ host: "kotu.test", category: "oltalama" }] })).status, 204);
+    const subject = `Bağlantılar ${stamp}`;
+    const html =
+      '<p><a href="https://giris.kotu.test/hesap">Hesabınızı doğrulayın</a></p>' +
+      '<p><a href="https://iyi.test/sayfa">Duyuru</a></p>' +
+      '<p><a href="iban:TR330006100519786457841326">TR76 0009 9012 3456 7800 1000 01</a></p>';
+    const r = await fetch(`${server.adminUrl}/deliver?to=${encodeURIComponent(DENIZ.email)}`, { method: "POST", body: eml({ subject, html }) });
+    assert.equal(r.status, 200);
+    const { page, context } = await openMail();
+    await openMessage(page, subject);
+    const frame = page.frameLocator(".message > .message-body iframe");
+
+    await frame.getByText("Hesabınızı doğrulayın").click();
+    const warning = page.locator("[data-link=bad]");
+    await warning.waitFor();
+    assert.match(await warning.innerText(), /Bu bağlantı tehlikeli olabilir[\s\S]*\(oltalama\)\.[\s\S]*Açmamanızı öneririz\./);
+    assert.equal(await page.evaluate(() => document.activeElement?.textContent), "Güvende kal");
+    await warning.getByRole("button", { name: "Güvende kal" }).click();
+    await warning.waitFor({ state: "detached" });
+
+    await frame.getByText("Duyuru").click();
+    const ok = page.locator("[data-link=ok]");
+    await ok.waitFor();
+    assert.equal(await ok.getByRole("button", { name: "Aç" }).isEnabled(), true);
+    await ok.getByRole("button", { name: "Vazgeç" }).click();
+
+    await frame.getByText("TR76 0009").click();
+    const mismatch = page.locator("[data-link=mismatch]");
+    await mismatch.waitFor();
+    assert.match(await mismatch.innerText(), /Görünen IBAN ile bağlantıdaki farklı[\s\S]*TR76 0009 9012 3456 7800 1000 01[\s\S]*TR330006100519786457841326/);
+    await mismatch.getByRole("button", { name: "Kapat" }).click();
+    await context.close();
+  });
+});
+
+describe("the outbound queue across a restart", { skip: notBuilt || false }, () => {
+  test("mail queued while the hop was unset goes out once after the server starts again", async () => {
+    const dataDir = tempDir("orvane-queue-");
+    const relay = await startSmtpRelay();
+    let server = await startServer({ demo: true, dataDir });
+    try {
+      const msg = (n) => `From: ${DENIZ.email}\r\nTo: a${n}@uzak.test\r\nSubject: Kuyruk ${n}\r\nMessage-ID: <kuyruk-${n}@orvane.test>\r\n\r\nMerhaba\r\n`;
+      for (let n = 0; n < 5; n++) {
+        const r = await fetch(`${server.adminUrl}/submit?from=${DENIZ.email}&to=a${n}@uzak.test`, { method: "POST", body: msg(n) });
+        assert.equal(r.status, 200);
+      }
+      assert.deepEqual((await server.admin("GET", "/delivery/queue")).body.counts, { pending: 5 });
+      await server.stop();
+      server = await startServer({ demo: false, dataDir });
+      assert.deepEqual((await server.admin("GET", "/delivery/queue")).body.counts, { pending: 5 }, "nothing lost in the stop");
+      await server.admin("PUT", "/delivery/next-hop", { host: relay.host, port: relay.port });
+      const done = await waitFor(async () => (await server.admin("GET", "/delivery/queue")).body.counts.delivered === 5);
+      assert.ok(done, "all five were delivered");
+      assert.equal(relay.received.length, 5, "each exactly once");
+      assert.deepEqual(relay.received.map((m) => m.to[0]).sort(), [0, 1, 2, 3, 4].map((n) => `a${n}@uzak.test`));
+    } finally {
+      await server.stop();
+      await relay.stop();
+    }
+  });
+});
