@@ -55,13 +55,13 @@ std::string failure_category(int code, const std::string& reply) {
       e == "5.2.2" || e == "4.2.2")
     return "mailbox_full";
   if (code >= 400 && code < 500) return "temporary";
+  if (has_any(t, {"domain not found", "host unknown", "nxdomain", "no mx", "unrouteable", "unroutable"}) ||
+      e == "5.1.2" || e == "5.4.4")
+    return "dns";
   if (has_any(t, {"user unknown", "unknown user", "no such user", "does not exist", "not found", "invalid recipient",
                   "recipient rejected", "address rejected", "mailbox unavailable", "no mailbox", "disabled"}) ||
       e == "5.1.1" || e == "5.1.0" || e == "5.1.10" || e == "5.2.1")
     return "no_such_user";
-  if (has_any(t, {"domain not found", "host unknown", "nxdomain", "no mx", "unrouteable", "unroutable"}) ||
-      e == "5.1.2" || e == "5.4.4")
-    return "dns";
   if (has_any(t, {"spam", "policy", "content rejected", "blocked"}) || e == "5.7.1") return "spam_rejected";
   return "other";
 }
