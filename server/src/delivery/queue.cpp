@@ -86,7 +86,7 @@ void OutboundQueue::loop() {
     } catch (const std::exception& e) {
       std::fprintf(stderr, "orvane-server: outbound queue: %s\n", e.what());
     }
-    if (done >= kBatch) continue;  // more may be waiting
+    if (done > 0 && full_batch_) continue;  // more may be waiting
     std::unique_lock lk(mu_);
     cv_.wait_for(lk, std::chrono::milliseconds(250), [&] { return woken_ || stopping_.load(); });
     woken_ = false;
@@ -98,17 +98,26 @@ int OutboundQueue::run_once() {
   if (!hop) return 0;
   int64_t now = server_clock().now_ms();
   std::vector<Claimed> claimed = db_.write([&](Conn& c) {
-    std::vector<Claimed> out;
-    auto s = c.prepare("SELECT id, outbound_id, sent_at, attempts, warned, account_id, address FROM delivery_recipients "
+    // Whole messages, so that one message's due recipients share one SMTP transaction.
+    std::vector<int64_t> messages;
+    auto m = c.prepare("SELECT outbound_id, MIN(next_at) AS due FROM delivery_recipients "
                        "WHERE status IN ('pending','deferred') AND outbound_id IS NOT NULL AND next_at <= ? "
-                       "ORDER BY next_at, id LIMIT 200");
-    s.args(now);
-    while (s.step())
-      out.push_back({s.i64(0), s.i64(1), s.i64(2), static_cast<int>(s.i64(3)), s.i64(4) != 0, s.text(5), s.text(6)});
+                       "GROUP BY outbound_id ORDER BY due, outbound_id LIMIT 200");
+    m.args(now);
+    while (m.step()) messages.push_back(m.i64(0));
+    std::vector<Claimed> out;
+    for (int64_t oid : messages) {
+      auto s = c.prepare("SELECT id, outbound_id, sent_at, attempts, warned, account_id, address FROM delivery_recipients "
+                         "WHERE outbound_id = ? AND status IN ('pending','deferred') AND next_at <= ? ORDER BY id LIMIT 1000");
+      s.args(oid, now);
+      while (s.step())
+        out.push_back({s.i64(0), s.i64(1), s.i64(2), static_cast<int>(s.i64(3)), s.i64(4) != 0, s.text(5), s.text(6)});
+    }
     for (auto& r : out) c.prepare("UPDATE delivery_recipients SET status = 'sending' WHERE id = ?").args(r.id).run();
     return out;
   });
   if (claimed.empty()) return 0;
+  full_batch_ = false;
 
   // One SMTP transaction per message, in the order the recipients were claimed.
   std::map<int64_t, std::vector<const Claimed*>> groups;
@@ -118,6 +127,7 @@ int OutboundQueue::run_once() {
     if (g.empty()) order.push_back(r.outbound_id);
     g.push_back(&r);
   }
+  full_batch_ = order.size() >= static_cast<size_t>(kBatch);
 
   SmtpClient smtp(hop->host, hop->port, "orvane.local");
   std::optional<SmtpReply> cannot_connect;

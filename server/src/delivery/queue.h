@@ -52,6 +52,7 @@ class OutboundQueue {
   std::mutex mu_;
   std::condition_variable cv_;
   bool woken_ = false;
+  bool full_batch_ = false;  // the last pass took as many messages as it may: look again at once
   std::atomic<bool> stopping_{false};
 };
 

@@ -1,11 +1,12 @@
 // A small SMTP server on loopback that stands for the next hop of mail leaving
 // orvane-server. Each recipient's RCPT is answered by `answer(address, attempt)`
 // (attempt counts from 1 per address; "250 OK" unless told otherwise); the
-// messages it accepted are kept in `received` as {from, to, data}.
+// messages it accepted are kept in `received` as {from, to, data}. With
+// `dataDelayMs` it answers each message that much later.
 
 import { createServer } from "node:net";
 
-export async function startSmtpRelay({ answer = () => "250 2.1.5 OK" } = {}) {
+export async function startSmtpRelay({ answer = () => "250 2.1.5 OK", dataDelayMs = 0 } = {}) {
   const received = [];
   const attempts = new Map();
   const sockets = new Set();
@@ -31,6 +32,16 @@ export async function startSmtpRelay({ answer = () => "250 2.1.5 OK" } = {}) {
           const data = Buffer.from(body.replace(/^\.\./gm, "."), "latin1").toString("utf8");
           received.push({ from: env.from, to: env.to, data });
           env = { from: "", to: [] };
+          if (dataDelayMs) {
+            // A slower peer: the reply comes later, and nothing else is read meanwhile.
+            sock.pause();
+            setTimeout(() => {
+              reply("250 2.0.0 Ok: queued");
+              sock.resume();
+              sock.emit("data", Buffer.alloc(0));
+            }, dataDelayMs);
+            return;
+          }
           reply("250 2.0.0 Ok: queued");
           continue;
         }
