@@ -3,11 +3,10 @@
 
 import { useMemo } from "react";
 import { t } from "../core/i18n";
-import { toast } from "../core/ui";
 import { detectCode } from "./codeDetect";
 import type { PaneContext } from "./extensions";
 import { findIbans, groupIban, visibleText } from "./iban";
-import { copyText, copyWithToast } from "./links";
+import { copyLabelled, copyWithToast } from "./links";
 import "./delivery.css";
 
 export function InspectChips({ ctx }: { ctx: PaneContext }) {
@@ -23,13 +22,7 @@ export function InspectChips({ ctx }: { ctx: PaneContext }) {
       {found.code && (
         <span className="inspect-chip" data-code={found.code}>
           {t("Doğrulama kodu")} <code>{found.code}</code>
-          <button
-            type="button"
-            onClick={async () => {
-              if (await copyText(found.code!)) toast.ok(t("{label} panoya kopyalandı", { label: t("Kod") }), { ms: 1500 });
-              else toast.error(t("Kopyalanamadı"));
-            }}
-          >
+          <button type="button" onClick={() => void copyLabelled(found.code!, t("Kod"))}>
             {t("Kopyala")}
           </button>
         </span>

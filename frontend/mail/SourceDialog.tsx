@@ -9,7 +9,7 @@ import { t } from "../core/i18n";
 import { toast } from "../core/ui";
 import { showSaved } from "./Attachments";
 import { showDialog } from "./dialogHost";
-import { copyText } from "./links";
+import { copyLabelled } from "./links";
 import { emlFileName } from "./paneModel";
 import { accPath } from "./queries";
 import { analyseSource, authWord, delayParts, hopHost, type AuthResult } from "./sourceAnalysis";
@@ -132,13 +132,7 @@ function SourceDialog({ source, truncated, close, save }: { source: string; trun
       </button>
       {raw && <pre className="source-raw">{source}</pre>}
       <div className="dialog-buttons">
-        <button
-          type="button"
-          onClick={async () => {
-            if (await copyText(source)) toast.ok(t("{label} panoya kopyalandı", { label: t("Kaynak") }), { ms: 1500 });
-            else toast.error(t("Kopyalanamadı"));
-          }}
-        >
+        <button type="button" onClick={() => void copyLabelled(source, t("Kaynak"))}>
           {t("Kopyala")}
         </button>
         <button type="button" onClick={save}>

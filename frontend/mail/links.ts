@@ -22,6 +22,12 @@ export async function copyText(text: string): Promise<boolean> {
   }
 }
 
+/** Copies and says so: "{label} panoya kopyalandı", or "Kopyalanamadı". */
+export async function copyLabelled(value: string, label: string): Promise<void> {
+  if (await copyText(value)) toast.ok(t("{label} panoya kopyalandı", { label }), { ms: 1500 });
+  else toast.error(t("Kopyalanamadı"));
+}
+
 /** Copies and says so: "Kopyalandı: {x}" (x cut to 60 characters), or "Kopyalanamadı". */
 export async function copyWithToast(value: string): Promise<void> {
   if (await copyText(value)) toast.ok(t("Kopyalandı: {x}", { x: value.length > 60 ? value.slice(0, 60) + "…" : value }), { ms: 2000 });

@@ -1,4 +1,5 @@
 #include "demo/demo.h"
+#include "demo/delivery_demo.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -542,6 +543,7 @@ DemoInfo seed_demo(Db& db) {
         store_message(c, a.id, m.raw, o);
       }
       if (d.email == "deniz@orvane.test") seed_address_book(c, a.id, anchor);
+      seed_delivery_states(c, a.id, server_clock().now_ms());
       d.created = true;
       d.messages = static_cast<int>(msgs.size());
     });
