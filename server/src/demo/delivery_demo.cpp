@@ -17,7 +17,7 @@ void seed_delivery_states(Conn& c, const std::string& account_id, int64_t now_ms
   auto s = c.prepare("SELECT m.id, m.date_ms, m.message_id, m.subject, m.to_json, m.cc_json FROM messages m "
                      "JOIN folders f ON f.id = m.folder_id WHERE m.account_id = ? AND f.role = 'sent' AND m.draft = 0 "
                      "AND m.date_ms > ? ORDER BY m.date_ms LIMIT 500");
-  s.args(account_id, now_ms - 2678400000LL);
+  s.args(account_id, int64_t(now_ms - 2678400000LL));
   while (s.step()) sent.push_back({s.i64(0), s.i64(1), s.text(2), s.text(3), s.text(4), s.text(5)});
   int n = 0;
   for (auto& m : sent) {
