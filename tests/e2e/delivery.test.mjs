@@ -208,6 +208,40 @@ describe("delivery tracking and inspection", { skip: notBuilt || false }, () => 
     await context.close();
   });
 
+  test("the source dialog shows the raw source and its analysis", async () => {
+    const subject = `Kaynak ${stamp}`;
+    const raw =
+      "Received: from localhost (localhost [127.0.0.1]) by mx.orvane.test with LMTP id a1; Tue, 1 Dec 2026 09:06:40 +0000\r\n" +
+      "Received: from mail.ornek.test (mail.ornek.test [192.0.2.1]) by mx.orvane.test with ESMTPS id a2; Tue, 1 Dec 2026 09:00:00 +0000\r\n" +
+      "Authentication-Results: mx.orvane.test; spf=pass smtp.mailfrom=ornek.test; dkim=permerror header.d=ornek.test; dmarc=fail header.from=ornek.test\r\n" +
+      "X-Spam-Status: No, score=3.4 required=5.0\r\n" +
+      "X-Mailer: Posta Makinesi 2.1\r\n" +
+      eml({ subject, body: "Merhaba" });
+    const r = await fetch(`${server.adminUrl}/deliver?to=${encodeURIComponent(DENIZ.email)}`, { method: "POST", body: raw });
+    assert.equal(r.status, 200);
+    const { page, context } = await openMail();
+    await openMessage(page, subject);
+    await page.locator(".pane-toolbar button[aria-label=Diğer]").click();
+    await page.getByRole("menuitem", { name: "Kaynağı göster" }).click();
+    const dialog = page.locator("[data-dialog=source]");
+    await dialog.waitFor();
+    assert.equal(await dialog.locator("[data-auth=SPF]").innerText(), "SPF: Geçti (ornek.test)");
+    assert.equal(await dialog.locator("[data-auth=DKIM]").innerText(), "DKIM: Geçmedi (ornek.test)");
+    assert.equal(await dialog.locator("[data-auth=DMARC]").innerText(), "DMARC: Geçmedi (ornek.test)");
+    assert.match(await dialog.innerText(), /Gönderen program\s+Posta Makinesi 2\.1/);
+    assert.match(await dialog.innerText(), /Spam puanı: 3\.4/);
+    const hops = dialog.locator(".source-hops li");
+    assert.equal(await hops.count(), 2);
+    assert.match(await hops.nth(0).innerText(), /^mail\.ornek\.test → mx\.orvane\.test · ESMTPS · Şifreli/);
+    assert.match(await hops.nth(1).innerText(), /^localhost → mx\.orvane\.test · LMTP · Sunucu içi .* \+7 dk$/);
+    assert.equal(await hops.nth(1).locator(".slow").count(), 1);
+    await dialog.getByRole("button", { name: "Ham kaynağı göster" }).click();
+    assert.match(await dialog.locator(".source-raw").innerText(), /^Received: from localhost/);
+    await dialog.getByRole("button", { name: "Kapat" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await context.close();
+  });
+
   test("a body link to a listed host is refused; a disguised IBAN link warns", async () => {
     assert.equal((await server.admin("PUT", "/link-check/hosts", { hosts: [{ host: "kotu.test", category: "oltalama" }] })).status, 204);
     const subject = `Bağlantılar ${stamp}`;
