@@ -242,6 +242,22 @@ describe("delivery tracking and inspection", { skip: notBuilt || false }, () => 
     await context.close();
   });
 
+  test("brand logos are answered for known domains and served from the service host", async () => {
+    const svg = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><rect width="10" height="10" fill="#c00"/></svg>';
+    const put = await server.admin("PUT", "/brand-logos", { domain: "marka.test", svg });
+    assert.equal(put.status, 200);
+    const r = await api("POST", `/v1/accounts/${deniz}/brand-logos`, { domains: ["marka.test", "yok.test", "Bad Domain!"] });
+    assert.equal(r.status, 200, JSON.stringify(r.body));
+    assert.deepEqual(Object.keys(r.body.logos), ["marka.test"]);
+    const url = new URL(r.body.logos["marka.test"]);
+    assert.match(url.pathname, /^\/v1\/bimi\/[0-9a-f]{32}\.svg$/);
+    assert.equal(url.host, new URL(server.url).host);
+    const got = await api("GET", url.pathname);
+    assert.equal(got.status, 200);
+    assert.equal((await api("GET", "/v1/bimi/00000000000000000000000000000000.svg")).status, 404);
+    assert.equal((await api("POST", `/v1/accounts/${deniz}/brand-logos`, { domains: Array(61).fill("a.test") })).status, 400);
+  });
+
   test("a body link to a listed host is refused; a disguised IBAN link warns", async () => {
     assert.equal((await server.admin("PUT", "/link-check/hosts", { hosts: [{ host: "kotu.test", category: "oltalama" }] })).status, 204);
     const subject = `Bağlantılar ${stamp}`;

@@ -34,9 +34,10 @@ bool is_failure(const std::string& s) { return s == "bounced" || s == "rejected"
 
 json opt_num(Stmt& s, int col) { return s.is_null(col) ? json(nullptr) : json(s.i64(col)); }
 
-bool pref_on(const json& ui, const char* key) {
+// A notify setting of the user's preferences; unset ones take the page's defaults.
+bool pref_on(const json& ui, const char* key, bool fallback) {
   auto it = ui.find(key);
-  return it == ui.end() || !it->is_boolean() || it->get<bool>();  // on unless turned off
+  return it == ui.end() || !it->is_boolean() ? fallback : it->get<bool>();
 }
 
 std::pair<int64_t, int64_t> seen_marks(Conn& c, const std::string& account_id) {
@@ -167,8 +168,8 @@ std::optional<int64_t> locate_sent(Conn& c, const std::string& account_id, const
 
 json delivery_alerts(Conn& c, const std::string& account_id, const json& ui, int64_t now_ms) {
   auto [failed_seen, read_seen] = seen_marks(c, account_id);
-  bool notify_failed = pref_on(ui, "notifyFailed"), notify_read = pref_on(ui, "notifyRead"),
-       notify_delayed = pref_on(ui, "notifyDelayed");
+  bool notify_failed = pref_on(ui, "notifyFailed", true), notify_read = pref_on(ui, "notifyRead", true),
+       notify_delayed = pref_on(ui, "notifyDelayed", false);
   // Failed or long-deferred recipients of the last 30 days, grouped by message.
   struct Item {
     std::string id, subject;
