@@ -35,7 +35,7 @@ describe("sent folder states", () => {
     [{ state: "delivered", total: 2 }, "sent", "İletildi"],
     [{ state: "internal", total: 1 }, "internal", "Doğrudan teslim"],
   ])("tags %j", (s, tone, text) => {
-    const st = normaliseStates({ states: { 7: { total: 1, failed: 0, read: 0, readAt: null, ...s } } }).get(7)!;
+    const st = normaliseStates({ states: { 7: Object.assign({ total: 1, failed: 0, read: 0, readAt: null }, s) } }).get(7)!;
     expect(stateTag(st, (ms) => `<${ms}>`)).toMatchObject({ tone, text });
   });
 
