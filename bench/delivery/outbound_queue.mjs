@@ -32,11 +32,12 @@ async function submit(server, tag, count, perMessage) {
 
 const counts = async (server) => (await server.admin("GET", "/delivery/queue")).body.counts;
 
-async function waitDelivered(server, want, ms = 600000) {
+// The demo's own sent mail counts as delivered from the start: `base` is that count.
+async function waitDelivered(server, want, base, ms = 600000) {
   const end = Date.now() + ms;
   for (;;) {
     const c = await counts(server);
-    if ((c.delivered ?? 0) >= want) return c;
+    if ((c.delivered ?? 0) - base >= want) return c;
     if (Date.now() > end) throw new Error(`timed out: ${JSON.stringify(c)}`);
     await sleep(20);
   }
@@ -46,10 +47,11 @@ async function throughput(perMessage) {
   const relay = await startSmtpRelay();
   const server = await startServer({ demo: true });
   try {
+    const base = (await counts(server)).delivered ?? 0;
     await submit(server, `t${perMessage}`, COUNT, perMessage);
     const t0 = performance.now();
     await server.admin("PUT", "/delivery/next-hop", { host: relay.host, port: relay.port });
-    await waitDelivered(server, COUNT * perMessage);
+    await waitDelivered(server, COUNT * perMessage, base);
     const s = (performance.now() - t0) / 1000;
     const ok = relay.received.length === COUNT;
     console.log(
@@ -68,6 +70,7 @@ async function restart(signal) {
   let server = await startServer({ demo: true, dataDir });
   const n = Math.min(COUNT, 1000);
   try {
+    const base = (await counts(server)).delivered ?? 0;
     await submit(server, `k${signal}`, n, 1);
     await server.admin("PUT", "/delivery/next-hop", { host: relay.host, port: relay.port });
     while (relay.received.length < n / 3) await sleep(5);
@@ -76,7 +79,7 @@ async function restart(signal) {
     const atStop = relay.received.length;
     server = await startServer({ demo: false, dataDir });
     const after = await counts(server);
-    await waitDelivered(server, n);
+    await waitDelivered(server, n, base);
     const seen = new Map();
     for (const m of relay.received) {
       const id = /^Message-ID: (.*)$/m.exec(m.data)?.[1] ?? "?";

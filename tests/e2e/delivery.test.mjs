@@ -305,12 +305,15 @@ describe("the outbound queue across a restart", { skip: notBuilt || false }, () 
         const r = await fetch(`${server.adminUrl}/submit?from=${DENIZ.email}&to=a${n}@uzak.test`, { method: "POST", body: msg(n) });
         assert.equal(r.status, 200);
       }
-      assert.deepEqual((await server.admin("GET", "/delivery/queue")).body.counts, { pending: 5 });
+      // The demo's own sent mail counts as delivered already.
+      const counts = async () => (await server.admin("GET", "/delivery/queue")).body.counts;
+      const before = await counts();
+      assert.equal(before.pending, 5);
       await server.stop();
       server = await startServer({ demo: false, dataDir });
-      assert.deepEqual((await server.admin("GET", "/delivery/queue")).body.counts, { pending: 5 }, "nothing lost in the stop");
+      assert.deepEqual(await counts(), before, "nothing lost in the stop");
       await server.admin("PUT", "/delivery/next-hop", { host: relay.host, port: relay.port });
-      const done = await waitFor(async () => (await server.admin("GET", "/delivery/queue")).body.counts.delivered === 5);
+      const done = await waitFor(async () => (await counts()).delivered === before.delivered + 5);
       assert.ok(done, "all five were delivered");
       assert.equal(relay.received.length, 5, "each exactly once");
       assert.deepEqual(relay.received.map((m) => m.to[0]).sort(), [0, 1, 2, 3, 4].map((n) => `a${n}@uzak.test`));
