@@ -13,11 +13,11 @@ const ACCEPTS = "kabul@uzak.test";
 const DEFERS = "sonra@uzak.test";
 const REFUSES = "yok@uzak.test";
 
-function relayAnswer(address, attempt) {
+let relayAnswer = function (address, attempt) {
   if (address === REFUSES) return `550 5.1.1 <${address}>: Recipient address rejected: User unknown in virtual mailbox table`;
   if (address === DEFERS && attempt === 1) return "451 4.2.0 Mailbox busy, try again later";
   return "250 2.1.5 OK";
-}
+};
 
 describe("delivery tracking and inspection", { skip: notBuilt || false }, () => {
   let rig, host, api, server, relay, deniz, sentPath;
@@ -53,7 +53,7 @@ describe("delivery tracking and inspection", { skip: notBuilt || false }, () => 
   };
 
   before(async () => {
-    relay = await startSmtpRelay({ answer: relayAnswer });
+    relay = await startSmtpRelay({ answer: (a, n) => relayAnswer(a, n) });
     rig = await startMailRig();
     ({ host, api, server } = rig);
     [deniz] = rig.ids;
@@ -291,6 +291,60 @@ describe("delivery tracking and inspection", { skip: notBuilt || false }, () => 
     assert.match(await mismatch.innerText(), /Görünen IBAN ile bağlantıdaki farklı[\s\S]*TR76 0009 9012 3456 7800 1000 01[\s\S]*TR330006100519786457841326/);
     await mismatch.getByRole("button", { name: "Kapat" }).click();
     await context.close();
+  });
+  test("bad delivery requests get clear errors", async () => {
+    const base = `/v1/accounts/${deniz}`;
+    const cases = [
+      ["POST", "/sent-status", { items: "x" }, 400, /'items'/],
+      ["POST", "/sent-status", { items: Array(101).fill({ uid: 1 }) }, 400, /En fazla 100/],
+      ["GET", `/delivery?folder=${sentPath}&uid=999999`, undefined, 404, /./],
+      ["GET", `/sent-locate?to=${encodeURIComponent(REFUSES)}&time=${encodeURIComponent("dün")}`, undefined, 400, /'time'/],
+      ["GET", `/sent-locate?to=${encodeURIComponent("nobody@uzak.test")}&time=1`, undefined, 404, /bulunamadı/],
+      ["POST", "/link-check", {}, 400, /'url'/],
+      ["POST", "/sent-alerts/seen", { kind: "hepsi" }, 400, /'kind'/],
+    ];
+    for (const [method, path, body, status, text] of cases) {
+      const r = await api(method, base + path, body);
+      assert.equal(r.status, status, `${method} ${path}: ${JSON.stringify(r.body)}`);
+      assert.match(r.body.error ?? "", text, `${method} ${path}`);
+    }
+    // Unlisted and malformed addresses are simply not listed.
+    for (const url of ["https://iyi.test/", "https://kotu.test.iyi.test/", "kotu.test"])
+      assert.deepEqual((await api("POST", `${base}/link-check`, { url })).body, { listed: false, category: null }, url);
+  });
+
+  // Moves the server clock: keep it the last test of this rig.
+  test("a recipient deferred for hours gets a delay report and an alert, and bounces after three days", async () => {
+    const subject = `Gecikme ${stamp}`;
+    const held = "bekle@uzak.test";
+    const answer = relayAnswer;
+    relayAnswer = (a, n) => (a === held ? "421 4.4.2 Connection timed out, try again" : answer(a, n));
+    try {
+      await api("PUT", `/v1/accounts/${deniz}/user-prefs`, { ui: { notifyDelayed: true } });
+      const out = await send(held, subject);
+      await waitFor(async () => (await states([out.sent.uid]))[out.sent.uid]?.state === "deferred");
+      await server.admin("POST", "/clock/advance", { ms: 5 * 3600000 });
+      const delay = await waitFor(async () => (await findBySubject(`Gecikme: ${subject}`))[0]);
+      assert.ok(delay, "a delay report reached the sender");
+      const d = (await api("GET", `/v1/accounts/${deniz}/message?folder=inbox&uid=${delay.uid}`)).body;
+      assert.equal(d.deliveryReport.outcome, "delayed");
+      assert.equal(d.deliveryReport.recipients[0].action, "delayed");
+      assert.equal(d.deliveryReport.recipients[0].reason, "network");
+      assert.ok(d.deliveryReport.recipients[0].retryUntil, "it says until when it is retried");
+      const alerts = (await api("GET", `/v1/accounts/${deniz}/sent-alerts`)).body;
+      const item = alerts.failed.items.find((i) => i.subject === subject);
+      assert.equal(item?.delayedOnly, true, JSON.stringify(alerts.failed));
+
+      await server.admin("POST", "/clock/advance", { ms: 3 * 86400000 });
+      const bounced = await waitFor(async () => (await states([out.sent.uid]))[out.sent.uid]?.state === "failed");
+      assert.ok(bounced, "it bounced when the retries ran out");
+      const rcpt = (await api("GET", `/v1/accounts/${deniz}/delivery?folder=${sentPath}&uid=${out.sent.uid}`)).body.recipients[0];
+      assert.deepEqual([rcpt.status, rcpt.category], ["bounced", "temporary"]);
+      assert.match(rcpt.reason, /^421 4\.4\.2/);
+      assert.ok(await waitFor(async () => (await findBySubject(`Teslim edilemedi: ${subject}`))[0]), "and a bounce report came");
+    } finally {
+      relayAnswer = answer;
+    }
   });
 });
 
