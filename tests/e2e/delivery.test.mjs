@@ -187,6 +187,17 @@ describe("delivery tracking and inspection", { skip: notBuilt || false }, () => 
     const tidy = await api("POST", `/v1/accounts/${deniz}/receipts/tidy`, {});
     assert.equal(tidy.body.moved, 1);
     assert.equal((await findBySubject(`Okundu: ${subject}`, encodeURIComponent("Okundu bilgileri"))).length, 1);
+
+    // With receipts hidden, the next one goes there straight away, and still counts as read.
+    await api("PUT", `/v1/accounts/${deniz}/user-prefs`, { ui: { hideReceipts: true } });
+    const second = await send(ACCEPTS, `${subject} 2`, { readReceipt: true });
+    const mdn2 = mdn.replaceAll(out.messageId.replace(/^<|>$/g, ""), second.messageId.replace(/^<|>$/g, "")).replace(`Okundu: ${subject}`, `Okundu: ${subject} 2`).replace(`mdn-${stamp}`, `mdn2-${stamp}`);
+    const placed = await (await fetch(`${server.adminUrl}/deliver?to=${encodeURIComponent(DENIZ.email)}`, { method: "POST", body: mdn2 })).json();
+    assert.equal(placed.folder, "Okundu bilgileri");
+    assert.equal((await findBySubject(`Okundu: ${subject} 2`)).length, 0);
+    assert.equal((await findBySubject(`Okundu: ${subject} 2`, encodeURIComponent("Okundu bilgileri"))).length, 1);
+    assert.equal((await states([second.sent.uid]))[second.sent.uid].state, "read");
+    await api("PUT", `/v1/accounts/${deniz}/user-prefs`, { ui: { hideReceipts: false } });
     await context.close();
   });
 

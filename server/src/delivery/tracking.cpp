@@ -5,6 +5,7 @@
 
 #include "delivery/reports.h"
 #include "mail/mailbox.h"
+#include "util/json_limits.h"
 #include "util/text.h"
 
 namespace ov {
@@ -29,6 +30,19 @@ void insert_row(Conn& c, const std::string& account_id, const std::string& messa
 
 // The status as the service names it: a recipient being handed over is still pending.
 std::string shown_status(const std::string& s) { return s == "sending" ? "pending" : s; }
+
+constexpr const char* kReceiptsFolder = "Okundu bilgileri";
+
+// The user's hideReceipts preference (off unless set).
+bool hides_receipts(Conn& c, const std::string& account_id) {
+  auto s = c.prepare("SELECT json FROM user_prefs WHERE account_id = ?");
+  s.args(account_id);
+  if (!s.step()) return false;
+  json j;
+  if (read_json(s.text(0), j) != JsonRead::ok || !j.is_object() || !j.contains("ui") || !j["ui"].is_object()) return false;
+  auto it = j["ui"].find("hideReceipts");
+  return it != j["ui"].end() && it->is_boolean() && it->get<bool>();
+}
 
 bool is_failure(const std::string& s) { return s == "bounced" || s == "rejected" || s == "quarantined"; }
 
@@ -77,8 +91,7 @@ void link_sent_copy(Conn& c, const std::string& account_id, const std::string& m
       .run();
 }
 
-void note_incoming_report(Conn& c, const std::string& account_id, const std::string& raw, const Stored& st,
-                          int64_t now_ms) {
+void note_incoming_report(Conn& c, const std::string& account_id, const std::string& raw, Stored& st, int64_t now_ms) {
   if (raw.find("isposition-notification") == std::string::npos &&
       raw.find("ISPOSITION-NOTIFICATION") == std::string::npos)
     return;
@@ -87,6 +100,14 @@ void note_incoming_report(Conn& c, const std::string& account_id, const std::str
   c.prepare("INSERT OR IGNORE INTO receipt_messages(message_pk, account_id) VALUES (?,?)")
       .args(st.message_pk, account_id)
       .run();
+  Folder inbox = require_folder(c, account_id, "inbox");
+  if (st.folder == inbox.path && hides_receipts(c, account_id)) {
+    Folder target = ensure_folder(c, account_id, kReceiptsFolder);
+    move_messages(c, account_id, inbox, {st.uid}, target);
+    st.folder = target.path;
+    st.uid = target.uid_next;
+    st.uid_validity = target.uid_validity;
+  }
   if (r->disposition.rfind("deleted", 0) == 0) return;  // deleted unread: no read mark
   std::string who = r->recipient;
   if (who.empty()) {
@@ -242,7 +263,7 @@ int64_t tidy_receipts(Conn& c, const std::string& account_id) {
   s.args(account_id, inbox.id);
   while (s.step()) uids.push_back(s.i64(0));
   if (uids.empty()) return 0;
-  Folder target = ensure_folder(c, account_id, "Okundu bilgileri");
+  Folder target = ensure_folder(c, account_id, kReceiptsFolder);
   return move_messages(c, account_id, inbox, uids, target);
 }
 

@@ -33,9 +33,9 @@ void track_held(Conn& c, const std::string& account_id, const std::string& messa
 void link_sent_copy(Conn& c, const std::string& account_id, const std::string& message_id, int64_t sent_pk);
 
 // A stored message that reports on mail the account sent: a read receipt marks its recipient
-// read and is remembered for the receipt tidy. Runs inside store_message's transaction.
-void note_incoming_report(Conn& c, const std::string& account_id, const std::string& raw, const Stored& st,
-                          int64_t now_ms);
+// read and is remembered for the receipt tidy; with the user's hideReceipts on, one that came
+// to the inbox goes on to "Okundu bilgileri" at once. Runs inside store_message's transaction.
+void note_incoming_report(Conn& c, const std::string& account_id, const std::string& raw, Stored& st, int64_t now_ms);
 
 // POST sent-status: items [{uid, messageId}] -> {uid: {state, total, failed, read, readAt}}.
 json sent_states(Conn& c, const std::string& account_id, const json& items);

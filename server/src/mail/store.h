@@ -49,8 +49,9 @@ struct Stored {
 };
 
 // Something that must learn of every stored message inside its transaction (reports about
-// sent mail coming back). Registered once at start.
-using StoredHook = std::function<void(Conn& c, const std::string& account_id, const std::string& raw, const Stored& st,
+// sent mail coming back). It may move the message on, and then updates `st`. Registered once
+// at start.
+using StoredHook = std::function<void(Conn& c, const std::string& account_id, const std::string& raw, Stored& st,
                                       int64_t now_ms)>;
 void set_stored_hook(StoredHook hook);
 
