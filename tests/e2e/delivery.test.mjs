@@ -201,6 +201,55 @@ describe("delivery tracking and inspection", { skip: notBuilt || false }, () => 
     await context.close();
   });
 
+  test("a bounce from farther on turns a delivered recipient into a failure", async () => {
+    const subject = `Sonradan ret ${stamp}`;
+    const out = await send(ACCEPTS, subject);
+    await waitFor(async () => (await states([out.sent.uid]))[out.sent.uid]?.state === "delivered");
+    const mid = out.messageId.replace(/^<|>$/g, "");
+    const dsn = [
+      "From: Mail Delivery System <mailer-daemon@mx.uzak.test>",
+      `To: ${DENIZ.email}`,
+      `Subject: Undelivered Mail Returned to Sender`,
+      `Date: ${new Date().toUTCString()}`,
+      `Message-ID: <dsn-${stamp}@mx.uzak.test>`,
+      "MIME-Version: 1.0",
+      'Content-Type: multipart/report; report-type=delivery-status; boundary="r1"',
+      "",
+      "--r1",
+      "Content-Type: text/plain",
+      "",
+      "The mailbox is full.",
+      "--r1",
+      "Content-Type: message/delivery-status",
+      "",
+      "Reporting-MTA: dns; mx.uzak.test",
+      "",
+      `Final-Recipient: rfc822; ${ACCEPTS}`,
+      "Action: failed",
+      "Status: 5.2.2",
+      "Remote-MTA: dns; store.uzak.test",
+      "Diagnostic-Code: smtp; 552 5.2.2 Mailbox full",
+      "",
+      "--r1",
+      "Content-Type: text/rfc822-headers",
+      "",
+      `From: ${DENIZ.email}`,
+      `Subject: ${subject}`,
+      `Message-ID: <${mid}>`,
+      "",
+      "--r1--",
+      "",
+    ].join("\r\n");
+    const r = await fetch(`${server.adminUrl}/deliver?to=${encodeURIComponent(DENIZ.email)}`, { method: "POST", body: dsn });
+    assert.equal(r.status, 200);
+    assert.equal((await states([out.sent.uid]))[out.sent.uid].state, "failed");
+    const rcpt = (await api("GET", `/v1/accounts/${deniz}/delivery?folder=${sentPath}&uid=${out.sent.uid}`)).body.recipients[0];
+    assert.deepEqual([rcpt.status, rcpt.category, rcpt.reason], ["bounced", "mailbox_full", "552 5.2.2 Mailbox full"]);
+    const report = (await findBySubject("Undelivered Mail Returned to Sender"))[0];
+    const d = (await api("GET", `/v1/accounts/${deniz}/message?folder=inbox&uid=${report.uid}`)).body;
+    assert.deepEqual(d.deliveryReport.recipients.map((x) => [x.action, x.reason, x.remoteMta]), [["failed", "mailbox_full", "store.uzak.test"]]);
+  });
+
   test("a verification code mail shows its chip, which copies the code", async () => {
     const subject = `Giriş doğrulaması ${stamp}`;
     const r = await fetch(`${server.adminUrl}/deliver?to=${encodeURIComponent(DENIZ.email)}`, {

@@ -128,6 +128,10 @@ std::optional<json> parse_delivery_report(const std::string& raw) {
     auto p = parse_message(*headers + "\r\n");
     if (p && (!p->subject.empty() || p->date_ms))
       original = {{"subject", p->subject}, {"date", p->date_ms ? json(iso_time(*p->date_ms)) : json(nullptr)}};
+    if (p && !p->message_id.empty()) {
+      if (!original.is_object()) original = {{"subject", ""}, {"date", nullptr}};
+      original["messageId"] = p->message_id;
+    }
   }
   return json{{"outcome", outcome}, {"recipients", recipients}, {"original", original}};
 }

@@ -10,7 +10,7 @@ namespace ov {
 
 // The message detail's deliveryReport for a delivery status notification:
 // {outcome, recipients: [{address, action, reason, retryUntil, remoteMta, diagnostic}],
-//  original: {subject, date}}; nothing for any other message.
+//  original: {subject, date, messageId}}; nothing for any other message.
 std::optional<nlohmann::json> parse_delivery_report(const std::string& raw);
 
 struct ReadReport {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "delivery/classify.h"
 #include "delivery/reports.h"
 #include "mail/mailbox.h"
 #include "util/json_limits.h"
@@ -91,7 +92,31 @@ void link_sent_copy(Conn& c, const std::string& account_id, const std::string& m
       .run();
 }
 
+namespace {
+
+// A bounce report from farther on (the hop accepted the message, a later server refused it):
+// the recipients it names as failed become bounced with the reported reply.
+void note_remote_bounce(Conn& c, const std::string& account_id, const std::string& raw, int64_t now_ms) {
+  auto r = parse_delivery_report(raw);
+  if (!r || !(*r)["original"].is_object() || !(*r)["original"].contains("messageId")) return;
+  std::string mid = bare_id((*r)["original"]["messageId"].get<std::string>());
+  for (auto& x : (*r)["recipients"]) {
+    if (x["action"] != "failed") continue;
+    std::string diag = x["diagnostic"].is_string() ? x["diagnostic"].get<std::string>() : "";
+    int code = diag.size() >= 3 && isdigit(static_cast<unsigned char>(diag[0])) ? std::atoi(diag.substr(0, 3).c_str()) : 550;
+    c.prepare("UPDATE delivery_recipients SET status = 'bounced', category = ?, reason = ?, updated_at = ? "
+              "WHERE account_id = ? AND message_id = ? AND address = ? AND status IN ('delivered','pending','deferred')")
+        .args(failure_category(code < 500 ? 550 : code, diag), diag, now_ms, account_id, mid,
+              lower_ascii(x["address"].get<std::string>()))
+        .run();
+  }
+}
+
+}  // namespace
+
 void note_incoming_report(Conn& c, const std::string& account_id, const std::string& raw, Stored& st, int64_t now_ms) {
+  bool dsn = raw.find("elivery-status") != std::string::npos || raw.find("ELIVERY-STATUS") != std::string::npos;
+  if (dsn) note_remote_bounce(c, account_id, raw, now_ms);
   if (raw.find("isposition-notification") == std::string::npos &&
       raw.find("ISPOSITION-NOTIFICATION") == std::string::npos)
     return;
