@@ -250,11 +250,11 @@ describe("delivery tracking and inspection", { skip: notBuilt || false }, () => 
     assert.deepEqual(d.deliveryReport.recipients.map((x) => [x.action, x.reason, x.remoteMta]), [["failed", "mailbox_full", "store.uzak.test"]]);
   });
 
-  test("a verification code mail shows its chip, which copies the code", async () => {
+  test("a verification code mail shows its chip, which copies the code; a valid IBAN gets one too", async () => {
     const subject = `Giriş doğrulaması ${stamp}`;
     const r = await fetch(`${server.adminUrl}/deliver?to=${encodeURIComponent(DENIZ.email)}`, {
       method: "POST",
-      body: eml({ subject, body: "Merhaba,\r\nDoğrulama kodunuz: 482 913\r\nSipariş no: 55123\r\n" }),
+      body: eml({ subject, body: "Merhaba,\r\nDoğrulama kodunuz: 482 913\r\nSipariş no: 55123\r\nIBAN: TR33 0006 1005 1978 6457 8413 26, yanlış olan: TR34 0006 1005 1978 6457 8413 26\r\n" }),
     });
     assert.equal(r.status, 200);
     const { page, context } = await openMail();
@@ -265,6 +265,12 @@ describe("delivery tracking and inspection", { skip: notBuilt || false }, () => 
     await chip.getByRole("button", { name: "Kopyala" }).click();
     await page.locator(".toast", { hasText: "Kod panoya kopyalandı" }).waitFor();
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), "482913");
+    // The valid IBAN gets a chip; the one with a wrong check digit does not.
+    const ibans = page.locator(".inspect-chip[data-iban]");
+    assert.deepEqual(await ibans.evaluateAll((els) => els.map((e) => e.getAttribute("data-iban"))), ["TR330006100519786457841326"]);
+    await ibans.first().click();
+    await page.locator(".toast", { hasText: "Kopyalandı: TR33 0006 1005 1978 6457 8413 26" }).waitFor();
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), "TR33 0006 1005 1978 6457 8413 26");
     await context.close();
   });
 
