@@ -317,6 +317,7 @@ int run_deliver(const std::string& data_dir, const std::string& to, const std::s
   backfill_correspondents(db);
   server_clock().set_offset_ms(setting_get(db, "clock_offset_ms", 0).get<int64_t>());
   MailStore store(db, nullptr);
+  set_stored_hook(note_incoming_report);
   try {
     auto st = store.deliver(to, raw);
     std::cout << nlohmann::json{{"account", st.account_id}, {"folder", st.folder}, {"uid", st.uid},
