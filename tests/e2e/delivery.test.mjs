@@ -2,12 +2,14 @@
 // real host and orvane-server, with a real SMTP peer on loopback as the next
 // hop: mail to outside addresses that the peer accepts, defers once, or
 // refuses with 550; the bounce report that comes back; a read receipt; the
-// code chip; the link guard. And the outbound queue across a server restart.
+// code chip; the link guard; the source dialog. And the outbound queue across
+// a server restart, and sent alerts raised as desktop notifications.
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
 import { notBuilt, startServer, tempDir } from "./lib/harness.mjs";
 import { DENIZ, eml, waitFor, startMailRig, mailPage, findBySubject as find } from "./lib/mail.mjs";
 import { startSmtpRelay } from "./lib/smtpRelay.mjs";
+import { startPeers } from "../desktop/lib.mjs";
 
 const ACCEPTS = "kabul@uzak.test";
 const DEFERS = "sonra@uzak.test";
@@ -441,5 +443,66 @@ describe("the outbound queue across a restart", { skip: notBuilt || false }, () 
       await server.stop();
       await relay.stop();
     }
+  });
+});
+
+const noBus = process.env.DBUS_SESSION_BUS_ADDRESS ? "" : "no session bus (run inside scripts/in-session.sh)";
+
+describe("sent alerts as desktop notifications", { skip: notBuilt || noBus || false }, () => {
+  let peers, relay, rig, deniz;
+  const refused = (n) => `ret${n}@uzak.test`;
+
+  before(async () => {
+    peers = await startPeers({ env: { DBUS_SESSION_BUS_ADDRESS: process.env.DBUS_SESSION_BUS_ADDRESS } }, { notifications: true });
+    relay = await startSmtpRelay({ answer: (a) => `550 5.1.1 <${a}>: User unknown` });
+    rig = await startMailRig({ accounts: [DENIZ] });
+    [deniz] = rig.ids;
+    await rig.server.admin("PUT", "/delivery/next-hop", { host: relay.host, port: relay.port });
+  });
+  after(async () => {
+    await rig?.stop();
+    await relay?.stop();
+    await peers?.stop();
+  });
+
+  const failedOnce = async (n, subject) => {
+    const r = await rig.api("POST", `/v1/accounts/${deniz}/send`, { to: [refused(n)], subject, text: "Merhaba" });
+    assert.equal(r.status, 200);
+    const uid = r.body.sent.uid;
+    const ok = await waitFor(async () => {
+      const s = await rig.api("POST", `/v1/accounts/${deniz}/sent-status`, { items: [{ uid, messageId: "", date: "", rcpts: ["x"] }] });
+      return s.body.states?.[uid]?.state === "failed";
+    });
+    assert.ok(ok, `${subject} failed`);
+  };
+
+  test("an alert first seen in the background is notified once; one first seen with focus never is", async () => {
+    const stamp = Date.now();
+    const first = `Odakta ${stamp}`;
+    const second = `Arka planda ${stamp}`;
+    const mark = peers.events.length;
+    await failedOnce(1, first);
+    const { page, context } = await mailPage(rig.browser, rig.host, { activeAccount: deniz });
+    // The window in the background, from the page's point of view, once the flag is set.
+    await page.addInitScript(() => {
+      if (sessionStorage.getItem("orvane-test-background") === "1") Document.prototype.hasFocus = () => false;
+    });
+    const card = (s) => page.locator(".alert-card", { hasText: s });
+    await card(first).waitFor();
+
+    await page.evaluate(() => sessionStorage.setItem("orvane-test-background", "1"));
+    await page.reload();
+    await card(first).waitFor();
+    await failedOnce(2, second);
+    await page.reload();
+    await card(second).waitFor();
+    const note = await peers.events.wait((e) => e.event === "notify" && e.body.includes(second), { after: mark, timeoutMs: 8000, what: "the background alert's notification" });
+    assert.equal(note.summary, "Postanız iletilemedi");
+    assert.match(note.body, new RegExp(`"${second}" konulu postanız ${refused(2)} adresine ulaşmadı\\.`));
+    await page.reload();
+    await card(second).waitFor();
+    const mine = peers.events.items.slice(mark).filter((e) => e.event === "notify" && (e.body.includes(first) || e.body.includes(second)));
+    assert.deepEqual(mine.map((e) => e.body.includes(second)), [true], "only the background alert, and once");
+    await context.close();
   });
 });
