@@ -33,6 +33,12 @@ describe("delivery tracking and inspection", { skip: notBuilt || false }, () => 
     assert.equal(r.status, 200, JSON.stringify(r.body));
     return r.body;
   };
+  /** A message from outside, into Deniz's inbox (or where the server puts it); resolves with its place. */
+  const deliver = async (raw) => {
+    const r = await fetch(`${server.adminUrl}/deliver?to=${encodeURIComponent(DENIZ.email)}`, { method: "POST", body: raw });
+    assert.equal(r.status, 200, await r.clone().text());
+    return r.json();
+  };
   const states = async (uids) => {
     const items = uids.map((uid) => ({ uid, messageId: "", date: new Date().toISOString(), rcpts: ["x"] }));
     const r = await api("POST", `/v1/accounts/${deniz}/sent-status`, { items });
@@ -172,8 +178,7 @@ describe("delivery tracking and inspection", { skip: notBuilt || false }, () => 
       "--b1--",
       "",
     ].join("\r\n");
-    const r = await fetch(`${server.adminUrl}/deliver?to=${encodeURIComponent(DENIZ.email)}`, { method: "POST", body: mdn });
-    assert.equal(r.status, 200);
+    await deliver(mdn);
     const s = await states([out.sent.uid]);
     assert.equal(s[out.sent.uid].state, "read");
     assert.equal(typeof s[out.sent.uid].readAt, "number");
@@ -194,7 +199,7 @@ describe("delivery tracking and inspection", { skip: notBuilt || false }, () => 
     await api("PUT", `/v1/accounts/${deniz}/user-prefs`, { ui: { hideReceipts: true } });
     const second = await send(ACCEPTS, `${subject} 2`, { readReceipt: true });
     const mdn2 = mdn.replaceAll(out.messageId.replace(/^<|>$/g, ""), second.messageId.replace(/^<|>$/g, "")).replace(`Okundu: ${subject}`, `Okundu: ${subject} 2`).replace(`mdn-${stamp}`, `mdn2-${stamp}`);
-    const placed = await (await fetch(`${server.adminUrl}/deliver?to=${encodeURIComponent(DENIZ.email)}`, { method: "POST", body: mdn2 })).json();
+    const placed = await deliver(mdn2);
     assert.equal(placed.folder, "Okundu bilgileri");
     assert.equal((await findBySubject(`Okundu: ${subject} 2`)).length, 0);
     assert.equal((await findBySubject(`Okundu: ${subject} 2`, encodeURIComponent("Okundu bilgileri"))).length, 1);
@@ -242,8 +247,7 @@ describe("delivery tracking and inspection", { skip: notBuilt || false }, () => 
       "--r1--",
       "",
     ].join("\r\n");
-    const r = await fetch(`${server.adminUrl}/deliver?to=${encodeURIComponent(DENIZ.email)}`, { method: "POST", body: dsn });
-    assert.equal(r.status, 200);
+    await deliver(dsn);
     assert.equal((await states([out.sent.uid]))[out.sent.uid].state, "failed");
     const rcpt = (await api("GET", `/v1/accounts/${deniz}/delivery?folder=${sentPath}&uid=${out.sent.uid}`)).body.recipients[0];
     assert.deepEqual([rcpt.status, rcpt.category, rcpt.reason], ["bounced", "mailbox_full", "552 5.2.2 Mailbox full"]);
@@ -254,11 +258,7 @@ describe("delivery tracking and inspection", { skip: notBuilt || false }, () => 
 
   test("a verification code mail shows its chip, which copies the code; a valid IBAN gets one too", async () => {
     const subject = `Giriş doğrulaması ${stamp}`;
-    const r = await fetch(`${server.adminUrl}/deliver?to=${encodeURIComponent(DENIZ.email)}`, {
-      method: "POST",
-      body: eml({ subject, body: "Merhaba,\r\nDoğrulama kodunuz: 482 913\r\nSipariş no: 55123\r\nIBAN: TR33 0006 1005 1978 6457 8413 26, yanlış olan: TR34 0006 1005 1978 6457 8413 26\r\n" }),
-    });
-    assert.equal(r.status, 200);
+    await deliver(eml({ subject, body: "Merhaba,\r\nDoğrulama kodunuz: 482 913\r\nSipariş no: 55123\r\nIBAN: TR33 0006 1005 1978 6457 8413 26, yanlış olan: TR34 0006 1005 1978 6457 8413 26\r\n" }));
     const { page, context } = await openMail();
     await openMessage(page, subject);
     const chip = page.locator(".inspect-chip[data-code]");
@@ -285,8 +285,7 @@ describe("delivery tracking and inspection", { skip: notBuilt || false }, () => 
       "X-Spam-Status: No, score=3.4 required=5.0\r\n" +
       "X-Mailer: Posta Makinesi 2.1\r\n" +
       eml({ subject, body: "Merhaba" });
-    const r = await fetch(`${server.adminUrl}/deliver?to=${encodeURIComponent(DENIZ.email)}`, { method: "POST", body: raw });
-    assert.equal(r.status, 200);
+    await deliver(raw);
     const { page, context } = await openMail();
     await openMessage(page, subject);
     await page.locator(".pane-toolbar button[aria-label=Diğer]").click();
@@ -333,8 +332,7 @@ describe("delivery tracking and inspection", { skip: notBuilt || false }, () => 
       '<p><a href="https://giris.kotu.test/hesap">Hesabınızı doğrulayın</a></p>' +
       '<p><a href="https://iyi.test/sayfa">Duyuru</a></p>' +
       '<p><a href="iban:TR330006100519786457841326">TR76 0009 9012 3456 7800 1000 01</a></p>';
-    const r = await fetch(`${server.adminUrl}/deliver?to=${encodeURIComponent(DENIZ.email)}`, { method: "POST", body: eml({ subject, html }) });
-    assert.equal(r.status, 200);
+    await deliver(eml({ subject, html }));
     const { page, context } = await openMail();
     await openMessage(page, subject);
     const frame = page.frameLocator(".message > .message-body iframe");
