@@ -2,28 +2,11 @@
 // first value and its limits. Times are wall-clock times in the user's time
 // zone; "now" is the server-corrected clock.
 
-import { zonedParts } from "../core/datetime";
+import { wallTimeToInstant, zonedParts } from "../core/datetime";
 
 const HOUR = 3600000;
 const DAY = 24 * HOUR;
 const pad = (n: number) => String(n).padStart(2, "0");
-
-/**
- * A wall-clock time in a zone as an instant: the same digits read as UTC,
- * corrected (at most three times) by how far the zone's wall time of the
- * candidate is from the wanted one.
- */
-export function wallTimeToInstant(year: number, month: number, day: number, hour: number, minute: number, zone: string): number {
-  const want = Date.UTC(year, month - 1, day, hour, minute);
-  let t = want;
-  for (let i = 0; i < 3; i++) {
-    const p = zonedParts(new Date(t), zone);
-    const diff = want - Date.UTC(p.year, p.month - 1, p.day, p.hour, p.minute);
-    if (diff === 0) break;
-    t += diff;
-  }
-  return t;
-}
 
 export interface SchedulePreset {
   label: string;

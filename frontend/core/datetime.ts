@@ -135,6 +135,23 @@ export function zonedParts(d: Date, timeZone: string): Parts {
   };
 }
 
+/**
+ * A wall-clock time in a zone as an instant: the same digits read as UTC,
+ * corrected (at most three times) by how far the zone's wall time of the
+ * candidate is from the wanted one.
+ */
+export function wallTimeToInstant(year: number, month: number, day: number, hour: number, minute: number, zone: string): number {
+  const want = Date.UTC(year, month - 1, day, hour, minute);
+  let t = want;
+  for (let i = 0; i < 3; i++) {
+    const p = zonedParts(new Date(t), zone);
+    const diff = want - Date.UTC(p.year, p.month - 1, p.day, p.hour, p.minute);
+    if (diff === 0) break;
+    t += diff;
+  }
+  return t;
+}
+
 const pad = (n: number) => String(n).padStart(2, "0");
 
 export function formatTime(d: Date, p: DatePrefs = prefs, lang: Language = currentLanguage()): string {

@@ -1,5 +1,5 @@
 // The message list: the middle column of the mail view. It shows a folder,
-// all inboxes, the VIP senders' mail or the starred messages, pages through them as it scrolls,
+// all inboxes, the VIP senders' mail, the starred messages or a label's, pages through them as it scrolls,
 // groups conversations, and carries every action on one or many messages.
 
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
@@ -17,7 +17,7 @@ import { openMenu, toast, type MenuItem } from "../core/ui";
 import { openMessageWindow } from "../core/windows";
 import { actionsFor, pendingMarks } from "./actions";
 import { Avatar } from "./avatar";
-import { mailExtensions } from "./extensions";
+import { mailExtensions, type RowContext } from "./extensions";
 import { emptyFolder, markAllRead } from "./folderOps";
 import { findFolder, folderLabel, isSnooze, type Folder } from "./folders";
 import {
@@ -40,7 +40,8 @@ import {
 } from "./listModel";
 import { listBridge } from "./listBridge";
 import { openMovePicker } from "./MovePicker";
-import { useFolderSource, useStarredSource, useUnifiedSource, useVipSource } from "./listSources";
+import { useFolderSource, useLabelSource, useStarredSource, useUnifiedSource, useVipSource } from "./listSources";
+import { labelTitle } from "./organiseUi";
 import { messageQuery, SORTS, type SortValue } from "./queries";
 
 const NEAR_END = 400;
@@ -132,7 +133,9 @@ export function MessageList() {
   const unifiedSrc = useUnifiedSource(unifiedIds, virtual === "all");
   const starredSrc = useStarredSource(account, !!acc && virtual === "starred");
   const vipSrc = useVipSource(account, !!acc && virtual === "vip");
-  const src = virtual === "all" ? unifiedSrc : virtual === "starred" ? starredSrc : virtual === "vip" ? vipSrc : folderSrc;
+  const labelSrc = useLabelSource(account, view.label ?? "", !!acc && virtual === "label" && !!view.label);
+  const src =
+    virtual === "all" ? unifiedSrc : virtual === "starred" ? starredSrc : virtual === "vip" ? vipSrc : virtual === "label" ? labelSrc : folderSrc;
 
   // Remember whether the service sorts this account's lists.
   const pageSort = folderSrc.lastPage?.sort;
@@ -216,6 +219,14 @@ export function MessageList() {
   );
 
   const clearChecks = () => setSelection((x) => ({ ...x, checked: new Set(), mode: false }));
+  const rowCtx: RowContext = {
+    activeAccount: account,
+    virtual,
+    leave: (targets) => {
+      moveSelectionAway(targets);
+      clearChecks();
+    },
+  };
 
   const act = {
     remove(targets: Row[]) {
@@ -409,8 +420,8 @@ export function MessageList() {
 
   // --- keyboard ---------------------------------------------------------------------------
 
-  const stateRef = useRef({ rows, sel, selectedIndex, mode, act, openRow, targetsOf, expanded });
-  stateRef.current = { rows, sel, selectedIndex, mode, act, openRow, targetsOf, expanded };
+  const stateRef = useRef({ rows, sel, selectedIndex, mode, act, openRow, targetsOf, expanded, rowCtx });
+  stateRef.current = { rows, sel, selectedIndex, mode, act, openRow, targetsOf, expanded, rowCtx };
   useEffect(() => {
     const h = (e: KeyboardEvent) => {
       if (inEditable(document.activeElement) || inEditable(e.target as Element)) return;
@@ -444,7 +455,7 @@ export function MessageList() {
       else if (k === "Escape" && x.mode) {
         setSelection({ ...x.sel, mode: false, checked: new Set() });
         e.stopImmediatePropagation();
-      } else done = false;
+      } else done = !ctrl && !e.altKey && mailExtensions.handleListKey({ key: k, targets: x.targetsOf(), selected: sel1 ?? null, ctx: x.rowCtx });
       if (done) e.preventDefault();
     };
     addEventListener("keydown", h);
@@ -461,7 +472,7 @@ export function MessageList() {
         : virtual === "vip"
           ? t("VIP")
           : virtual === "label"
-            ? t("Etiket")
+            ? labelTitle(qc, account, view.label)
             : folderLabel(folders, folder);
 
   const refresh = async () => {
@@ -697,6 +708,7 @@ export function MessageList() {
                       <span className="row-date">{r.item.date ? formatListDate(new Date(r.item.date), now) : ""}</span>
                     </div>
                     <div className="row-subject">
+                      {mailExtensions.rowPartsOf("subject", r, rowCtx)}
                       <Marked text={r.item.subject || t("(konu yok)")} q={shell.search.trim()} />
                     </div>
                     {!lite && r.item.preview && (
@@ -710,6 +722,7 @@ export function MessageList() {
                           {labels.get(otherAccount.email)}
                         </span>
                       )}
+                      {mailExtensions.rowPartsOf("tags", r, rowCtx)}
                       {r.item.hasAttachments && <span className="tag">{t("Ek")}</span>}
                       {r.item.answered && <span className="tag">{t("Yanıtlandı")}</span>}
                       {r.item.flagged && <span className="tag star">{t("Yıldızlı")}</span>}
@@ -718,6 +731,7 @@ export function MessageList() {
                   <div className="row-hover" role="gridcell" onClick={(e) => e.stopPropagation()}>
                     <RowAction label={t("Arşivle")} glyph="▣" run={() => act.archive([r])} />
                     <RowAction label={t("Sil")} glyph="✕" run={() => act.remove([r])} />
+                    {mailExtensions.rowPartsOf("buttons", r, rowCtx)}
                     <RowAction
                       label={r.item.flagged ? t("Yıldızı kaldır") : t("Yıldızla")}
                       glyph={r.item.flagged ? "★" : "☆"}

@@ -1,5 +1,5 @@
-// The action set of one account: read and star, archive, delete, move and
-// spam reports. Each action changes the cached lists at once and re-reads
+// The action set of one account: read and star, archive, delete, move,
+// snooze and spam reports. Each action changes the cached lists at once and re-reads
 // them afterwards; a refused action is rolled back and reported.
 
 import type { QueryClient, QueryKey } from "@tanstack/react-query";
@@ -104,6 +104,8 @@ export interface Actions {
   setSeen(folder: string, uids: number[], on: boolean): Promise<boolean>;
   setFlag(folder: string, uids: number[], on: boolean): Promise<boolean>;
   spam(folder: string, uids: number[], kind: SpamKind, list: boolean, scope?: string): Promise<boolean>;
+  /** Hides the message in the snooze folder until `until` (epoch ms); `whenText` names that time in the toast. */
+  snooze(folder: string, uid: number, until: number, whenText: string): Promise<boolean>;
   isRole(folder: string, role: string): boolean;
 }
 
@@ -238,6 +240,26 @@ export function createActions(qc: QueryClient, account: string, folderPath: (rol
     moveTo: (folder, uids, target, label) => relocate(folder, uids, target, t("\"{name}\" klasörüne taşındı", { name: label })),
     setSeen: (folder, uids, on) => setFlagValue("seen", folder, uids, on),
     setFlag: (folder, uids, on) => setFlagValue("flagged", folder, uids, on),
+    async snooze(folder, uid, until, whenText) {
+      const unmark = mark(qc, account, folder, [uid]);
+      const touched = removeMessages(qc, account, folder, [uid]);
+      try {
+        await request("POST", `${accPath(account)}/snooze`, { folder, uid, until });
+        toast.ok(t("Ertelendi: {when}", { when: whenText }));
+        void qc.invalidateQueries({ queryKey: qk.scheduled(account) });
+        await reloadListsSoon(qc, account, folder);
+        unmark();
+        return true;
+      } catch (e) {
+        unmark();
+        rollback(qc, touched);
+        void reloadListsSoon(qc, account, folder);
+        toast.error(errorText(e));
+        return false;
+      } finally {
+        reloadCountsSoon(qc, account);
+      }
+    },
     async spam(folder, uids, kind, list, scope = "address") {
       const unmark = mark(qc, account, folder, uids);
       const touched = removeMessages(qc, account, folder, uids);

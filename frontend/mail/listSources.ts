@@ -1,5 +1,6 @@
 // Where the message list's items come from, one hook per kind of view: a
-// folder's pages, all inboxes, the VIP senders' mail and the starred messages.
+// folder's pages, all inboxes, the VIP senders' mail, the starred messages and
+// the messages of a label.
 // Each gives the same shape, so the list need not know which one it shows.
 
 import { useMemo } from "react";
@@ -7,7 +8,7 @@ import { useInfiniteQuery, useQuery, type UseInfiniteQueryResult } from "@tansta
 import { qk } from "../core/query";
 import { isVip } from "./live";
 import { unifiedPage, type Item, type UnifiedParam } from "./listModel";
-import { folderPageFetch, starredQuery, vipEntries, vipPageFetch, vipQuery, type FolderPage } from "./queries";
+import { folderPageFetch, labeledQuery, starredQuery, vipEntries, vipPageFetch, vipQuery, type FolderPage } from "./queries";
 
 export interface Source {
   items: Item[];
@@ -86,11 +87,8 @@ export function useVipSource(account: string, enabled: boolean): Source {
   };
 }
 
-export function useStarredSource(account: string, enabled: boolean): Source {
-  const q = useQuery({
-    ...starredQuery(account),
-    enabled,
-  });
+/** A flat list without pages (starred messages, a label's messages). */
+function flat(q: { data?: Item[]; isPending: boolean; error: unknown; refetch: () => Promise<unknown> }, enabled: boolean): Source {
   return {
     items: q.data ?? [],
     loading: q.isPending && enabled,
@@ -100,4 +98,12 @@ export function useStarredSource(account: string, enabled: boolean): Source {
     fetchNext: () => {},
     refetch: () => q.refetch(),
   };
+}
+
+export function useStarredSource(account: string, enabled: boolean): Source {
+  return flat(useQuery({ ...starredQuery(account), enabled }), enabled);
+}
+
+export function useLabelSource(account: string, label: string, enabled: boolean): Source {
+  return flat(useQuery({ ...labeledQuery(account, label), enabled }), enabled);
 }
