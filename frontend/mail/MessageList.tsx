@@ -6,7 +6,6 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 import { useQueryClient, type QueryClient } from "@tanstack/react-query";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { serverNow } from "../core/clock";
-import { formatListDate } from "../core/datetime";
 import { t } from "../core/i18n";
 import { pendingRemoval } from "../core/listCache";
 import { qk } from "../core/query";
@@ -16,7 +15,6 @@ import { KEYS, readText, writeText } from "../core/storage";
 import { openMenu, toast, type MenuItem } from "../core/ui";
 import { openMessageWindow } from "../core/windows";
 import { actionsFor, pendingMarks } from "./actions";
-import { Avatar } from "./avatar";
 import { mailExtensions, type RowContext } from "./extensions";
 import { emptyFolder, markAllRead } from "./folderOps";
 import { findFolder, folderLabel, isSnooze, type Folder } from "./folders";
@@ -27,9 +25,7 @@ import {
   clickRow,
   extendRange,
   groupTargets,
-  highlight,
   inSelectionMode,
-  looksUnread,
   NO_SELECTION,
   pruneChecks,
   rowKey,
@@ -39,6 +35,7 @@ import {
   type Selection,
 } from "./listModel";
 import { listBridge } from "./listBridge";
+import { MessageRow } from "./MessageRow";
 import { openMovePicker } from "./MovePicker";
 import { useFolderSource, useLabelSource, useStarredSource, useUnifiedSource, useVipSource } from "./listSources";
 import { labelTitle } from "./organiseUi";
@@ -76,25 +73,6 @@ export function inEditable(el: Element | null): boolean {
 function sortCapability(account: string): boolean | null {
   const v = readText(KEYS.sortCapabilityPrefix + account);
   return v === "1" ? true : v === "0" ? false : null;
-}
-
-function personOf(item: Item, sentLike: boolean): { name?: string | null; address?: string | null; text: string } {
-  if (sentLike) {
-    const to = item.to ?? [];
-    const text = to.length ? to.map((a) => a.name || a.address || "").filter(Boolean).join(", ") : "—";
-    return { name: to[0]?.name, address: to[0]?.address, text: t("Kime: {x}", { x: text || "—" }) };
-  }
-  const f = item.from;
-  return { name: f?.name, address: f?.address, text: f?.name || f?.address || t("(gönderen yok)") };
-}
-
-function Marked({ text, q }: { text: string; q: string }) {
-  if (q.length < 2) return <>{text}</>;
-  return (
-    <>
-      {highlight(text, q).map((p, i) => (p.hit ? <mark key={i}>{p.text}</mark> : <span key={i}>{p.text}</span>))}
-    </>
-  );
 }
 
 /** Starts the actions of a set of rows, grouped by account and folder. */
@@ -645,105 +623,41 @@ export function MessageList() {
           <div role="rowgroup" style={{ height: virt.getTotalSize(), position: "relative" }}>
             {virt.getVirtualItems().map((v) => {
               const r = rows[v.index];
-              const person = personOf(r.item, sentLike);
-              const unread = looksUnread(r);
-              const checked = sel.checked.has(r.key);
-              const otherAccount = virtual === "all" ? shell.accounts.find((a) => a.id === r.account) : null;
               return (
-                <div
+                <MessageRow
                   key={v.key}
-                  data-index={v.index}
-                  ref={virt.measureElement}
-                  className={`row${unread ? " unread" : ""}${r.key === selectedKey ? " selected" : ""}${checked ? " checked" : ""}${r.child ? " child" : ""}`}
-                  style={{ position: "absolute", top: 0, left: 0, right: 0, transform: `translateY(${v.start}px)` }}
-                  role="row"
-                  aria-selected={r.key === selectedKey}
-                  data-key={r.key}
-                  data-uid={r.item.uid}
-                  draggable
-                  onDragStart={(e) => onDragStart(e, r)}
-                  onClick={(e) => onRowClick(e, v.index)}
-                  onDoubleClick={() => onRowDouble(r)}
-                  onContextMenu={(e) => onContext(e, r)}
-                >
-                  <div className="row-check" role="gridcell">
-                    <Avatar
-                      name={person.name}
-                      address={person.address}
-                      size={lite ? 24 : 34}
-                      checked={checked}
-                      label={person.text}
-                      onClick={(e) => {
-                        e.stopPropagation();
-                        toggleCheck(r);
-                      }}
-                    />
-                  </div>
-                  <div className="row-main" role="gridcell">
-                    <div className="row-line1">
-                      {unread && <span className="sr-only">{t("Okunmadı")}, </span>}
-                      <span className="row-person">
-                        <Marked text={person.text} q={shell.search.trim()} />
-                      </span>
-                      {r.head && (
-                        <button
-                          type="button"
-                          className="thread-count"
-                          title={r.head.open ? t("Konuşmayı daralt") : t("Konuşmadaki {n} postayı göster", { n: r.head.count })}
-                          aria-label={r.head.open ? t("Konuşma, {n} posta, açık", { n: r.head.count }) : t("Konuşma, {n} posta, kapalı", { n: r.head.count })}
-                          onClick={(e) => {
-                            e.stopPropagation();
-                            const key = r.head!.key;
-                            setExpanded((old) => {
-                              const n = new Set(old);
-                              if (n.has(key)) n.delete(key);
-                              else n.add(key);
-                              return n;
-                            });
-                          }}
-                        >
-                          {r.head.count}
-                        </button>
-                      )}
-                      <span className="row-date">{r.item.date ? formatListDate(new Date(r.item.date), now) : ""}</span>
-                    </div>
-                    <div className="row-subject">
-                      {mailExtensions.rowPartsOf("subject", r, rowCtx)}
-                      <Marked text={r.item.subject || t("(konu yok)")} q={shell.search.trim()} />
-                    </div>
-                    {!lite && r.item.preview && (
-                      <div className="row-preview">
-                        <Marked text={r.item.preview} q={shell.search.trim()} />
-                      </div>
-                    )}
-                    <div className="row-tags">
-                      {otherAccount && (
-                        <span className="tag account-tag" title={t("Hesap: {x}", { x: otherAccount.email })}>
-                          {labels.get(otherAccount.email)}
-                        </span>
-                      )}
-                      {mailExtensions.rowPartsOf("tags", r, rowCtx)}
-                      {r.item.hasAttachments && <span className="tag">{t("Ek")}</span>}
-                      {r.item.answered && <span className="tag">{t("Yanıtlandı")}</span>}
-                      {r.item.flagged && <span className="tag star">{t("Yıldızlı")}</span>}
-                    </div>
-                  </div>
-                  <div className="row-hover" role="gridcell" onClick={(e) => e.stopPropagation()}>
-                    <RowAction label={t("Arşivle")} glyph="▣" run={() => act.archive([r])} />
-                    <RowAction label={t("Sil")} glyph="✕" run={() => act.remove([r])} />
-                    {mailExtensions.rowPartsOf("buttons", r, rowCtx)}
-                    <RowAction
-                      label={r.item.flagged ? t("Yıldızı kaldır") : t("Yıldızla")}
-                      glyph={r.item.flagged ? "★" : "☆"}
-                      run={() => act.flag([r], !r.item.flagged)}
-                    />
-                    <RowAction
-                      label={r.item.seen ? t("Okunmadı işaretle") : t("Okundu işaretle")}
-                      glyph={r.item.seen ? "○" : "●"}
-                      run={() => act.seen([r], !r.item.seen)}
-                    />
-                  </div>
-                </div>
+                  row={r}
+                  index={v.index}
+                  start={v.start}
+                  measure={virt.measureElement}
+                  sentLike={sentLike}
+                  lite={lite}
+                  search={shell.search.trim()}
+                  selected={r.key === selectedKey}
+                  checked={sel.checked.has(r.key)}
+                  account={virtual === "all" ? shell.accounts.find((a) => a.id === r.account) ?? null : null}
+                  accountLabel={labels}
+                  now={now}
+                  ctx={rowCtx}
+                  on={{
+                    dragStart: onDragStart,
+                    click: onRowClick,
+                    double: onRowDouble,
+                    context: onContext,
+                    toggleCheck,
+                    toggleThread: (key) =>
+                      setExpanded((old) => {
+                        const n = new Set(old);
+                        if (n.has(key)) n.delete(key);
+                        else n.add(key);
+                        return n;
+                      }),
+                    archive: (x) => act.archive([x]),
+                    remove: (x) => act.remove([x]),
+                    flag: (x, on) => act.flag([x], on),
+                    seen: (x, on) => act.seen([x], on),
+                  }}
+                />
               );
             })}
           </div>
@@ -763,14 +677,5 @@ export function MessageList() {
         ) : null)}
       </div>
     </div>
-  );
-}
-
-/** One of a row's hover buttons: its label is both the tooltip and the spoken name. */
-function RowAction({ label, glyph, run }: { label: string; glyph: string; run: () => void }) {
-  return (
-    <button type="button" title={label} aria-label={label} onClick={run}>
-      {glyph}
-    </button>
   );
 }
