@@ -6,13 +6,13 @@ import { useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { errorText, request } from "../core/api";
 import { serverNow, useClockOffset } from "../core/clock";
-import { formatNearFuture, getDatePrefs, useDatePrefs, zonedParts } from "../core/datetime";
+import { formatNearFuture, getDatePrefs, useDatePrefs } from "../core/datetime";
 import { t } from "../core/i18n";
 import { qk } from "../core/query";
 import { cancelScheduledItem, scheduledQuery, sortScheduled, type ScheduledItem, type ScheduledKind } from "../core/scheduled";
 import { useShell } from "../core/shell";
 import { confirmDialog, FormDialog, Spinner, toast } from "../core/ui";
-import { pickerInstant } from "./schedule";
+import { fieldValue, newTimeAllowed, pickerInstant } from "./schedule";
 import "./schedule.css";
 
 const KIND_TEXT: Record<ScheduledKind, string> = {
@@ -31,19 +31,6 @@ const CANCEL_TEXT: Partial<Record<ScheduledKind, string>> = {
   send: "Posta gönderilmez ve silinir.",
   snooze: "Posta hemen gelen kutusuna döner.",
 };
-
-const pad = (n: number) => String(n).padStart(2, "0");
-
-/** An instant as a date-time field reads it ("yyyy-mm-ddThh:mm") in `zone`. */
-export function fieldValue(at: number, zone: string): string {
-  const p = zonedParts(new Date(at), zone);
-  return `${p.year}-${pad(p.month)}-${pad(p.day)}T${pad(p.hour)}:${pad(p.minute)}`;
-}
-
-/** A new time for a send: more than a minute after server now; there is no upper limit here. */
-export function newTimeAllowed(at: number, now: number): boolean {
-  return Number.isFinite(at) && at - now > 60000;
-}
 
 const itemPath = (account: string, id: string) => `/v1/accounts/${encodeURIComponent(account)}/scheduled/${encodeURIComponent(id)}`;
 

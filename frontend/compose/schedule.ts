@@ -55,3 +55,14 @@ export function pickerInstant(value: string, zone: string): number {
   if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59) return NaN;
   return wallTimeToInstant(y, mo, d, h, mi, zone);
 }
+
+/** An instant as a date-time field reads it ("yyyy-mm-ddThh:mm") in `zone`. */
+export function fieldValue(at: number, zone: string): string {
+  const p = zonedParts(new Date(at), zone);
+  return `${p.year}-${pad(p.month)}-${pad(p.day)}T${pad(p.hour)}:${pad(p.minute)}`;
+}
+
+/** A new time for a send: more than a minute after server now; there is no upper limit here. */
+export function newTimeAllowed(at: number, now: number): boolean {
+  return Number.isFinite(at) && at - now > 60000;
+}

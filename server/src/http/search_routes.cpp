@@ -11,6 +11,7 @@
 #include <set>
 
 #include "http/api.h"
+#include "mail/labels.h"
 #include "mail/mailbox.h"
 #include "util/text.h"
 
@@ -138,6 +139,7 @@ void Api::install_search(httplib::Server& svr) {
         it["folder"] = s.text(15);
         out.push_back(std::move(it));
       }
+      fill_labels_by_folder(c, ar.account.id, out);
       return out;
     }); };
     json items;
