@@ -2,7 +2,7 @@
 // first value and its limits. Times are wall-clock times in the user's time
 // zone; "now" is the server-corrected clock.
 
-import { wallTimeToInstant, zonedParts } from "../core/datetime";
+import { daysFrom, wallTimeToInstant, zonedParts } from "../core/datetime";
 
 const HOUR = 3600000;
 const DAY = 24 * HOUR;
@@ -16,15 +16,7 @@ export interface SchedulePreset {
 
 /** The menu's times, as they stand at `now` in `zone`. */
 export function schedulePresets(now: number, zone: string): SchedulePreset[] {
-  const p = zonedParts(new Date(now), zone);
-  const day = (ahead: number) => {
-    const d = new Date(Date.UTC(p.year, p.month - 1, p.day + ahead));
-    return { y: d.getUTCFullYear(), m: d.getUTCMonth() + 1, d: d.getUTCDate() };
-  };
-  const at = (ahead: number, hour: number) => {
-    const d = day(ahead);
-    return wallTimeToInstant(d.y, d.m, d.d, hour, 0, zone);
-  };
+  const { today: p, day, at } = daysFrom(now, zone);
   const out: SchedulePreset[] = [];
   if (p.hour < 17) out.push({ label: "Bu akşam", hint: "18:00", at: at(0, 18) });
   out.push({ label: "Yarın sabah", hint: "08:00", at: at(1, 8) });

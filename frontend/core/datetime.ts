@@ -152,6 +152,23 @@ export function wallTimeToInstant(year: number, month: number, day: number, hour
   return t;
 }
 
+/**
+ * The calendar of `now` in `zone`: its fields, the date `ahead` days later,
+ * and the instant of a wall-clock hour on such a day (menus of later times).
+ */
+export function daysFrom(now: number, zone: string) {
+  const p = zonedParts(new Date(now), zone);
+  const day = (ahead: number) => {
+    const d = new Date(Date.UTC(p.year, p.month - 1, p.day + ahead));
+    return { y: d.getUTCFullYear(), m: d.getUTCMonth() + 1, d: d.getUTCDate() };
+  };
+  const at = (ahead: number, hour: number) => {
+    const d = day(ahead);
+    return wallTimeToInstant(d.y, d.m, d.d, hour, 0, zone);
+  };
+  return { today: p, day, at };
+}
+
 const pad = (n: number) => String(n).padStart(2, "0");
 
 export function formatTime(d: Date, p: DatePrefs = prefs, lang: Language = currentLanguage()): string {

@@ -2,7 +2,7 @@
 // three-state boxes; the snooze menu's times; which muted entry a message
 // belongs to. Screens wire these to the service in organiseUi.tsx.
 
-import { wallTimeToInstant, zonedParts } from "../core/datetime";
+import { daysFrom } from "../core/datetime";
 
 // --- labels -------------------------------------------------------------------------------
 
@@ -126,15 +126,7 @@ const pad = (n: number) => String(n).padStart(2, "0");
 
 /** The snooze menu's times at `now` (the server-corrected clock) in `zone`. */
 export function snoozePresets(now: number, zone: string): SnoozePreset[] {
-  const p = zonedParts(new Date(now), zone);
-  const day = (ahead: number) => {
-    const d = new Date(Date.UTC(p.year, p.month - 1, p.day + ahead));
-    return { y: d.getUTCFullYear(), m: d.getUTCMonth() + 1, d: d.getUTCDate() };
-  };
-  const at = (ahead: number, hour: number) => {
-    const d = day(ahead);
-    return wallTimeToInstant(d.y, d.m, d.d, hour, 0, zone);
-  };
+  const { today: p, day, at } = daysFrom(now, zone);
   const hint = (ahead: number) => {
     const d = day(ahead);
     return `${pad(d.d)}.${pad(d.m)} 09:00`;

@@ -230,8 +230,23 @@ export function openSnoozeMenu(at: HTMLElement | { x: number; y: number }, run: 
   openMenu(at, items, t("Ertele"));
 }
 
-function snooze(account: string, folder: string, uid: number, until: number) {
-  void actionsFor(queryClient, account).snooze(folder, uid, until, snoozeWhen(until));
+/** The snooze button of a row and of the pane: the menu, then the selection moves on and the message goes. */
+function SnoozeButton({ account, folder, uid, leave }: { account: string; folder: string; uid: number; leave?: () => void }) {
+  return (
+    <button
+      type="button"
+      title={t("Ertele")}
+      aria-label={t("Ertele")}
+      onClick={(e) =>
+        openSnoozeMenu(e.currentTarget, (until) => {
+          leave?.();
+          void actionsFor(queryClient, account).snooze(folder, uid, until, snoozeWhen(until));
+        })
+      }
+    >
+      ◔
+    </button>
+  );
 }
 
 // --- mute -----------------------------------------------------------------------------------------
@@ -555,20 +570,7 @@ function register() {
   mailExtensions.rowPart("tags", (r: Row) => <VipTag key="vip" account={r.account} address={r.item.from?.address} />);
   mailExtensions.rowPart("buttons", (r: Row, ctx: RowContext) =>
     lite() || r.item.draft || inSnoozeFolder(r.account, r.folder) ? null : (
-      <button
-        key="snooze"
-        type="button"
-        title={t("Ertele")}
-        aria-label={t("Ertele")}
-        onClick={(e) =>
-          openSnoozeMenu(e.currentTarget, (until) => {
-            ctx.leave([r]);
-            snooze(r.account, r.folder, r.item.uid, until);
-          })
-        }
-      >
-        ◔
-      </button>
+      <SnoozeButton key="snooze" account={r.account} folder={r.folder} uid={r.item.uid} leave={() => ctx.leave([r])} />
     ),
   );
 
@@ -590,20 +592,7 @@ function register() {
   mailExtensions.section("banner", (ctx) => (rulesAllowed(ctx.account) ? <MutedBanner key="muted" ctx={ctx} /> : null));
   mailExtensions.section("toolbar", (ctx) =>
     lite() || ctx.detail.draft || inSnoozeFolder(ctx.account, ctx.folder) ? null : (
-      <button
-        key="snooze"
-        type="button"
-        title={t("Ertele")}
-        aria-label={t("Ertele")}
-        onClick={(e) =>
-          openSnoozeMenu(e.currentTarget, (until) => {
-            ctx.leave?.();
-            snooze(ctx.account, ctx.folder, ctx.uid, until);
-          })
-        }
-      >
-        ◔
-      </button>
+      <SnoozeButton key="snooze" account={ctx.account} folder={ctx.folder} uid={ctx.uid} leave={ctx.leave} />
     ),
   );
 }
