@@ -38,7 +38,7 @@ import { listBridge } from "./listBridge";
 import { MessageRow } from "./MessageRow";
 import { openMovePicker } from "./MovePicker";
 import { useFolderSource, useLabelSource, useStarredSource, useUnifiedSource, useVipSource } from "./listSources";
-import { labelTitle } from "./organiseUi";
+import { labelRows, labelTitle } from "./organiseUi";
 import { messageQuery, SORTS, type SortValue } from "./queries";
 
 const NEAR_END = 400;
@@ -603,6 +603,7 @@ export function MessageList() {
               <button type="button" onClick={() => act.seen(targetsOf(), true)}>{t("Okundu")}</button>
               <button type="button" onClick={() => act.seen(targetsOf(), false)}>{t("Okunmadı")}</button>
               <button type="button" onClick={() => act.flag(targetsOf(), true)}>{t("Yıldızla")}</button>
+              {!lite && <button type="button" onClick={() => labelRows(targetsOf())}>{t("Etiketle")}</button>}
               <button type="button" onClick={() => act.archive(targetsOf())}>{t("Arşivle")}</button>
               <button type="button" onClick={(e) => act.move(targetsOf(), e.currentTarget)}>{t("Taşı")}</button>
               <button type="button" className="danger" onClick={() => act.remove(targetsOf())}>{t("Sil")}</button>

@@ -529,12 +529,18 @@ export function labelMenu(at: { x: number; y: number }, account: string, id: str
 // --- plugging into the mail screen ----------------------------------------------------------------
 
 const rowTarget = (r: Row) => ({ account: r.account, folder: r.folder, uid: r.item.uid, labels: r.item.labels ?? [] });
+
+/** The label picker for list rows. */
+export function labelRows(rows: Row[]): void {
+  openLabelPicker(rows.map(rowTarget));
+}
+
 const inSnoozeFolder = (account: string, folder: string) => foldersOf(account).some((f) => f.path === folder && isSnooze(f));
 
 function register() {
   mailExtensions.rowMenu((rows) => {
     if (lite() || !rows.length) return [];
-    const items: MenuItem[] = [{ label: t("Etiketle…"), hint: "L", onSelect: () => openLabelPicker(rows.map(rowTarget)) }];
+    const items: MenuItem[] = [{ label: t("Etiketle…"), hint: "L", onSelect: () => labelRows(rows) }];
     const one = rows.length === 1 ? rows[0] : null;
     if (one && canMute(one.account, one.folder, !!one.item.draft))
       items.push({ label: t("Konuşmayı sessize al"), hint: "M", onSelect: () => void muteConversation(queryClient, one.account, one.folder, one.item.uid) });
@@ -577,7 +583,7 @@ function register() {
   mailExtensions.listKey(({ key, targets, selected, ctx }) => {
     if (lite()) return false;
     if (key === "l" && targets.length) {
-      openLabelPicker(targets.map(rowTarget));
+      labelRows(targets);
       return true;
     }
     if (key === "m" && selected && targets.length === 1 && targets[0] === selected && canMute(selected.account, selected.folder, !!selected.item.draft)) {

@@ -117,9 +117,4 @@ int hold_sends_of_account(Conn& c, const std::string& account_id, const std::str
   return c.changes();
 }
 
-int hold_sends_of_session(Conn& c, const std::string& session_id) {
-  c.prepare("UPDATE scheduled SET held = 1 WHERE session_id = ? AND kind = 'send' AND held = 0").args(session_id).run();
-  return c.changes();
-}
-
 }  // namespace ov

@@ -41,7 +41,5 @@ std::vector<std::string> return_due_snoozes(Db& db, int64_t now_ms);
 // `except_session` (or from any, when it is empty) are held until the user approves them:
 // after the account's password changed, mail planned before cannot be trusted to be the user's.
 int hold_sends_of_account(Conn& c, const std::string& account_id, const std::string& except_session);
-// The same for the sends planned from one device session that was closed from elsewhere.
-int hold_sends_of_session(Conn& c, const std::string& session_id);
 
 }  // namespace ov
