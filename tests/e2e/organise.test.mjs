@@ -1,11 +1,13 @@
 // Organising mail and timed jobs end to end, in chromium through the real host
 // and orvane-server, with the server's clock moved forward instead of waiting:
 // the scheduled screen (a send goes out at its time and not before, changing
-// its time, approving a held send, cancelling a snooze), snoozing from the
+// its time, approving a held send, cancelling a snooze, a restart of the
+// server in between), snoozing from the
 // list, muting a conversation, labels and their view, the VIP settings.
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
-import { notBuilt } from "./lib/harness.mjs";
+import { rmSync } from "node:fs";
+import { notBuilt, startServer } from "./lib/harness.mjs";
 import { DENIZ, EKIN, countBySubject, eml, mailPage, startMailRig, waitFor } from "./lib/mail.mjs";
 
 describe("organising mail", { skip: notBuilt || false }, () => {
@@ -14,7 +16,11 @@ describe("organising mail", { skip: notBuilt || false }, () => {
     rig = await startMailRig();
     [deniz, ekin] = rig.ids;
   });
-  after(async () => rig?.stop());
+  const leftDirs = [];
+  after(async () => {
+    await rig?.stop();
+    for (const d of leftDirs) rmSync(d, { recursive: true, force: true });
+  });
 
   const acc = (path) => `/v1/accounts/${deniz}${path}`;
   const scheduled = async () => (await rig.api("GET", acc("/scheduled"))).body;
@@ -26,6 +32,15 @@ describe("organising mail", { skip: notBuilt || false }, () => {
   const nav = (page, key) => page.locator(`[data-slot=folder-menu] .nav-link[data-folder="${key}"]`);
   /** The wall-clock digits of an instant in Istanbul (the date settings' default zone), as a date-time field reads them. */
   const istanbul = (ms) => new Date(ms + 3 * 3600000).toISOString().slice(0, 16);
+  /** Stops the server and starts it again on the same data and port; the host keeps its session. */
+  const restartServer = async () => {
+    const old = rig.server;
+    const port = new URL(old.url).port;
+    old.proc.kill("SIGTERM");
+    await old.exited;
+    if (!leftDirs.includes(old.dataDir)) leftDirs.push(old.dataDir);
+    rig.server = await startServer({ demo: false, dataDir: old.dataDir, args: ["--listen", `127.0.0.1:${port}`] });
+  };
   const open = async (settings = {}) => {
     const opened = await mailPage(rig.browser, rig.host, { activeAccount: deniz, undoSeconds: 0, ...settings });
     await rows(opened.page).first().waitFor();
@@ -254,6 +269,25 @@ describe("organising mail", { skip: notBuilt || false }, () => {
     await deliver(eml({ subject, from: "Ayşe <ayse@ornek.test>" }));
     await nav(page, "INBOX").click();
     await row(page, subject).locator(".vip-tag").waitFor({ timeout: 15000 });
+    await context.close();
+  });
+
+  test("a scheduled send waits across a server restart, goes out once at its time, and a later restart sends nothing again", async () => {
+    const subject = `Yeniden başlatma ${Date.now()}`;
+    const now = await serverNow();
+    assert.equal((await rig.api("POST", acc("/scheduled"), { to: [EKIN.email], subject, text: "x", sendAt: now + 180000 })).status, 201);
+    await advance(60000);
+    await restartServer();
+    assert.ok(await waitFor(async () => (await scheduled())?.some?.((i) => i.subject === subject)), "still waiting after the restart");
+    assert.equal(await countBySubject(rig.api, ekin, subject), 0, "not before its time");
+    await advance(180000);
+    assert.ok(await waitFor(async () => (await countBySubject(rig.api, ekin, subject)) === 1), "sent at its time");
+    await restartServer();
+    const { page, context } = await open();
+    await nav(page, "scheduled").click();
+    await page.locator("[data-screen=scheduled]").getByText("Zamanlanmış bir şey yok").waitFor();
+    assert.equal(await countBySubject(rig.api, ekin, subject), 1, "exactly once");
+    assert.equal(await countBySubject(rig.api, deniz, subject, "sent"), 1);
     await context.close();
   });
 });
