@@ -1,9 +1,9 @@
 // Organising mail and timed jobs end to end, in chromium through the real host
 // and orvane-server, with the server's clock moved forward instead of waiting:
 // the scheduled screen (a send goes out at its time and not before, changing
-// its time, approving a held send, cancelling a snooze, a restart of the
-// server in between), snoozing from the
-// list, muting a conversation, labels and their view, the VIP settings.
+// its time, approving a held send, cancelling a snooze, restarts of the
+// server in between), snoozing from the list, muting a conversation, labels
+// and their view, the VIP settings.
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
 import { rmSync } from "node:fs";

@@ -55,14 +55,15 @@ void return_snoozed(Conn& c, const std::string& account_id, const std::string& i
 
 }  // namespace
 
+// A snooze item names no recipients: the message is the user's own mail coming back.
 std::string snooze_message(Conn& c, const std::string& account_id, const std::string& folder, int64_t uid,
                            int64_t until, const std::string& session_id, int64_t now_ms) {
   Folder f = require_folder(c, account_id, folder);
-  auto m = c.prepare("SELECT id, subject, from_addr FROM messages WHERE folder_id = ? AND uid = ?");
+  auto m = c.prepare("SELECT id, subject FROM messages WHERE folder_id = ? AND uid = ?");
   m.args(f.id, uid);
   if (!m.step()) throw ApiError(404, "not_found", "Bu posta artık yok.", "This message no longer exists.");
   int64_t pk = m.i64(0);
-  std::string subject = m.text(1), from = m.text(2);
+  std::string subject = m.text(1);
   auto existing = c.prepare("SELECT id FROM scheduled WHERE account_id = ? AND kind = 'snooze' AND message_pk = ?");
   existing.args(account_id, pk);
   if (existing.step()) {
@@ -75,8 +76,7 @@ std::string snooze_message(Conn& c, const std::string& account_id, const std::st
   std::string id = new_item_id();
   c.prepare("INSERT INTO scheduled(id, account_id, session_id, kind, subject, to_json, due_at, held, message_pk, created_at) "
             "VALUES (?,?,?,?,?,?,?,0,?,?)")
-      .args(id, account_id, session_id, "snooze", subject,
-            json(from.empty() ? std::vector<std::string>{} : std::vector<std::string>{from}).dump(), until, pk, now_ms)
+      .args(id, account_id, session_id, "snooze", subject, "[]", until, pk, now_ms)
       .run();
   return id;
 }
