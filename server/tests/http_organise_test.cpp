@@ -62,7 +62,10 @@ TEST_F(OrganiseApiTest, JobsDueWhileTheServerWasDownRunOnceAtTheNextStart) {
   ASSERT_EQ(call("POST", "/snooze", json{{"folder", "inbox"}, {"uid", uid}, {"until", now + 7200000}}).status, 201);
   EXPECT_EQ(count("inbox", "Sonra bak"), 0u);
   EXPECT_EQ(count("Ertelenen", "Sonra bak"), 1u);
-  ASSERT_EQ(call("GET", "/scheduled").body.size(), 3u);
+  auto waiting = call("GET", "/scheduled").body;
+  ASSERT_EQ(waiting.size(), 3u);
+  for (auto& i : waiting)
+    if (i["kind"] == "snooze") EXPECT_EQ(i["to"], json::array()) << "a snooze names no recipients";
   EXPECT_EQ(count("inbox", "Gece", true), 0u) << "not before its time";
 
   down_for(2 * 86400000LL);
