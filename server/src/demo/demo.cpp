@@ -486,7 +486,10 @@ void seed_organising(Conn& c, const std::string& account_id, int64_t anchor) {
     if (h.from.find("@atlasyazilim.example") != std::string::npos) change_labels(c, inbox, {h.uid}, {"demoatls"}, {});
     else if (urgent < 2 && h.from.find(".example") != std::string::npos && ++urgent) change_labels(c, inbox, {h.uid}, {"demoacil"}, {});
   }
-  if (hits.size() > 5) snooze_message(c, account_id, "inbox", hits[5].uid, anchor + 2 * kDay + 6 * 3600000, "", anchor);
+  // Only a time still ahead: a demo seeded at a past anchor would see it return at once.
+  int64_t until = anchor + 2 * kDay + 6 * 3600000;
+  if (hits.size() > 5 && until > server_clock().now_ms() + 60000)
+    snooze_message(c, account_id, "inbox", hits[5].uid, until, "", anchor);
 }
 
 int64_t anchor_day() {
