@@ -348,6 +348,12 @@ export function FolderMenu() {
               ev.preventDefault();
               open();
             } else if (ev.key === "ContextMenu" || (ev.key === "F10" && ev.shiftKey)) {
+              if (e.onMenu) {
+                ev.preventDefault();
+                const r = ev.currentTarget.getBoundingClientRect();
+                e.onMenu({ x: r.left, y: r.bottom });
+                return;
+              }
               if (!e.folder) return;
               ev.preventDefault();
               folderMenu(ev.currentTarget, e.folder);
