@@ -18,6 +18,7 @@ import { FormDialog, openMenu, toast, type MenuItem } from "../core/ui";
 import { actionsFor } from "./actions";
 import { mailExtensions, type PaneContext, type RowContext } from "./extensions";
 import { isSnooze, type Folder } from "./folders";
+import { listBridge } from "./listBridge";
 import type { Row } from "./listModel";
 import { isVip } from "./live";
 import {
@@ -543,7 +544,11 @@ function register() {
     const items: MenuItem[] = [{ label: t("Etiketle…"), hint: "L", onSelect: () => labelRows(rows) }];
     const one = rows.length === 1 ? rows[0] : null;
     if (one && canMute(one.account, one.folder, !!one.item.draft))
-      items.push({ label: t("Konuşmayı sessize al"), hint: "M", onSelect: () => void muteConversation(queryClient, one.account, one.folder, one.item.uid) });
+      items.push({
+        label: t("Konuşmayı sessize al"),
+        hint: "M",
+        onSelect: () => void muteConversation(queryClient, one.account, one.folder, one.item.uid, () => listBridge.moveSelectionAway([one.key])),
+      });
     return items;
   });
 
