@@ -27,7 +27,8 @@ import { storageQuery } from "./queries";
 import { userPrefsQuery } from "../core/prefsSync";
 import { scheduledQuery } from "../core/scheduled";
 import { labelColor, labelsOf, MAX_LABELS } from "./organise";
-import { labelMenu, openLabelEditor, useVipUnread } from "./organiseUi";
+import { labelMenu, openLabelEditor } from "./labelsUi";
+import { useVipUnread } from "./organiseUi";
 
 const ICONS: Record<string, string> = { inbox: "✉", drafts: "✎", sent: "➤", archive: "▤", junk: "⚠", trash: "✕" };
 const EXPAND_ON_DRAG_MS = 700;

@@ -38,7 +38,8 @@ import { listBridge } from "./listBridge";
 import { MessageRow } from "./MessageRow";
 import { openMovePicker } from "./MovePicker";
 import { useFolderSource, useLabelSource, useStarredSource, useUnifiedSource, useVipSource } from "./listSources";
-import { labelRows, labelTitle } from "./organiseUi";
+import { labelTitle } from "./labelsUi";
+import { labelRows } from "./organiseUi";
 import { messageQuery, SORTS, type SortValue } from "./queries";
 
 const NEAR_END = 400;
