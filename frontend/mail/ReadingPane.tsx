@@ -2,7 +2,7 @@
 // and body (in an isolated frame), with the toolbar and menus that reach
 // every action of the message. It also serves the message window.
 
-import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { Fragment, lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { ApiError, errorText, request } from "../core/api";
 import { formatDate, formatTime } from "../core/datetime";
@@ -279,7 +279,7 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
     if (ok === true) void openExternal(target.url).catch((e) => toast.error(String(e)));
   };
 
-  const paneCtx: PaneContext | null = d ? { account, folder, uid, detail: d, inMessageWindow: inWindow } : null;
+  const paneCtx: PaneContext | null = d ? { account, folder, uid, detail: d, inMessageWindow: inWindow, leave } : null;
 
   const moreMenu = (el: HTMLElement) => {
     if (!d) return;
@@ -365,6 +365,7 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
   }
 
   const slot = (name: PaneSlot) => mailExtensions.sectionsOf(name, paneCtx!).map((n, i) => <div key={`${name}${i}`}>{n}</div>);
+  const inline = (name: PaneSlot) => mailExtensions.sectionsOf(name, paneCtx!).map((n, i) => <Fragment key={`${name}${i}`}>{n}</Fragment>);
   const conv = Array.isArray(thread.data) ? thread.data : [];
   const name = d.from?.name || d.from?.address || t("(gönderen yok)");
   const replyTo = (d.replyTo ?? []).filter((a) => a.address && a.address.toLowerCase() !== (sender ?? "").toLowerCase());
@@ -400,6 +401,7 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
         >
           {d.seen ? "○" : "●"}
         </button>
+        {inline("toolbar")}
         <button type="button" title={t("Taşı")} aria-label={t("Taşı")} disabled={account !== shell.acc?.id} onClick={(e) => move(e.currentTarget)}>
           ⇢
         </button>
@@ -435,12 +437,14 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
             {d.flagged ? "★" : "☆"}
           </button>
         </h1>
+        {slot("header")}
         <div className="sender">
           <Avatar name={d.from?.name} address={d.from?.address} size={40} />
           <div className="sender-text">
             <div>
               <strong>{name}</strong>
               {d.from?.name && d.from.address && <span className="address"> &lt;{d.from.address}&gt;</span>}
+              {inline("sender")}
               {sender && sender.toLowerCase() !== own.toLowerCase() && lookup.data && (
                 <button
                   type="button"
@@ -513,6 +517,7 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
       )}
 
       <div className="banners">
+        {slot("banner")}
         {inSpam && (
           <div className="banner banner-bad" role="note">
             <strong>{t("Bu posta spam klasöründe.")}</strong> {t("Bağlantılara tıklamadan ve ekleri açmadan önce gönderenden emin olun.")}

@@ -34,7 +34,7 @@ export const SECTIONS: SectionDef[] = [
   { id: "signature", label: "Kimlikler ve imzalar", load: () => import("./sections/Pending") },
   { id: "templates", label: "Şablonlar", load: () => import("./sections/Pending") },
   { id: "notify", label: "Bildirimler", load: () => import("./sections/Pending") },
-  { id: "vip", label: "VIP gönderenler", load: () => import("./sections/Pending") },
+  { id: "vip", label: "VIP gönderenler", load: () => import("./sections/Vip") },
   { id: "lists", label: "Güvenilen / engellenen", load: () => import("./sections/Pending") },
   { id: "security", label: "Güvenlik ve oturumlar", load: () => import("./sections/Pending") },
   { id: "domainlock", label: "Alan adı güvenliği", shown: (f) => f.domainAdmin, load: () => import("./sections/Pending") },

@@ -7,7 +7,11 @@
 #include <algorithm>
 
 #include "auth/accounts.h"
+#include "mail/labels.h"
+#include "mail/mailbox.h"
 #include "mail/mime.h"
+#include "mail/scheduled.h"
+#include "mail/vip.h"
 #include "mail/store.h"
 #include "util/clock.h"
 #include "util/crypto.h"
@@ -458,6 +462,36 @@ class Builder {
   std::vector<Msg> out_;
 };
 
+// Organising for the account that shows it: three labels on some inbox mail, a VIP domain,
+// and a message snoozed until the morning after next.
+void seed_organising(Conn& c, const std::string& account_id, int64_t anchor) {
+  nlohmann::json labels = nlohmann::json::array({{{"id", "demoatls"}, {"name", "Atlas projesi"}, {"color", "blue"}},
+                                                 {{"id", "demoacil"}, {"name", "Acil"}, {"color", "red"}},
+                                                 {{"id", "demoaile"}, {"name", "Aile"}, {"color", "green"}}});
+  c.prepare("INSERT OR REPLACE INTO user_prefs(account_id, json) VALUES (?, ?)")
+      .args(account_id, nlohmann::json{{"labels", labels}}.dump())
+      .run();
+  add_vip_entry(c, account_id, "@atlasyazilim.example");
+  Folder inbox = require_folder(c, account_id, "inbox");
+  struct Hit {
+    int64_t uid;
+    std::string from;
+  };
+  std::vector<Hit> hits;
+  auto s = c.prepare("SELECT uid, from_addr FROM messages WHERE folder_id = ? ORDER BY date_ms DESC LIMIT 40");
+  s.args(inbox.id);
+  while (s.step()) hits.push_back({s.i64(0), s.text(1)});
+  int urgent = 0;
+  for (auto& h : hits) {
+    if (h.from.find("@atlasyazilim.example") != std::string::npos) change_labels(c, inbox, {h.uid}, {"demoatls"}, {});
+    else if (urgent < 2 && h.from.find(".example") != std::string::npos && ++urgent) change_labels(c, inbox, {h.uid}, {"demoacil"}, {});
+  }
+  // Only a time still ahead: a demo seeded at a past anchor would see it return at once.
+  int64_t until = anchor + 2 * kDay + 6 * 3600000;
+  if (hits.size() > 5 && until > server_clock().now_ms() + 60000)
+    snooze_message(c, account_id, "inbox", hits[5].uid, until, "", anchor);
+}
+
 int64_t anchor_day() {
   if (const char* a = std::getenv("ORVANE_DEMO_ANCHOR"); a && std::strlen(a) == 10) {
     struct tm tmv {};
@@ -542,6 +576,7 @@ DemoInfo seed_demo(Db& db) {
         store_message(c, a.id, m.raw, o);
       }
       if (d.email == "deniz@orvane.test") seed_address_book(c, a.id, anchor);
+      if (d.email == "kaan@orvane.test") seed_organising(c, a.id, anchor);
       d.created = true;
       d.messages = static_cast<int>(msgs.size());
     });

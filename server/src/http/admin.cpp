@@ -1,5 +1,6 @@
 #include "http/admin.h"
 
+#include "mail/scheduled.h"
 #include "mail/sending.h"
 #include "mail/suppression.h"
 #include "storage/settings.h"
@@ -159,7 +160,11 @@ void Admin::install(httplib::Server& svr) {
     bool on = opt_bool(body, "on").value_or(true);
     bool found = ctx_.db.write([&](Conn& c) {
       c.prepare("UPDATE accounts SET needs_reauth = ? WHERE email = ?").args(on, email).run();
-      return c.changes() > 0;
+      if (c.changes() == 0) return false;
+      // The password changed elsewhere: what was planned before waits for the user's approval.
+      if (on)
+        if (auto acc = account_by_email(c, email)) hold_sends_of_account(c, acc->id, "");
+      return true;
     });
     if (!found) throw api_error(404, "no_account");
     send_no_content(res);

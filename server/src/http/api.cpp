@@ -210,6 +210,8 @@ void Api::install(httplib::Server& svr) {
   install_scheduled(svr);
   install_compose(svr);
   install_vip(svr);
+  install_labels(svr);
+  install_mute(svr);
   install_suggest(svr);
   install_search(svr);
   install_sent_alerts(svr);

@@ -56,6 +56,12 @@ struct RouteResult {
   std::string status;  // "internal", "outbound", "no_such_user"
 };
 
+// Routes a message a local account sends, inside the caller's transaction: local recipients
+// get it at once, the rest is recorded as outbound mail (this server sends nothing out).
+// The accounts whose mailboxes changed are added to `touched`.
+std::vector<RouteResult> route_mail(Conn& c, const std::string& from_account_id, const std::string& raw,
+                                    const std::vector<std::string>& recipients, std::vector<std::string>& touched);
+
 class MailStore {
  public:
   using MailListener = std::function<void(const std::string& account_id, const std::string& type)>;
@@ -67,6 +73,8 @@ class MailStore {
   // recorded as outbound mail (this server sends nothing out).
   std::vector<RouteResult> route(const std::string& from_account_id, const std::string& raw,
                                  const std::vector<std::string>& recipients);
+  // Tells the listener that these accounts got mail (each once).
+  void announce(const std::vector<std::string>& accounts);
 
  private:
   Db& db_;

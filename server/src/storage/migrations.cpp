@@ -384,6 +384,25 @@ CREATE TRIGGER messages_people_delete AFTER DELETE ON messages BEGIN
   DELETE FROM messages_people WHERE rowid = old.id;
 END;
 )SQL",
+      // 10: labels on messages, muted conversations; sends a run of an older server had claimed
+      // go back to waiting (a send now leaves the table in its own transaction).
+      R"SQL(
+CREATE TABLE message_labels (
+  message_pk INTEGER NOT NULL REFERENCES messages(id) ON DELETE CASCADE,
+  label      TEXT NOT NULL,
+  PRIMARY KEY (message_pk, label)
+);
+CREATE INDEX message_labels_by_label ON message_labels(label, message_pk);
+CREATE TABLE muted_conversations (
+  account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  name       TEXT NOT NULL,
+  subject    TEXT NOT NULL DEFAULT '',
+  ids_json   TEXT NOT NULL DEFAULT '[]',   -- the conversation's Message-IDs
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY (account_id, name)
+);
+UPDATE scheduled SET held = 0 WHERE held = 2;
+)SQL",
   };
   return s;
 }
