@@ -316,7 +316,7 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
   };
 
   // A toolbar too narrow for every button (a small window) moves the less-used ones into "Diğer".
-  const [barRef, narrowBar] = useNarrower(560);
+  const [barRef, narrowBar] = useNarrower(760);
 
   // Ctrl+R, Ctrl+Shift+R, Ctrl+F, Ctrl+P while the message is shown (and R, A, F with single keys on).
   const keys = useRef({ compose, d, remote });
