@@ -112,6 +112,7 @@ class Api {
   void install_sent_alerts(httplib::Server& svr);
   void install_calendar(httplib::Server& svr);
   void install_contacts(httplib::Server& svr);
+  void install_identities(httplib::Server& svr);
   // Sends a checked message now (POST …/send and the scheduled sender) and returns the answer body.
   json send_now(const Account& account, const OutgoingMail& m);
   void sign_in(const httplib::Request& req, httplib::Response& res);
