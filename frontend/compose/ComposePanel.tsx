@@ -32,6 +32,8 @@ import { dataUrlBytes, imageHtml, inlineBytes, isInlineType, MB } from "./inline
 import { RecipientField } from "./RecipientField";
 import { SenderFields } from "./SenderFields";
 import { currentIdentity, useIdentities } from "./senders";
+import { useSignature } from "./useSignature";
+import { SignaturePreview } from "./SignaturePreview";
 import { PopOutIcon } from "./icons";
 import { ScheduleMenu } from "./ScheduleMenu";
 import { EditorToolbar } from "./EditorToolbar";
@@ -100,6 +102,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
   const [identityId, setIdentityId] = useState<string | null>(req.restore?.identityId ?? null);
   const ids = useIdentities(accId);
   const identity = currentIdentity(ids.identities, identityId);
+  const sig = useSignature(req.mode, req.restore?.sig, ids, identity);
   const suspended = useSendingSuspended(accId);
   const limitMb = useAttachmentLimitMb();
   const style = composeStyle(s.composeFont, s.composeSize);
@@ -250,7 +253,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
   /** The send body; `fields` are the recipients that leave (the send checks may have fixed some). */
   const sendBody = (fields: Fields = { to, cc, bcc }): Record<string, unknown> => {
     const quoteText = init.quote ? htmlToText(init.quote) : "";
-    const { html, text } = assembleBody({ editorHtml: editorHtml(), editorText: editorText(), style, signature: null, quote: init.quote, quoteText, sigAboveQuote: true });
+    const { html, text } = assembleBody({ editorHtml: editorHtml(), editorText: editorText(), style, quote: init.quote, quoteText, ...sig.assembly });
     const idBcc = (identity?.bcc ?? []).filter((a) => typeof a === "string" && a.trim());
     const allBcc = [...fields.bcc];
     for (const a of idBcc) if (!allBcc.some((x) => x.toLowerCase() === a.trim().toLowerCase())) allBcc.push(a.trim());
@@ -290,7 +293,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
     ownDraft: !!st.current.draftUid && st.current.ownDraft,
     openedDraft: st.current.openedDraft,
     attachOriginal: original,
-    restore: { html: editorHtml(), attachments: atts, priority, readReceipt, dsn, followUpDays: followUp, fwdKeep, identityId, remoteOk: remoteOk || quoteRemote },
+    restore: { html: editorHtml(), attachments: atts, priority, readReceipt, dsn, followUpDays: followUp, fwdKeep, identityId, sig: sig.flag, remoteOk: remoteOk || quoteRemote },
   });
 
   const deleteDrafts = (accId: string, uids: Array<number | undefined>) => {
@@ -535,14 +538,19 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
     }
   };
 
-  const send = () =>
-    attempt((fields) => {
+  const send = () => {
+    if (!ids.loaded) {
+      toast.error(t("İmza bilgisi yükleniyor, bir saniye sonra tekrar deneyin"));
+      return Promise.resolve();
+    }
+    return attempt((fields) => {
       const body = sendBody(fields);
       const reopen = reopenRequest(fields);
       st.current.finished = true;
       role.send(accId, body, reopen);
       role.close();
     });
+  };
 
   // Sending later: the same checks, then the service keeps the message until its time.
   const schedule = (at: number) =>
@@ -822,7 +830,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
               today: new Date(),
             })
           }
-          signature={null /* identities carry no signature yet */}
+          signature={sig.available ? { included: sig.included, toggle: sig.toggle } : null}
           imageInput={imageInput}
           fileInput={fileInput}
           onImageButton={rememberCaret}
@@ -869,6 +877,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
             <div dangerouslySetInnerHTML={{ __html: quoteSafe }} />
           </details>
         )}
+        {sig.included && sig.available && <SignaturePreview html={sig.available.html} />}
         <AttachmentList
           atts={atts}
           onRemove={(i) => setAtts(atts.filter((_, j) => j !== i))}
