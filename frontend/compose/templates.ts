@@ -77,3 +77,14 @@ export async function moveLocalTemplates(accId: string, list: TemplateList, loca
     moved.delete(accId);
   }
 }
+
+/** The variables a template may hold, with their labels. */
+export const TEMPLATE_VARIABLES: { key: keyof TemplateValues; label: string }[] = [
+  { key: "ad", label: "Alıcının adı" },
+  { key: "tam_ad", label: "Alıcının adı soyadı" },
+  { key: "eposta", label: "Alıcının e-posta adresi" },
+  { key: "adim", label: "Benim adım" },
+  { key: "firmam", label: "Benim kuruluşum" },
+  { key: "konu", label: "Postanın konusu" },
+  { key: "tarih", label: "Bugünün tarihi" },
+];
