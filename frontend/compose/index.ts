@@ -8,3 +8,4 @@ export { queueSend } from "./sendQueue";
 export { forwardSubject, replySubject } from "./model";
 // Signatures and templates, for the settings screens and the first-run wizard.
 export * as signatureKit from "./signatureKit";
+export * as signatureImport from "./signatureImport";
