@@ -20,11 +20,12 @@ import quickReply from "./quickReply";
 import settings from "./settings";
 import keyboard from "./keyboard";
 import launch from "./launch";
+import identities from "./identities";
 
 // Order: core (boot, shared UI, service client), prefs (preferences and their
 // choices), sign-in, mail, reading, compose, organizer, administration,
 // settings. Each area adds its part here in that place.
-const PARTS: Dictionary[] = [core, prefs, signin, mail, mailbox, reading, attachments, compose, composeFields, composeWindows, quickReply, live, launch, areas, settings, keyboard];
+const PARTS: Dictionary[] = [core, prefs, signin, mail, mailbox, reading, attachments, compose, composeFields, composeWindows, quickReply, identities, live, launch, areas, settings, keyboard];
 
 export function buildDictionary(): Dictionary {
   return Object.assign({}, ...PARTS) as Dictionary;
