@@ -519,6 +519,13 @@ void seed_identities(Conn& c, const Account& a) {
                                            json{{"kind", "email"}, {"label", "E-posta"}, {"value", a.email}},
                                            json{{"kind", "web"}, {"label", "Web"}, {"value", "atlasyazilim.example"}}})},
                   {"social", json::array({json{{"net", "linkedin"}, {"url", "denizersoy"}}})},
+                  // The "t3" design as the builder applies it: title and company share a line.
+                  {"nameStyle", {{"bold", true}, {"size", "l"}, {"color", "#0F172A"}, {"inline", false}, {"align", "left"}}},
+                  {"titleStyle", {{"bold", true}, {"size", "m"}, {"color", "#007BDC"}, {"inline", true}, {"align", "left"}}},
+                  {"companyStyle", {{"bold", false}, {"size", "m"}, {"color", "#334155"}, {"inline", true}, {"align", "left"}}},
+                  {"nameSep", ", "},
+                  {"titleSep", ", "},
+                  {"iconStyle", "square"},
                   {"grid", {{"cells", {{"31", json::array({"logo"})}, {"32", json::array({"name", "title", "company", "details", "social"})}}},
                             {"style", {{"31", {{"br", {{"w", 2}, {"style", "solid"}, {"color", "accent"}}}, {"pr", 10}}},
                                        {"32", {{"pl", 10}}}}}}}};

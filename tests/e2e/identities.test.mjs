@@ -1,0 +1,111 @@
+// Identities and signatures end to end in chromium through the real host and
+// orvane-server: a message written as another identity carries that
+// identity's headers and signature in its raw source, an identity's Bcc list
+// goes out without a Bcc header, and the settings screen lists and edits the
+// identities.
+import { test, before, after, describe } from "node:test";
+import assert from "node:assert/strict";
+import { notBuilt } from "./lib/harness.mjs";
+import { EKIN, waitFor, startMailRig, mailPage, newMessage, findBySubject } from "./lib/mail.mjs";
+
+describe("identities and signatures", { skip: notBuilt || false }, () => {
+  let rig, server, api, deniz, ekin;
+
+  before(async () => {
+    rig = await startMailRig();
+    ({ server, api } = rig);
+    [deniz, ekin] = rig.ids;
+  });
+  after(() => rig?.stop());
+
+  const openMail = () => mailPage(rig.browser, rig.host, { activeAccount: deniz, undoSeconds: 0 });
+  const identities = async () => (await api("GET", `/v1/accounts/${deniz}/identities`)).body;
+  const rawOf = async (acc, uid) => (await api("GET", `/v1/accounts/${acc}/raw?folder=inbox&uid=${uid}&json=1`)).body.source;
+  /** The decoded bodies of a raw message (quoted-printable and Base64 parts), enough to read what the signature put in. */
+  const decoded = (raw) => {
+    const qp = raw.replace(/=\r?\n/g, "").replace(/(=[0-9A-F]{2})+/g, (m) => Buffer.from(m.replace(/=/g, ""), "hex").toString("utf8"));
+    const b64 = [...raw.matchAll(/Content-Transfer-Encoding: base64\r?\n(?:[^\r\n]+\r?\n)*\r?\n([A-Za-z0-9+/=\r\n]+)/g)].map((m) => Buffer.from(m[1].replace(/\s/g, ""), "base64").toString("utf8"));
+    return [qp, ...b64].join("\n");
+  };
+
+  test("a message sent as the second identity carries its name, Reply-To, Organization and builder signature", async () => {
+    const list = await identities();
+    const work = list.identities.find((i) => i.organization === "Atlas Yazılım");
+    assert.ok(work, "the demo has a second identity");
+    assert.equal(work.isDefault, false);
+
+    const { page, context } = await openMail();
+    const subject = `Kimlik ${Date.now()}`;
+    const panel = await newMessage(page, { to: EKIN.email, subject, body: "Proje planı hazır." });
+    const chooser = panel.getByLabel("Gönderen kimlik");
+    await chooser.selectOption(work.id);
+    // The signature of the chosen identity is on for a new message.
+    await panel.getByRole("button", { name: "İmzayı kaldır" }).waitFor();
+    await panel.getByRole("button", { name: "Gönder", exact: true }).click();
+
+    const got = await waitFor(async () => (await findBySubject(api, ekin, subject))[0]);
+    assert.ok(got, "the message reached Ekin");
+    const raw = await rawOf(ekin, got.uid);
+    const text = decoded(raw);
+    assert.match(raw, /^From: Deniz Ersoy <deniz@orvane\.test>/m);
+    assert.match(raw, /^Reply-To: projeler@orvane\.test/m);
+    // "Atlas Yazılım", its Turkish word written as an encoded word.
+    assert.match(raw, /^Organization: Atlas =\?UTF-8\?B\?WWF6xLFsxLFt\?=\r?$/m);
+    // The plain-text part: the builder's text after the body.
+    assert.match(text, /Proje planı hazır\.\r?\n\r?\n-- \r?\nDeniz Ersoy\r?\nProje Yöneticisi, Atlas Yazılım\r?\nTel \+90 212 555 01 23/);
+    // The HTML part: the generated table with the social icon from the service's /sig path.
+    assert.match(text, /\/sig\/square\/linkedin\.png/);
+    assert.match(text, /href="tel:\+902125550123"/);
+    await context.close();
+  });
+
+  test("an identity's Bcc list goes out without a Bcc header; the separator and a free-form signature", async () => {
+    const made = await api("POST", `/v1/accounts/${deniz}/identities`, {
+      name: "Deniz · Satış",
+      organization: "Satış Ltd",
+      replyTo: ["satis@orvane.test"],
+      bcc: [EKIN.email],
+      signature: { mode: "html", html: "<p><b>Satış ekibi</b></p><p>0212 555 00 00</p>" },
+    });
+    assert.equal(made.status, 201, JSON.stringify(made));
+    assert.equal((await api("PUT", `/v1/accounts/${deniz}/mail-prefs`, { sigSeparator: true })).status, 200);
+
+    const { page, context } = await openMail();
+    const subject = `Gizli kopya ${Date.now()}`;
+    const panel = await newMessage(page, { to: "biri@baska.example", subject, body: "Merhaba" });
+    await panel.getByLabel("Gönderen kimlik").selectOption(made.body.id);
+    await panel.getByRole("button", { name: "Gönder", exact: true }).click();
+
+    const copy = await waitFor(async () => (await findBySubject(api, ekin, subject))[0]);
+    assert.ok(copy, "the identity's Bcc address got a copy");
+    const out = await waitFor(async () => (await server.admin("GET", "/outbound")).body.find((o) => o.subject === subject));
+    assert.ok(out, "the message went out to the outside address");
+    const source = String((await server.admin("GET", `/outbound/${out.id}/raw`)).body);
+    assert.doesNotMatch(source, /^Bcc:/m);
+    assert.match(source, /^Reply-To: satis@orvane\.test/m);
+    const text = decoded(source);
+    assert.match(text, /Merhaba\r?\n\r?\n-- \r?\nSatış ekibi\r?\n0212 555 00 00/);
+    assert.match(text, /<div>-- <\/div><p><b>Satış ekibi<\/b><\/p>/);
+    await api("PUT", `/v1/accounts/${deniz}/mail-prefs`, { sigSeparator: false });
+    await context.close();
+  });
+
+  test("the settings screen lists the identities and makes another one the default", async () => {
+    const { page, context } = await openMail();
+    await page.evaluate(() => window.dispatchEvent(new KeyboardEvent("keydown", { key: ",", ctrlKey: true })));
+    const nav = page.getByRole("button", { name: "Kimlikler ve imzalar" });
+    if (!(await nav.isVisible().catch(() => false))) await page.getByRole("button", { name: "Ayarlar" }).first().click();
+    await nav.click();
+    const row = page.locator("[data-identity]", { hasText: "Atlas Yazılım" });
+    await row.waitFor();
+    assert.match(await row.innerText(), /Oluşturucu imzası/);
+    assert.match(await row.innerText(), /Yanıt: projeler@orvane\.test/);
+    await row.getByRole("button", { name: "Varsayılan yap" }).click();
+    await row.getByText("Varsayılan", { exact: true }).waitFor();
+    const def = (await identities()).identities.find((i) => i.isDefault);
+    assert.equal(def.organization, "Atlas Yazılım");
+    // The default identity's signature is previewed.
+    await page.getByRole("region", { name: "Varsayılan imzanın görünümü" }).waitFor();
+    await context.close();
+  });
+});
