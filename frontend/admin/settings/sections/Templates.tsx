@@ -124,9 +124,21 @@ function TemplateEditor({ accountId, draft, onClose, onSaved }: { accountId: str
     const el = body.current;
     setHasBody(!!el && (!!(el.textContent ?? "").trim() || !!el.querySelector("img")));
   };
+  // The caret in the body, kept while a menu has the focus.
+  const caret = useRef<Range | null>(null);
+  const keepCaret = () => {
+    const sel = window.getSelection();
+    if (sel?.rangeCount && body.current?.contains(sel.anchorNode)) caret.current = sel.getRangeAt(0).cloneRange();
+  };
   const run = (cmd: string, arg?: string) => {
     body.current?.focus();
+    const sel = window.getSelection();
+    if (caret.current && sel) {
+      sel.removeAllRanges();
+      sel.addRange(caret.current);
+    }
     document.execCommand(cmd, false, arg);
+    keepCaret();
     check();
   };
   const save = async () => {
@@ -195,7 +207,9 @@ function TemplateEditor({ accountId, draft, onClose, onSaved }: { accountId: str
         aria-multiline="true"
         aria-label={t("Şablon metni")}
         data-placeholder={t("Şablon metnini yazın…")}
-        onInput={check}
+        onInput={() => (keepCaret(), check())}
+        onKeyUp={keepCaret}
+        onMouseUp={keepCaret}
         onPaste={(e) => {
           e.preventDefault();
           const html = e.clipboardData.getData("text/html");
