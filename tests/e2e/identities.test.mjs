@@ -108,4 +108,25 @@ describe("identities and signatures", { skip: notBuilt || false }, () => {
     await page.getByRole("region", { name: "Varsayılan imzanın görünümü" }).waitFor();
     await context.close();
   });
+  test("the first-run wizard's signature step saves a builder signature on the default identity", async () => {
+    assert.equal((await api("PUT", `/v1/accounts/${ekin}/user-prefs`, { welcomeSeen: false })).status, 200);
+    const { page, context } = await mailPage(rig.browser, rig.host, { activeAccount: ekin });
+    const wizard = page.getByRole("dialog", { name: "Orvane'e hoş geldiniz" });
+    await wizard.waitFor({ timeout: 20000 });
+    await wizard.getByRole("button", { name: "Devam", exact: true }).click();
+    await wizard.locator("[aria-current=step]", { hasText: "İmza" }).waitFor();
+    await wizard.getByRole("tab", { name: "Ad ve unvan" }).click();
+    await wizard.getByLabel("Unvan", { exact: true }).fill("Mali Müşavir");
+    await wizard.getByRole("button", { name: "İmzayı kaydet ve devam" }).click();
+    await wizard.locator("[aria-current=step]", { hasText: "Tarih ve saat" }).waitFor();
+    const a = (await api("GET", `/v1/accounts/${ekin}/identities`)).body;
+    const def = a.identities.find((i) => i.isDefault);
+    assert.equal(def.signature.mode, "builder");
+    assert.equal(def.signature.builder.v, 2);
+    assert.equal(def.signature.builder.title, "Mali Müşavir");
+    assert.equal(def.signature.builder.name, "Ekin Aksoy", "prefilled from the account");
+    assert.equal(def.signature.builder.template, "t3");
+    await wizard.getByRole("button", { name: "Kapat ve bir daha gösterme" }).click();
+    await context.close();
+  });
 });
