@@ -1,10 +1,11 @@
 #include "identities/identities.h"
 
+#include "identities/fields.h"
+
 #include <algorithm>
 #include <regex>
 
 #include "mail/sanitize.h"
-#include "storage/settings.h"
 #include "util/clock.h"
 #include "util/crypto.h"
 #include "util/errors.h"
@@ -23,22 +24,6 @@ struct PersonalField {
 };
 const PersonalField kPersonalFields[] = {{"ad_soyad", 100}, {"unvan", 100}, {"departman", 100}, {"telefon", 40},
                                          {"dahili", 12},    {"cep", 40},    {"eposta", 254}};
-
-ApiError field_error(const std::string& field, const std::string& tr, const std::string& en) {
-  return bad_input("'" + field + "' " + tr, "'" + field + "' " + en);
-}
-
-std::string text_field(const json& body, const char* key, size_t max) {
-  auto it = body.find(key);
-  if (it == body.end() || it->is_null()) return "";
-  if (!it->is_string()) throw field_error(key, "alanı metin olmalı.", "must be a string.");
-  auto s = trim(it->get<std::string>());
-  if (utf8_length(s) > max)
-    throw field_error(key, "alanı çok uzun (en çok " + std::to_string(max) + " karakter).",
-                      "is too long (at most " + std::to_string(max) + " characters).");
-  if (has_control_chars(s)) throw field_error(key, "denetim karakteri içeremez.", "cannot contain control characters.");
-  return s;
-}
 
 bool plain_address(const std::string& a) {
   static const std::regex shape(R"(^[^\s@<>",;()\[\]\\]+@[^\s@<>",;()\[\]\\]+\.[^\s@<>",;()\[\]\\]+$)");
@@ -192,17 +177,7 @@ IdentityInput parse_identity_body(const json& body) {
   return in;
 }
 
-int max_identities(Conn& c) {
-  json cfg = setting_get(c, "webmail_config", json::object());
-  if (cfg.is_object() && cfg.contains("genel") && cfg["genel"].is_object()) {
-    auto& g = cfg["genel"];
-    if (g.contains("kimlik_en_fazla") && g["kimlik_en_fazla"].is_number_integer()) {
-      int n = g["kimlik_en_fazla"].get<int>();
-      if (n >= 1 && n <= 1000) return n;
-    }
-  }
-  return kDefaultMaxIdentities;
-}
+int max_identities(Conn& c) { return webmail_limit(c, "kimlik_en_fazla", kDefaultMaxIdentities); }
 
 std::string domain_of(const std::string& email) {
   auto at = email.rfind('@');

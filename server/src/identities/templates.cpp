@@ -1,9 +1,10 @@
 #include "identities/templates.h"
 
+#include "identities/fields.h"
+
 #include <algorithm>
 
 #include "mail/sanitize.h"
-#include "storage/settings.h"
 #include "util/clock.h"
 #include "util/crypto.h"
 #include "util/errors.h"
@@ -14,25 +15,6 @@ namespace ov {
 namespace {
 
 constexpr size_t kMaxTemplateHtmlBytes = 512u << 10;
-
-ApiError field_error(const std::string& field, const std::string& tr, const std::string& en) {
-  return bad_input("'" + field + "' " + tr, "'" + field + "' " + en);
-}
-
-std::string string_field(const json& body, const char* key, size_t max_chars, bool one_line) {
-  auto it = body.find(key);
-  if (it == body.end() || it->is_null()) return "";
-  if (!it->is_string()) throw field_error(key, "alanı metin olmalı.", "must be a string.");
-  std::string s = it->get<std::string>();
-  if (one_line) {
-    s = trim(s);
-    if (has_control_chars(s)) throw field_error(key, "denetim karakteri içeremez.", "cannot contain control characters.");
-  }
-  if (utf8_length(s) > max_chars)
-    throw field_error(key, "alanı çok uzun (en çok " + std::to_string(max_chars) + " karakter).",
-                      "is too long (at most " + std::to_string(max_chars) + " characters).");
-  return s;
-}
 
 std::string new_template_id() { return "t" + lower_ascii(random_alnum(15)); }
 
@@ -76,28 +58,18 @@ TemplateInput parse_template_body(const json& body) {
     if (k != "name" && k != "subject" && k != "html" && k != "text")
       throw bad_input("Bilinmeyen alan: '" + k + "'.", "Unknown field: '" + k + "'.");
   TemplateInput in;
-  in.name = string_field(body, "name", 100, true);
+  in.name = text_field(body, "name", 100, true);
   if (in.name.empty()) throw field_error("name", "alanı gerekli.", "is required.");
-  in.subject = string_field(body, "subject", 200, true);
-  std::string html = string_field(body, "html", kMaxTemplateHtmlBytes, false);
+  in.subject = text_field(body, "subject", 200, true);
+  std::string html = text_field(body, "html", kMaxTemplateHtmlBytes, false);
   if (html.size() > kMaxTemplateHtmlBytes) throw bad_input("Şablon çok büyük.", "The template is too large.");
   in.html = html.empty() ? "" : sanitize_html(html).html;
-  in.text = string_field(body, "text", kMaxTemplateHtmlBytes, false);
+  in.text = text_field(body, "text", kMaxTemplateHtmlBytes, false);
   if (in.html.empty() && !in.text.empty()) in.html = escape_text_as_html(in.text);
   return in;
 }
 
-int max_templates(Conn& c) {
-  json cfg = setting_get(c, "webmail_config", json::object());
-  if (cfg.is_object() && cfg.contains("genel") && cfg["genel"].is_object()) {
-    auto& g = cfg["genel"];
-    if (g.contains("sablon_en_fazla") && g["sablon_en_fazla"].is_number_integer()) {
-      int n = g["sablon_en_fazla"].get<int>();
-      if (n >= 1 && n <= 1000) return n;
-    }
-  }
-  return kDefaultMaxTemplates;
-}
+int max_templates(Conn& c) { return webmail_limit(c, "sablon_en_fazla", kDefaultMaxTemplates); }
 
 json templates_answer(Conn& c, const std::string& account_id) {
   json list = json::array();
@@ -163,8 +135,8 @@ void import_local_templates(Conn& c, const std::string& account_id, const json& 
   for (auto& e : list) {
     if (!e.is_object()) throw field_error("templates", "içinde geçersiz bir şablon var.", "contains an invalid template.");
     TemplateInput in;
-    in.name = string_field(e, "name", 1000, true);
-    in.text = string_field(e, "body", kMaxTemplateHtmlBytes, false);
+    in.name = text_field(e, "name", 1000, true);
+    in.text = text_field(e, "body", kMaxTemplateHtmlBytes, false);
     // A long local name is cut rather than losing the template.
     if (utf8_length(in.name) > 100) in.name = utf8_truncate(in.name, 100);
     if (in.name.empty()) in.name = "Şablon";
