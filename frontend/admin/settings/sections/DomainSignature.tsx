@@ -91,7 +91,6 @@ function Editor({ accountId, answer, iconBase }: { accountId: string; answer: An
   const updated = answer.updatedAt ? new Date(answer.updatedAt) : null;
   return (
     <div className="identities-section">
-      <h2 className="settings-title">{t("Ortak imza")}</h2>
       <Card title={t("Uygulama")}>
         <Choice
           label={t("Ortak imza")}

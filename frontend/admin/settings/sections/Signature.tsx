@@ -89,7 +89,6 @@ export default function Signature({ accountId }: SectionProps) {
   const preview = kit.identitySignatureHtml(def?.signature, { iconBase: list.iconBase, separator: false });
   return (
     <div className="identities-section">
-      <h2 className="settings-title">{t("Kimlikler ve imzalar")}</h2>
       {list.domainSignature.mode !== "off" && <CompanyCard accountId={accountId} list={list} />}
       <Card title={t("İmza")}>
         <Row label={t("Yanıt ve iletmelerde de imza ekle")}>

@@ -58,7 +58,6 @@ export default function Templates({ accountId }: SectionProps) {
 
   return (
     <div className="identities-section">
-      <h2 className="settings-title">{t("Şablonlar")}</h2>
       <p className="settings-lead">
         {t("Sık yazdığınız metinleri yazma penceresindeki şablon düğmesiyle tek tıkla ekleyin.")}{" "}
         {t("{v1}, {v2} gibi değişkenler eklenirken postanın bilgisiyle dolar.", { v1: "{ad}", v2: "{tarih}" })}{" "}

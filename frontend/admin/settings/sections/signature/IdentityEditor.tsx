@@ -82,7 +82,7 @@ export function IdentityEditor({
 
   return (
     <div className="identities-section identity-form" data-editor={identity?.id ?? "new"}>
-      <h2 className="settings-title">{identity ? t("Kimliği düzenle") : t("Yeni kimlik")}</h2>
+      <h3 className="settings-subtitle">{identity ? t("Kimliği düzenle") : t("Yeni kimlik")}</h3>
       <p className="settings-lead">{t("Gönderen adresi: {email}", { email })}</p>
       <div className="builder-fields">
         <label className="field">
