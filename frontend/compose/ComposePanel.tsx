@@ -1,7 +1,7 @@
 // One compose panel: recipients as chips, subject, the rich editor with the
 // quote below it, attachments, drafts and the send checks.
 
-import { useCallback, useEffect, useMemo, useRef, useState, type ClipboardEvent, type CSSProperties, type DragEvent, type PointerEvent as ReactPointerEvent } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type ClipboardEvent } from "react";
 import { FilePreview } from "../core/FilePreview";
 import { errorText, request } from "../core/api";
 import { formatDate, formatShortDate, formatTime, weekdayShort } from "../core/datetime";
@@ -11,7 +11,7 @@ import { queryClient, qk } from "../core/query";
 import { htmlToText, restoreImagesInElement, restoreImagesInText, sanitizeRich } from "../core/safeHtml";
 import { getSettings } from "../core/settings";
 import { useShell, type Account } from "../core/shell";
-import { confirmDialog, followPointer, toast } from "../core/ui";
+import { confirmDialog, toast } from "../core/ui";
 import {
   assembleBody,
   closesWithoutAsking,
@@ -40,8 +40,8 @@ import { EditorToolbar } from "./EditorToolbar";
 import { templateValues } from "./editorFormat";
 import { SubjectField } from "./SubjectField";
 import { AttachmentList } from "./AttachmentList";
-import { clampDrag, clampToWindow, MAX_INSET, readStoredSize, resizeRect, sizeToStore, EDGES, type Edge, type Point } from "./panelFrame";
-import { KEYS, readJson, writeJson } from "../core/storage";
+import { EDGES } from "./panelFrame";
+import { usePanelFrame } from "./usePanelFrame";
 import { hintLine } from "./suggestions";
 import { runSendChecks, type Fields } from "./sendChecks";
 
@@ -623,96 +623,8 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
 
   // --- the frame: maximising, dragging, resizing, dropping files ---------------
 
-  const [maxed, setMaxed] = useState(!!role.fill || !!role.startMaximised);
-  const [pos, setPos] = useState<Point | null>(null);
-  const [size, setSize] = useState(() => readStoredSize(readJson(KEYS.composePanelSize)));
   const [preview, setPreview] = useState<OwnAttachment | null>(null);
-  const [dropping, setDropping] = useState(false);
-  const dragDepth = useRef(0);
-  const panelEl = useRef<HTMLElement>(null);
-  const floating = !role.fill && !role.minimised && !maxed;
-  const winSize = () => ({ width: window.innerWidth, height: window.innerHeight });
-  const placed = pos !== null;
-
-  // A dragged panel is pulled back into a window that became smaller.
-  useEffect(() => {
-    if (!placed) return;
-    const h = () => setPos((p) => (p ? clampToWindow(p, winSize()) : p));
-    addEventListener("resize", h);
-    return () => removeEventListener("resize", h);
-  }, [placed]);
-
-  const startDrag = (e: ReactPointerEvent<HTMLElement>) => {
-    const el = panelEl.current;
-    if (!floating || !el || e.button !== 0 || (e.target as HTMLElement).closest("button, select, input, a")) return;
-    const r = el.getBoundingClientRect();
-    followPointer(e, (dx, dy) => {
-      if (dx || dy) setPos(clampDrag({ left: r.left + dx, top: r.top + dy }, winSize()));
-    });
-  };
-
-  const startResize = (edge: Edge) => (e: ReactPointerEvent<HTMLElement>) => {
-    const el = panelEl.current;
-    if (!floating || !el || e.button !== 0) return;
-    e.preventDefault();
-    e.stopPropagation();
-    role.raise();
-    const r = el.getBoundingClientRect();
-    const start = { left: r.left, top: r.top, width: r.width, height: r.height };
-    let last = start;
-    followPointer(
-      e,
-      (dx, dy) => {
-        last = resizeRect(start, edge, dx, dy, winSize());
-        setPos({ left: last.left, top: last.top });
-        setSize({ w: last.width, h: last.height });
-      },
-      () => {
-        if (last !== start) writeJson(KEYS.composePanelSize, sizeToStore(last.width, last.height));
-      },
-    );
-  };
-
-  const hasFiles = (e: DragEvent) => [...(e.dataTransfer?.types ?? [])].includes("Files");
-  const dropHandlers = role.minimised
-    ? {}
-    : {
-        onDragEnter: (e: DragEvent) => {
-          if (!hasFiles(e)) return;
-          e.preventDefault();
-          dragDepth.current++;
-          setDropping(true);
-        },
-        onDragOver: (e: DragEvent) => {
-          if (!hasFiles(e)) return;
-          e.preventDefault();
-          e.dataTransfer.dropEffect = "copy";
-        },
-        onDragLeave: (e: DragEvent) => {
-          if (!hasFiles(e)) return;
-          dragDepth.current = Math.max(0, dragDepth.current - 1);
-          if (!dragDepth.current) setDropping(false);
-        },
-        onDrop: (e: DragEvent) => {
-          if (!hasFiles(e)) return;
-          e.preventDefault();
-          dragDepth.current = 0;
-          setDropping(false);
-          void addFiles([...e.dataTransfer.files]);
-        },
-      };
-
-  const zIndex = 20 + role.z;
-  const sized: CSSProperties = size ? { width: size.w, height: size.h, maxWidth: "100vw", maxHeight: "100vh" } : {};
-  const frameStyle: CSSProperties | undefined = role.fill
-    ? undefined
-    : role.minimised
-      ? { right: role.offset, zIndex }
-      : maxed
-        ? { left: MAX_INSET, top: MAX_INSET, right: MAX_INSET, bottom: MAX_INSET, width: "auto", height: "auto", maxWidth: "none", maxHeight: "none", zIndex }
-        : pos
-          ? { left: pos.left, top: pos.top, ...sized, zIndex }
-          : { right: role.offset, bottom: role.offset, ...sized, ...(size ? { maxWidth: `calc(100vw - ${role.offset}px)`, maxHeight: `calc(100vh - ${role.offset}px)` } : {}), zIndex };
+  const { maxed, setMaxed, panelEl, floating, size, startDrag, startResize, dropHandlers, dropping, frameStyle } = usePanelFrame(role, (files) => void addFiles(files));
 
   /** Escape minimises, unless something inside the panel (a menu, a picker, a preview) has it. */
   const escapeMinimises = (target: HTMLElement) => {
