@@ -129,4 +129,45 @@ describe("identities and signatures", { skip: notBuilt || false }, () => {
     await wizard.getByRole("button", { name: "Kapat ve bir daha gösterme" }).click();
     await context.close();
   });
+  test("a shared company signature: the user fills the personal fields and the message carries them", async () => {
+    const template = {
+      v: 2,
+      layout: "text-only",
+      name: "{ad_soyad}",
+      title: "{unvan} · {departman}",
+      company: "orvane.test",
+      details: [
+        { kind: "phone", label: "Tel", value: "{telefon}" },
+        { kind: "email", label: "E-posta", value: "{eposta}" },
+      ],
+    };
+    const put = await api("PUT", `/v1/accounts/${deniz}/domain-signature`, { mode: "enforce", template });
+    assert.equal(put.status, 204, JSON.stringify(put));
+    try {
+      const { page, context } = await mailPage(rig.browser, rig.host, { activeAccount: ekin, undoSeconds: 0 });
+      await page.getByRole("button", { name: "Ayarlar" }).first().click();
+      await page.getByRole("button", { name: "Kimlikler ve imzalar" }).click();
+      const card = page.getByRole("region", { name: "Şirket imzası" });
+      await card.waitFor();
+      assert.equal(await card.getByLabel("E-posta adresi").count(), 0, "the address is filled by the service");
+      await card.getByLabel("Unvan / görev").fill("Mali Müşavir");
+      await card.getByLabel("Telefon").fill("0212 555 44 33");
+      await card.getByRole("button", { name: "Kaydet" }).click();
+      await page.getByText("Bilgileriniz kaydedildi; imzanız güncellendi").waitFor();
+      await page.locator("[data-identity]", { hasText: "Şirket imzası" }).first().waitFor();
+
+      const subject = `Ortak imza ${Date.now()}`;
+      const panel = await newMessage(page, { to: "deniz@orvane.test", subject, body: "Merhaba" });
+      await panel.getByRole("button", { name: "İmzayı kaldır" }).waitFor();
+      await panel.getByRole("button", { name: "Gönder", exact: true }).click();
+      const got = await waitFor(async () => (await findBySubject(api, deniz, subject))[0]);
+      assert.ok(got);
+      const text = decoded(await rawOf(deniz, got.uid));
+      // The empty department and its separator are gone; the name is the account's.
+      assert.match(text, /Merhaba\r?\n\r?\n-- \r?\nEkin Aksoy\r?\nMali Müşavir\r?\norvane\.test\r?\nTel 0212 555 44 33\r?\nE-posta ekin@orvane\.test/);
+      await context.close();
+    } finally {
+      await api("PUT", `/v1/accounts/${deniz}/domain-signature`, { mode: "off" });
+    }
+  });
 });
