@@ -395,8 +395,11 @@ std::optional<SignatureImage> signature_image(Conn& c, const std::string& name) 
 json domain_signature_answer(Conn& c, const Account& a) {
   DomainSig d = load_domain_sig(c, domain_of(a.email));
   bool admin = d.exists && lower_ascii(d.admin_email) == lower_ascii(a.email);
-  auto n = c.prepare("SELECT COUNT(*) FROM sig_personal p JOIN accounts x ON x.id = p.account_id WHERE x.email LIKE ?");
-  n.args("%@" + d.domain);
+  // The addresses of the domain, matched exactly (a LIKE pattern would read '_' in it as any character).
+  auto n = c.prepare(
+      "SELECT COUNT(*) FROM sig_personal p JOIN accounts x ON x.id = p.account_id "
+      "WHERE lower(substr(x.email, -length(?1))) = ?1");
+  n.args("@" + d.domain);
   n.step();
   json out = {{"isAdmin", admin},
               {"available", d.exists && d.available},
