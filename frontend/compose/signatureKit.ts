@@ -13,3 +13,4 @@ export {
 } from "./signatures";
 export { readTemplates, TEMPLATE_VARIABLES, templatesKey, templatesQuery, type Template, type TemplateList } from "./templates";
 export { SignatureFrame } from "./SignaturePreview";
+export { readDataUrl } from "./imageCanvas";

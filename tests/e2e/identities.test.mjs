@@ -106,6 +106,17 @@ describe("identities and signatures", { skip: notBuilt || false }, () => {
     assert.equal(def.organization, "Atlas Yazılım");
     // The default identity's signature is previewed.
     await page.getByRole("region", { name: "Varsayılan imzanın görünümü" }).waitFor();
+
+    // A logo uploaded in the builder is kept at the service's public address.
+    await row.getByRole("button", { name: "Düzenle" }).click();
+    await page.getByRole("tab", { name: "Logo" }).click();
+    const png = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==", "base64");
+    await page.getByRole("tabpanel").locator("input[type=file]").setInputFiles({ name: "logo.png", mimeType: "image/png", buffer: png });
+    await page.getByText("Logo yüklendi").waitFor();
+    await page.getByRole("button", { name: "Kaydet", exact: true }).click();
+    await page.getByText("Kimlik kaydedildi").waitFor();
+    const saved = (await identities()).identities.find((i) => i.organization === "Atlas Yazılım");
+    assert.match(saved.signature.builder.logoUrl, /^https:\/\/[^/]+\/sig-img\/[a-z0-9]{24}\.png$/);
     await context.close();
   });
   test("the first-run wizard's signature step saves a builder signature on the default identity", async () => {

@@ -6,18 +6,9 @@ import { useState } from "react";
 import { t } from "../../../../core/i18n";
 import { sanitizeRich } from "../../../../core/safeHtml";
 import { FormDialog, toast } from "../../../../core/ui";
-import { signatureImport as imp } from "../../../../compose";
+import { signatureImport as imp, signatureKit as kit } from "../../../../compose";
 
 const IMAGE_TYPES = ["image/png", "image/jpeg", "image/gif"];
-
-function dataUrl(f: File): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const r = new FileReader();
-    r.onload = () => resolve(String(r.result ?? ""));
-    r.onerror = () => reject(r.error);
-    r.readAsDataURL(f);
-  });
-}
 
 export function ImportDialog({ onUse, onClose }: { onUse: (html: string) => void; onClose: () => void }) {
   const [text, setText] = useState("");
@@ -38,7 +29,7 @@ export function ImportDialog({ onUse, onClose }: { onUse: (html: string) => void
     for (const f of files) {
       if (!IMAGE_TYPES.includes(f.type)) toast.error(t("{name}: yalnız PNG, JPG ya da GIF", { name: f.name }));
       else if (f.size > imp.MAX_IMAGE_FILE) toast.error(t("{name}: resim en çok 300 KB olabilir", { name: f.name }));
-      else next[imp.imageKey(f.name)] = await dataUrl(f);
+      else next[imp.imageKey(f.name)] = await kit.readDataUrl(f);
     }
     setPicked(next);
   };

@@ -4,20 +4,9 @@
 import { errorText, request } from "../../../../core/api";
 import { t } from "../../../../core/i18n";
 import { toast } from "../../../../core/ui";
+import { signatureKit as kit } from "../../../../compose";
 
 export const MAX_SIGNATURE_IMAGE = 307200;
-
-function base64Of(f: File): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const r = new FileReader();
-    r.onload = () => {
-      const s = String(r.result ?? "");
-      resolve(s.slice(s.indexOf(",") + 1));
-    };
-    r.onerror = () => reject(r.error);
-    r.readAsDataURL(f);
-  });
-}
 
 /** The public address of the uploaded image, or null (the reason shown) when it was refused. */
 export async function uploadSignatureImage(accountId: string, f: File): Promise<string | null> {
@@ -26,7 +15,7 @@ export async function uploadSignatureImage(accountId: string, f: File): Promise<
     return null;
   }
   try {
-    const a = await request<{ url?: unknown }>("POST", `/v1/accounts/${encodeURIComponent(accountId)}/signature-images`, { base64: await base64Of(f) }, { timeoutMs: 60000 });
+    const a = await request<{ url?: unknown }>("POST", `/v1/accounts/${encodeURIComponent(accountId)}/signature-images`, { base64: (await kit.readDataUrl(f)).replace(/^[^,]*,/, "") }, { timeoutMs: 60000 });
     return typeof a?.url === "string" ? a.url : null;
   } catch (e) {
     toast.error(errorText(e));
