@@ -42,7 +42,9 @@ void send_png(httplib::Response& res, const std::string& type, const std::string
 
 void Api::install_identities(httplib::Server& svr) {
   on_account(svr, "GET", "/identities", [this](AccountRequest& ar) {
-    json out = ctx_.db.write([&](Conn& c) { return identities_answer(c, ar.account); });
+    bool made = ctx_.db.read([&](Conn& c) { return has_identities(c, ar.account); });
+    json out = made ? ctx_.db.read([&](Conn& c) { return identities_answer(c, ar.account); })
+                    : ctx_.db.write([&](Conn& c) { return identities_answer(c, ar.account); });
     out["iconBase"] = public_base(ar.req) + "/sig";
     send_json(ar.res, 200, out);
   });

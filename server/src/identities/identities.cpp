@@ -253,6 +253,8 @@ void update_mail_prefs(Conn& c, const std::string& account_id, const json& patch
       .run();
 }
 
+bool has_identities(Conn& c, const Account& a) { return count_identities(c, a.id) > 0; }
+
 json identities_answer(Conn& c, const Account& a) {
   ensure_identity(c, a);
   DomainSig d = load_domain_sig(c, domain_of(a.email));

@@ -34,6 +34,8 @@ IdentityInput parse_identity_body(const json& body);
 // The most identities an account may have (genel.kimlik_en_fazla, else 20).
 int max_identities(Conn& c);
 
+// Whether the account has its identities already (else the first answer makes one, a write).
+bool has_identities(Conn& c, const Account& a);
 // The identities answer: identities (the account always has one; a first one is made from
 // the account when there is none), prefs and domainSignature. A shared signature that
 // applies stands in for the identity's own (placeholders filled from the personal values).
