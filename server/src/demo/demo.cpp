@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "auth/accounts.h"
+#include "identities/identities.h"
+#include "identities/templates.h"
 #include "mail/labels.h"
 #include "mail/mailbox.h"
 #include "mail/mime.h"
@@ -534,6 +536,52 @@ void seed_address_book(Conn& c, const std::string& account_id, int64_t when) {
   }
 }
 
+
+// A second identity for the project work, with a builder signature, and two templates.
+void seed_identities(Conn& c, const Account& a) {
+  IdentityInput work;
+  work.name = a.display_name;
+  work.organization = "Atlas Yazılım";
+  work.reply_to = {"projeler@orvane.test"};
+  json builder = {{"v", 2},
+                  {"layout", "logo-left"},
+                  {"template", "t3"},
+                  {"name", a.display_name},
+                  {"title", "Proje Yöneticisi"},
+                  {"company", "Atlas Yazılım"},
+                  {"details", json::array({json{{"kind", "phone"}, {"label", "Tel"}, {"value", "+90 212 555 01 23"}},
+                                           json{{"kind", "email"}, {"label", "E-posta"}, {"value", a.email}},
+                                           json{{"kind", "web"}, {"label", "Web"}, {"value", "atlasyazilim.example"}}})},
+                  {"social", json::array({json{{"net", "linkedin"}, {"url", "denizersoy"}}})},
+                  // The "t3" design as the builder applies it: title and company share a line.
+                  {"nameStyle", {{"bold", true}, {"size", "l"}, {"color", "#0F172A"}, {"inline", false}, {"align", "left"}}},
+                  {"titleStyle", {{"bold", true}, {"size", "m"}, {"color", "#007BDC"}, {"inline", true}, {"align", "left"}}},
+                  {"companyStyle", {{"bold", false}, {"size", "m"}, {"color", "#334155"}, {"inline", true}, {"align", "left"}}},
+                  {"nameSep", ", "},
+                  {"titleSep", ", "},
+                  {"iconStyle", "square"},
+                  {"grid", {{"cells", {{"31", json::array({"logo"})}, {"32", json::array({"name", "title", "company", "details", "social"})}}},
+                            {"style", {{"31", {{"br", {{"w", 2}, {"style", "solid"}, {"color", "accent"}}}, {"pr", 10}}},
+                                       {"32", {{"pl", 10}}}}}}}};
+  work.signature = json{{"mode", "builder"}, {"builder", builder}};
+  identities_answer(c, a);  // the default identity, from the account
+  create_identity(c, a, work);
+  TemplateInput offer{"Teklif gönderimi", "Teklifimiz: {konu}",
+                      "<p>Merhaba {ad},</p><p>Talebiniz doğrultusunda hazırladığımız teklif ektedir. Sorularınız için her "
+                      "zaman ulaşabilirsiniz.</p><p>İyi çalışmalar,<br>{adim}</p>",
+                      "Merhaba {ad},\n\nTalebiniz doğrultusunda hazırladığımız teklif ektedir. Sorularınız için her zaman "
+                      "ulaşabilirsiniz.\n\nİyi çalışmalar,\n{adim}"};
+  TemplateInput meeting{"Toplantı onayı", "",
+                        "<p>Merhaba {ad},</p><p>Toplantı davetiniz için teşekkürler, belirtilen saatte orada olacağım.</p>"
+                        "<p>Görüşmek üzere,<br>{adim}</p>",
+                        "Merhaba {ad},\n\nToplantı davetiniz için teşekkürler, belirtilen saatte orada olacağım.\n\n"
+                        "Görüşmek üzere,\n{adim}"};
+  create_template(c, a.id, offer);
+  create_template(c, a.id, meeting);
+  // Deniz administers the demo domain: the shared signature is there to try, switched off.
+  set_domain_admin(c, domain_of(a.email), a.email, true);
+}
+
 }  // namespace
 
 DemoInfo seed_demo(Db& db) {
@@ -575,7 +623,10 @@ DemoInfo seed_demo(Db& db) {
         o.received_ms = m.when + 30000;
         store_message(c, a.id, m.raw, o);
       }
-      if (d.email == "deniz@orvane.test") seed_address_book(c, a.id, anchor);
+      if (d.email == "deniz@orvane.test") {
+        seed_address_book(c, a.id, anchor);
+        seed_identities(c, a);
+      }
       if (d.email == "kaan@orvane.test") seed_organising(c, a.id, anchor);
       d.created = true;
       d.messages = static_cast<int>(msgs.size());

@@ -1,5 +1,6 @@
 #include "http/admin.h"
 
+#include "identities/identities.h"
 #include "mail/scheduled.h"
 #include "mail/sending.h"
 #include "mail/suppression.h"
@@ -224,6 +225,16 @@ void Admin::install(httplib::Server& svr) {
   svr.Put("/webmail-config", G([this](const httplib::Request& req, httplib::Response& res) {
     json body = parse_object_body(req);
     setting_put(ctx_.db, "webmail_config", body);
+    send_no_content(res);
+  }));
+
+  // {domain, admin, available?}: names the administrator of a domain's shared signature.
+  svr.Put("/domain-signature", G([this](const httplib::Request& req, httplib::Response& res) {
+    json body = parse_object_body(req);
+    std::string d = lower_ascii(trim(req_string(body, "domain", 253)));
+    std::string admin = lower_ascii(trim(req_string(body, "admin", 254)));
+    bool available = opt_bool(body, "available").value_or(true);
+    ctx_.db.write([&](Conn& c) { set_domain_admin(c, d, admin, available); });
     send_no_content(res);
   }));
 

@@ -403,6 +403,67 @@ CREATE TABLE muted_conversations (
 );
 UPDATE scheduled SET held = 0 WHERE held = 2;
 )SQL",
+      // 11: sender identities with their signatures, signature preferences and images, the
+      // shared company signature of a domain with each user's values, and message templates.
+      R"SQL(
+CREATE TABLE identities (
+  id           TEXT PRIMARY KEY,
+  account_id   TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  position     INTEGER NOT NULL DEFAULT 0,
+  name         TEXT NOT NULL DEFAULT '',
+  organization TEXT NOT NULL DEFAULT '',
+  reply_to     TEXT NOT NULL DEFAULT '[]',
+  bcc          TEXT NOT NULL DEFAULT '[]',
+  sig_mode     TEXT NOT NULL DEFAULT 'none',  -- none, html, builder
+  sig_html     TEXT NOT NULL DEFAULT '',
+  sig_builder  TEXT NOT NULL DEFAULT '',      -- JSON, '' when none
+  is_default   INTEGER NOT NULL DEFAULT 0,
+  source       TEXT NOT NULL DEFAULT '',
+  note         TEXT NOT NULL DEFAULT '',
+  created_at   INTEGER NOT NULL
+);
+CREATE INDEX identities_by_account ON identities(account_id, position);
+CREATE TABLE mail_prefs (
+  account_id TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+  json       TEXT NOT NULL
+);
+CREATE TABLE signature_images (
+  id           TEXT PRIMARY KEY,
+  account_id   TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  content_type TEXT NOT NULL,
+  bytes        BLOB NOT NULL,
+  created_at   INTEGER NOT NULL
+);
+CREATE TABLE domain_signatures (
+  domain      TEXT PRIMARY KEY,
+  admin_email TEXT NOT NULL,
+  available   INTEGER NOT NULL DEFAULT 1,
+  mode        TEXT NOT NULL DEFAULT 'off',    -- off, default, enforce
+  template    TEXT NOT NULL DEFAULT '',
+  updated_at  INTEGER NOT NULL DEFAULT 0,
+  updated_by  TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE sig_personal (
+  account_id TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+  json       TEXT NOT NULL
+);
+CREATE TABLE templates (
+  id         TEXT PRIMARY KEY,
+  account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  position   INTEGER NOT NULL DEFAULT 0,
+  name       TEXT NOT NULL,
+  subject    TEXT NOT NULL DEFAULT '',
+  html       TEXT NOT NULL DEFAULT '',
+  text       TEXT NOT NULL DEFAULT '',
+  source     TEXT NOT NULL DEFAULT '',
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX templates_by_account ON templates(account_id, position);
+CREATE TABLE template_state (
+  account_id     TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+  local_migrated INTEGER NOT NULL DEFAULT 0
+);
+)SQL",
   };
   return s;
 }
