@@ -2,3 +2,4 @@
 // screens. Loaded on first use; the mail screen preloads it when idle.
 export { QuarantineScreen } from "./screens";
 export { SettingsScreen } from "./settings/SettingsScreen";
+export { WizardSignature } from "./settings/sections/signature/WizardSignature";

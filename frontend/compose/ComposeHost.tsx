@@ -12,6 +12,7 @@ import { getSettings } from "../core/settings";
 import { useShell } from "../core/shell";
 import { toast } from "../core/ui";
 import { handOffCompose, isWindowOpen, onWindowMessage, openComposeWindow } from "../core/windows";
+import { LocalMoves } from "./localMoves";
 import { PanelStack } from "./PanelStack";
 import { isDuplicate, withPanel, type StackedPanel } from "./panels";
 import type { SourceMessage } from "./model";
@@ -223,6 +224,7 @@ export function ComposeHost() {
 
   return (
     <div className="compose-layer">
+      {shell.acc && <LocalMoves key={shell.acc.id} acc={shell.acc} />}
       <PanelStack
         panels={panels}
         accounts={shell.accounts}

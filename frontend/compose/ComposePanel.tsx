@@ -1,7 +1,7 @@
 // One compose panel: recipients as chips, subject, the rich editor with the
 // quote below it, attachments, drafts and the send checks.
 
-import { useCallback, useEffect, useMemo, useRef, useState, type ClipboardEvent, type CSSProperties, type DragEvent, type PointerEvent as ReactPointerEvent } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type ClipboardEvent } from "react";
 import { FilePreview } from "../core/FilePreview";
 import { errorText, request } from "../core/api";
 import { formatDate, formatShortDate, formatTime, weekdayShort } from "../core/datetime";
@@ -11,7 +11,7 @@ import { queryClient, qk } from "../core/query";
 import { htmlToText, restoreImagesInElement, restoreImagesInText, sanitizeRich } from "../core/safeHtml";
 import { getSettings } from "../core/settings";
 import { useShell, type Account } from "../core/shell";
-import { confirmDialog, followPointer, toast } from "../core/ui";
+import { confirmDialog, toast } from "../core/ui";
 import {
   assembleBody,
   closesWithoutAsking,
@@ -32,14 +32,16 @@ import { dataUrlBytes, imageHtml, inlineBytes, isInlineType, MB } from "./inline
 import { RecipientField } from "./RecipientField";
 import { SenderFields } from "./SenderFields";
 import { currentIdentity, useIdentities } from "./senders";
+import { useSignature } from "./useSignature";
+import { SignaturePreview } from "./SignaturePreview";
 import { PopOutIcon } from "./icons";
 import { ScheduleMenu } from "./ScheduleMenu";
 import { EditorToolbar } from "./EditorToolbar";
 import { templateValues } from "./editorFormat";
 import { SubjectField } from "./SubjectField";
 import { AttachmentList } from "./AttachmentList";
-import { clampDrag, clampToWindow, MAX_INSET, readStoredSize, resizeRect, sizeToStore, EDGES, type Edge, type Point } from "./panelFrame";
-import { KEYS, readJson, writeJson } from "../core/storage";
+import { EDGES } from "./panelFrame";
+import { usePanelFrame } from "./usePanelFrame";
 import { hintLine } from "./suggestions";
 import { runSendChecks, type Fields } from "./sendChecks";
 
@@ -100,6 +102,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
   const [identityId, setIdentityId] = useState<string | null>(req.restore?.identityId ?? null);
   const ids = useIdentities(accId);
   const identity = currentIdentity(ids.identities, identityId);
+  const sig = useSignature(req.mode, req.restore?.sig, ids, identity);
   const suspended = useSendingSuspended(accId);
   const limitMb = useAttachmentLimitMb();
   const style = composeStyle(s.composeFont, s.composeSize);
@@ -250,7 +253,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
   /** The send body; `fields` are the recipients that leave (the send checks may have fixed some). */
   const sendBody = (fields: Fields = { to, cc, bcc }): Record<string, unknown> => {
     const quoteText = init.quote ? htmlToText(init.quote) : "";
-    const { html, text } = assembleBody({ editorHtml: editorHtml(), editorText: editorText(), style, signature: null, quote: init.quote, quoteText, sigAboveQuote: true });
+    const { html, text } = assembleBody({ editorHtml: editorHtml(), editorText: editorText(), style, quote: init.quote, quoteText, ...sig.assembly });
     const idBcc = (identity?.bcc ?? []).filter((a) => typeof a === "string" && a.trim());
     const allBcc = [...fields.bcc];
     for (const a of idBcc) if (!allBcc.some((x) => x.toLowerCase() === a.trim().toLowerCase())) allBcc.push(a.trim());
@@ -290,7 +293,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
     ownDraft: !!st.current.draftUid && st.current.ownDraft,
     openedDraft: st.current.openedDraft,
     attachOriginal: original,
-    restore: { html: editorHtml(), attachments: atts, priority, readReceipt, dsn, followUpDays: followUp, fwdKeep, identityId, remoteOk: remoteOk || quoteRemote },
+    restore: { html: editorHtml(), attachments: atts, priority, readReceipt, dsn, followUpDays: followUp, fwdKeep, identityId, sig: sig.flag, remoteOk: remoteOk || quoteRemote },
   });
 
   const deleteDrafts = (accId: string, uids: Array<number | undefined>) => {
@@ -535,14 +538,19 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
     }
   };
 
-  const send = () =>
-    attempt((fields) => {
+  const send = () => {
+    if (!ids.loaded) {
+      toast.error(t("İmza bilgisi yükleniyor, bir saniye sonra tekrar deneyin"));
+      return Promise.resolve();
+    }
+    return attempt((fields) => {
       const body = sendBody(fields);
       const reopen = reopenRequest(fields);
       st.current.finished = true;
       role.send(accId, body, reopen);
       role.close();
     });
+  };
 
   // Sending later: the same checks, then the service keeps the message until its time.
   const schedule = (at: number) =>
@@ -615,96 +623,8 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
 
   // --- the frame: maximising, dragging, resizing, dropping files ---------------
 
-  const [maxed, setMaxed] = useState(!!role.fill || !!role.startMaximised);
-  const [pos, setPos] = useState<Point | null>(null);
-  const [size, setSize] = useState(() => readStoredSize(readJson(KEYS.composePanelSize)));
   const [preview, setPreview] = useState<OwnAttachment | null>(null);
-  const [dropping, setDropping] = useState(false);
-  const dragDepth = useRef(0);
-  const panelEl = useRef<HTMLElement>(null);
-  const floating = !role.fill && !role.minimised && !maxed;
-  const winSize = () => ({ width: window.innerWidth, height: window.innerHeight });
-  const placed = pos !== null;
-
-  // A dragged panel is pulled back into a window that became smaller.
-  useEffect(() => {
-    if (!placed) return;
-    const h = () => setPos((p) => (p ? clampToWindow(p, winSize()) : p));
-    addEventListener("resize", h);
-    return () => removeEventListener("resize", h);
-  }, [placed]);
-
-  const startDrag = (e: ReactPointerEvent<HTMLElement>) => {
-    const el = panelEl.current;
-    if (!floating || !el || e.button !== 0 || (e.target as HTMLElement).closest("button, select, input, a")) return;
-    const r = el.getBoundingClientRect();
-    followPointer(e, (dx, dy) => {
-      if (dx || dy) setPos(clampDrag({ left: r.left + dx, top: r.top + dy }, winSize()));
-    });
-  };
-
-  const startResize = (edge: Edge) => (e: ReactPointerEvent<HTMLElement>) => {
-    const el = panelEl.current;
-    if (!floating || !el || e.button !== 0) return;
-    e.preventDefault();
-    e.stopPropagation();
-    role.raise();
-    const r = el.getBoundingClientRect();
-    const start = { left: r.left, top: r.top, width: r.width, height: r.height };
-    let last = start;
-    followPointer(
-      e,
-      (dx, dy) => {
-        last = resizeRect(start, edge, dx, dy, winSize());
-        setPos({ left: last.left, top: last.top });
-        setSize({ w: last.width, h: last.height });
-      },
-      () => {
-        if (last !== start) writeJson(KEYS.composePanelSize, sizeToStore(last.width, last.height));
-      },
-    );
-  };
-
-  const hasFiles = (e: DragEvent) => [...(e.dataTransfer?.types ?? [])].includes("Files");
-  const dropHandlers = role.minimised
-    ? {}
-    : {
-        onDragEnter: (e: DragEvent) => {
-          if (!hasFiles(e)) return;
-          e.preventDefault();
-          dragDepth.current++;
-          setDropping(true);
-        },
-        onDragOver: (e: DragEvent) => {
-          if (!hasFiles(e)) return;
-          e.preventDefault();
-          e.dataTransfer.dropEffect = "copy";
-        },
-        onDragLeave: (e: DragEvent) => {
-          if (!hasFiles(e)) return;
-          dragDepth.current = Math.max(0, dragDepth.current - 1);
-          if (!dragDepth.current) setDropping(false);
-        },
-        onDrop: (e: DragEvent) => {
-          if (!hasFiles(e)) return;
-          e.preventDefault();
-          dragDepth.current = 0;
-          setDropping(false);
-          void addFiles([...e.dataTransfer.files]);
-        },
-      };
-
-  const zIndex = 20 + role.z;
-  const sized: CSSProperties = size ? { width: size.w, height: size.h, maxWidth: "100vw", maxHeight: "100vh" } : {};
-  const frameStyle: CSSProperties | undefined = role.fill
-    ? undefined
-    : role.minimised
-      ? { right: role.offset, zIndex }
-      : maxed
-        ? { left: MAX_INSET, top: MAX_INSET, right: MAX_INSET, bottom: MAX_INSET, width: "auto", height: "auto", maxWidth: "none", maxHeight: "none", zIndex }
-        : pos
-          ? { left: pos.left, top: pos.top, ...sized, zIndex }
-          : { right: role.offset, bottom: role.offset, ...sized, ...(size ? { maxWidth: `calc(100vw - ${role.offset}px)`, maxHeight: `calc(100vh - ${role.offset}px)` } : {}), zIndex };
+  const { maxed, setMaxed, panelEl, floating, size, startDrag, startResize, dropHandlers, dropping, frameStyle } = usePanelFrame(role, (files) => void addFiles(files));
 
   /** Escape minimises, unless something inside the panel (a menu, a picker, a preview) has it. */
   const escapeMinimises = (target: HTMLElement) => {
@@ -822,7 +742,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
               today: new Date(),
             })
           }
-          signature={null /* identities carry no signature yet */}
+          signature={sig.available ? { included: sig.included, toggle: sig.toggle } : null}
           imageInput={imageInput}
           fileInput={fileInput}
           onImageButton={rememberCaret}
@@ -869,6 +789,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
             <div dangerouslySetInnerHTML={{ __html: quoteSafe }} />
           </details>
         )}
+        {sig.included && sig.available && <SignaturePreview html={sig.available.html} />}
         <AttachmentList
           atts={atts}
           onRemove={(i) => setAtts(atts.filter((_, j) => j !== i))}

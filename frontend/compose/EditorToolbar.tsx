@@ -2,17 +2,16 @@
 // selection (kept while a picker or dialog has the focus); the pressed states
 // follow the selection.
 import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
-import { errorText, get, request } from "../core/api";
+import { errorText, request } from "../core/api";
 import { t } from "../core/i18n";
 import { queryClient } from "../core/query";
-import { htmlToText, sanitizeSimple } from "../core/safeHtml";
+import { htmlToText, restoreImagesInText } from "../core/safeHtml";
 import { openMenu, toast, usePopover, type MenuItem } from "../core/ui";
 import {
   applySizeMarks,
   bareSubject,
   defaultTextColour,
   dropDefaultColours,
-  fillTemplate,
   HIGHLIGHTS,
   linkHtml,
   quoteAt,
@@ -26,13 +25,7 @@ import {
 import { EmojiPicker } from "./EmojiPicker";
 import { AlignIcon, AttachIcon, ClearFormatIcon, ColourIcon, ImageIcon, LinkIcon, QuoteIcon, SignatureIcon, SizeIcon, SmileIcon, TemplateIcon } from "./icons";
 import { LinkDialog, TemplateNameDialog } from "./LinkDialog";
-
-interface Template {
-  id: string;
-  name: string;
-  subject?: string;
-  html?: string;
-}
+import { fillTemplateText, templateInsertHtml, templatesKey, templatesQuery, type Template } from "./templates";
 
 /** The signature of the sending identity, when it has one. */
 export interface SignatureToggle {
@@ -66,7 +59,6 @@ const SIZES: { label: string; px: number | null }[] = [
   { label: "Büyük", px: 18 },
   { label: "Çok büyük", px: 24 },
 ];
-const templatesKey = (accId: string) => ["acc", accId, "templates"] as const;
 
 export function EditorToolbar(p: EditorToolbarProps) {
   const { editor } = p;
@@ -207,16 +199,12 @@ export function EditorToolbar(p: EditorToolbarProps) {
 
   const templatesMenu = async (anchor: HTMLElement) => {
     const save: MenuItem = { label: t("Bu postayı şablon olarak kaydet"), onSelect: startSave };
-    const fetch = queryClient.fetchQuery({
-      queryKey: templatesKey(p.accId),
-      queryFn: () => get<{ templates?: Template[] }>(`/v1/accounts/${p.accId}/templates`),
-      staleTime: 60000,
-    });
+    const fetch = queryClient.fetchQuery(templatesQuery(p.accId));
     if (!queryClient.getQueryData(templatesKey(p.accId))) openMenu(anchor, [{ label: t("Şablonlar yükleniyor…"), disabled: true }, save], t("Şablon ekle"));
     let list: Template[];
     try {
       const a = await fetch;
-      list = (Array.isArray(a?.templates) ? a.templates : []).filter((x) => x && typeof x.name === "string");
+      list = a.templates;
     } catch {
       openMenu(anchor, [{ label: t("Şablonlar alınamadı"), disabled: true }, save], t("Şablon ekle"));
       return;
@@ -229,8 +217,8 @@ export function EditorToolbar(p: EditorToolbarProps) {
 
   const insertTemplate = (x: Template) => {
     const v = p.templateValues();
-    insertHtml(sanitizeSimple(fillTemplate(x.html ?? "", v)));
-    if (!p.subject.trim() && x.subject) p.onSubject(fillTemplate(x.subject, v).replace(/&lt;|&gt;|&quot;|&#39;|&amp;/g, (m) => ({ "&lt;": "<", "&gt;": ">", "&quot;": '"', "&#39;": "'", "&amp;": "&" })[m]!));
+    insertHtml(templateInsertHtml(x, v));
+    if (!p.subject.trim() && x.subject) p.onSubject(fillTemplateText(x.subject, v));
   };
 
   function startSave() {
@@ -244,9 +232,9 @@ export function EditorToolbar(p: EditorToolbarProps) {
 
   const saveTemplate = async (name: string) => {
     setNaming(null);
-    const html = editor.current?.innerHTML ?? "";
+    const html = restoreImagesInText(editor.current?.innerHTML ?? "");
     try {
-      await request("POST", `/v1/accounts/${p.accId}/templates`, { name, subject: bareSubject(p.subject).slice(0, 200), html, text: htmlToText(html) });
+      await request("POST", `/v1/accounts/${encodeURIComponent(p.accId)}/templates`, { name, subject: p.subject.trim().slice(0, 200), html, text: htmlToText(html) });
       void queryClient.invalidateQueries({ queryKey: templatesKey(p.accId) });
       toast.ok(t("\"{name}\" şablonu kaydedildi", { name }));
     } catch (e) {

@@ -5,7 +5,8 @@ import { encodeFirstFitting, isInlineType, MAX_INLINE_BYTES, MAX_SOURCE_BYTES, p
 
 export type Prepared = { ok: true; url: string; width: number; height: number } | { ok: false; why: "type" | "big" | "unreadable" };
 
-function readDataUrl(f: Blob): Promise<string> {
+/** A file read as a data URL. */
+export function readDataUrl(f: Blob): Promise<string> {
   return new Promise((resolve, reject) => {
     const r = new FileReader();
     r.onload = () => resolve(String(r.result ?? ""));

@@ -6,3 +6,6 @@ export { ComposeWindowScreen } from "./ComposeWindowScreen";
 export { MessageWindowPanels } from "./MessageWindowPanels";
 export { queueSend } from "./sendQueue";
 export { forwardSubject, replySubject } from "./model";
+// Signatures and templates, for the settings screens and the first-run wizard.
+export * as signatureKit from "./signatureKit";
+export * as signatureImport from "./signatureImport";

@@ -22,6 +22,8 @@ export interface Restore {
   followUpDays?: number;
   fwdKeep: number[];
   identityId?: string | null;
+  /** Whether the signature was on. */
+  sig?: boolean;
   remoteOk?: boolean;
   /** Attachments of the continued draft that were still to be loaded when the panel closed. */
   loadAtts?: { folder: string; uid: number; indices: number[] };

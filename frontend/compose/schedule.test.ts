@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { pickerInstant, pickerStart, schedulable, schedulePresets, wallTimeToInstant } from "./schedule";
+import { wallTimeToInstant } from "../core/datetime";
+import { pickerInstant, pickerStart, schedulable, schedulePresets } from "./schedule";
 
 const IST = "Europe/Istanbul"; // UTC+3 all year
 const BERLIN = "Europe/Berlin"; // has summer time

@@ -2,28 +2,11 @@
 // first value and its limits. Times are wall-clock times in the user's time
 // zone; "now" is the server-corrected clock.
 
-import { zonedParts } from "../core/datetime";
+import { daysFrom, wallTimeToInstant, zonedParts } from "../core/datetime";
 
 const HOUR = 3600000;
 const DAY = 24 * HOUR;
 const pad = (n: number) => String(n).padStart(2, "0");
-
-/**
- * A wall-clock time in a zone as an instant: the same digits read as UTC,
- * corrected (at most three times) by how far the zone's wall time of the
- * candidate is from the wanted one.
- */
-export function wallTimeToInstant(year: number, month: number, day: number, hour: number, minute: number, zone: string): number {
-  const want = Date.UTC(year, month - 1, day, hour, minute);
-  let t = want;
-  for (let i = 0; i < 3; i++) {
-    const p = zonedParts(new Date(t), zone);
-    const diff = want - Date.UTC(p.year, p.month - 1, p.day, p.hour, p.minute);
-    if (diff === 0) break;
-    t += diff;
-  }
-  return t;
-}
 
 export interface SchedulePreset {
   label: string;
@@ -33,15 +16,7 @@ export interface SchedulePreset {
 
 /** The menu's times, as they stand at `now` in `zone`. */
 export function schedulePresets(now: number, zone: string): SchedulePreset[] {
-  const p = zonedParts(new Date(now), zone);
-  const day = (ahead: number) => {
-    const d = new Date(Date.UTC(p.year, p.month - 1, p.day + ahead));
-    return { y: d.getUTCFullYear(), m: d.getUTCMonth() + 1, d: d.getUTCDate() };
-  };
-  const at = (ahead: number, hour: number) => {
-    const d = day(ahead);
-    return wallTimeToInstant(d.y, d.m, d.d, hour, 0, zone);
-  };
+  const { today: p, day, at } = daysFrom(now, zone);
   const out: SchedulePreset[] = [];
   if (p.hour < 17) out.push({ label: "Bu akşam", hint: "18:00", at: at(0, 18) });
   out.push({ label: "Yarın sabah", hint: "08:00", at: at(1, 8) });
@@ -71,4 +46,15 @@ export function pickerInstant(value: string, zone: string): number {
   const [y, mo, d, h, mi] = m.slice(1).map(Number);
   if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59) return NaN;
   return wallTimeToInstant(y, mo, d, h, mi, zone);
+}
+
+/** An instant as a date-time field reads it ("yyyy-mm-ddThh:mm") in `zone`. */
+export function fieldValue(at: number, zone: string): string {
+  const p = zonedParts(new Date(at), zone);
+  return `${p.year}-${pad(p.month)}-${pad(p.day)}T${pad(p.hour)}:${pad(p.minute)}`;
+}
+
+/** A new time for a send: more than a minute after server now; there is no upper limit here. */
+export function newTimeAllowed(at: number, now: number): boolean {
+  return Number.isFinite(at) && at - now > 60000;
 }

@@ -2,7 +2,7 @@
 // sender name, the signature, date and time, and the mobile app. Closing or
 // finishing it records `welcomeSeen` in the account's synchronised preferences.
 
-import { useState, type FormEvent } from "react";
+import { lazy, Suspense, useCallback, useRef, useState, type FormEvent } from "react";
 import { errorText, request } from "./api";
 import { openExternal } from "./SignInForm";
 import { contact } from "./contact";
@@ -15,6 +15,10 @@ import type { Account } from "./shell";
 import { toast } from "./ui";
 import { pickIdentity } from "./identities";
 import { identitiesKey, useIdentities } from "./useIdentities";
+import { loadAdmin } from "./areas";
+
+// The signature step is the settings area's builder, loaded with it.
+const WizardSignature = lazy(() => loadAdmin().then((m) => ({ default: m.WizardSignature })));
 
 const MAX_NAME = 100;
 const accPath = (id: string) => `/v1/accounts/${encodeURIComponent(id)}`;
@@ -46,6 +50,9 @@ export function Wizard({ acc, prefs, onClose }: Props) {
   const [typed, setTyped] = useState<string | null>(null);
   const name = typed ?? identity?.name ?? acc.displayName ?? "";
   const [dateTime, setDateTime] = useState<DatePrefs>(() => normaliseDatePrefs(prefs.dateTime));
+  const saveSignature = useRef<(() => Promise<void>) | null>(null);
+  const [keepSignature, setKeepSignature] = useState(false);
+  const onKeep = useCallback((k: boolean) => setKeepSignature(k), []);
 
   const close = () => {
     markWelcomeSeen(acc.id);
@@ -88,7 +95,7 @@ export function Wizard({ acc, prefs, onClose }: Props) {
   const primary = () => {
     if (busy) return;
     if (step === 0) void saveName();
-    else if (step === 1) next();
+    else if (step === 1) void run(() => saveSignature.current?.() ?? Promise.resolve());
     else if (step === 2) void saveDateTime();
     else close();
   };
@@ -98,7 +105,7 @@ export function Wizard({ acc, prefs, onClose }: Props) {
     primary();
   };
 
-  const primaryLabel = [t("Devam"), t("Devam"), t("Kaydet ve devam"), t("Başlayalım")][step];
+  const primaryLabel = [t("Devam"), keepSignature ? t("Devam") : t("İmzayı kaydet ve devam"), t("Kaydet ve devam"), t("Başlayalım")][step];
 
   return (
     <div className="overlay wizard-overlay">
@@ -136,7 +143,9 @@ export function Wizard({ acc, prefs, onClose }: Props) {
         )}
         {step === 1 && (
           <div className="wizard-body">
-            <p>{t("Postalarınızın altına eklenecek imzayı burada hazırlayın. Logo, sosyal medya, renkler ve alt not üstteki sekmelerde.")}</p>
+            <Suspense fallback={<p className="muted">{t("Yükleniyor…")}</p>}>
+              <WizardSignature acc={acc} name={name.trim()} saveRef={saveSignature} onKeep={onKeep} />
+            </Suspense>
             <p className="muted small">
               {t("İmzanızı daha sonra Ayarlar → Kimlikler ve imzalar'dan değiştirebilirsiniz. Telefon, masaüstü ve web aynı imzayı kullanır.")}
             </p>

@@ -135,6 +135,40 @@ export function zonedParts(d: Date, timeZone: string): Parts {
   };
 }
 
+/**
+ * A wall-clock time in a zone as an instant: the same digits read as UTC,
+ * corrected (at most three times) by how far the zone's wall time of the
+ * candidate is from the wanted one.
+ */
+export function wallTimeToInstant(year: number, month: number, day: number, hour: number, minute: number, zone: string): number {
+  const want = Date.UTC(year, month - 1, day, hour, minute);
+  let t = want;
+  for (let i = 0; i < 3; i++) {
+    const p = zonedParts(new Date(t), zone);
+    const diff = want - Date.UTC(p.year, p.month - 1, p.day, p.hour, p.minute);
+    if (diff === 0) break;
+    t += diff;
+  }
+  return t;
+}
+
+/**
+ * The calendar of `now` in `zone`: its fields, the date `ahead` days later,
+ * and the instant of a wall-clock hour on such a day (menus of later times).
+ */
+export function daysFrom(now: number, zone: string) {
+  const p = zonedParts(new Date(now), zone);
+  const day = (ahead: number) => {
+    const d = new Date(Date.UTC(p.year, p.month - 1, p.day + ahead));
+    return { y: d.getUTCFullYear(), m: d.getUTCMonth() + 1, d: d.getUTCDate() };
+  };
+  const at = (ahead: number, hour: number) => {
+    const d = day(ahead);
+    return wallTimeToInstant(d.y, d.m, d.d, hour, 0, zone);
+  };
+  return { today: p, day, at };
+}
+
 const pad = (n: number) => String(n).padStart(2, "0");
 
 export function formatTime(d: Date, p: DatePrefs = prefs, lang: Language = currentLanguage()): string {

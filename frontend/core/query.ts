@@ -38,6 +38,10 @@ export const qk = {
   vipUnread: (id: string, n: number) => [...acc(id), "vip", "unread", n] as const,
   userPrefs: (id: string) => [...acc(id), "user-prefs"] as const,
   scheduled: (id: string) => [...acc(id), "scheduled"] as const,
+  /** The account's muted conversations. */
+  muted: (id: string) => [...acc(id), "muted"] as const,
+  /** The account's server-side rules (muting adds one). */
+  filters: (id: string) => [...acc(id), "filters"] as const,
   storage: (id: string, light: boolean) => [...acc(id), "storage", light] as const,
   sending: (id: string) => [...acc(id), "sending"] as const,
   manage: (id: string) => [...acc(id), "manage"] as const,
@@ -111,6 +115,10 @@ export function policyFor(key: QueryKey, activeAccount: string | null = null): P
       return p(300 * S);
     case "scheduled":
       return p(20 * S, 120 * S);
+    case "muted":
+      return p(300 * S, false, false);
+    case "labeled":
+      return p(20 * S);
     case "storage":
       return p(key[3] ? 600 * S : 0, false, false);
     case "sending":

@@ -20,6 +20,8 @@ export const SHORTCUTS: Shortcut[] = [
   { action: "Sil", keys: [["Del"]] },
   { action: "Okundu / okunmadı", keys: [["Ctrl", "Q"]] },
   { action: "Yıldızla / yıldızı kaldır", keys: [["S"]] },
+  { action: "Etiketle", keys: [["L"]] },
+  { action: "Konuşmayı sessize al", keys: [["M"]] },
   { action: "Konuşmayı aç / kapat", keys: [["→"], ["←"]] },
   { action: "Posta menüsü", keys: [["Shift", "F10"]] },
   { action: "Tümünü seç", keys: [["Ctrl", "A"]] },

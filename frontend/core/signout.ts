@@ -7,6 +7,7 @@ import { invoke } from "./bridge";
 import { t } from "./i18n";
 import { pendingOf, pendingSummary, type PendingCounts } from "./accounts";
 import { qk, queryClient } from "./query";
+import { cancelScheduledItem, scheduledItems, type ScheduledItem } from "./scheduled";
 import { clearCaches, signOutCleanup } from "./session";
 import type { Account } from "./shell";
 import { confirmDialog, toast } from "./ui";
@@ -24,22 +25,6 @@ export async function readPending(accountId: string): Promise<PendingCounts> {
   return pendingOf(answer, accountId);
 }
 
-interface ScheduledItem {
-  id: string;
-  kind: string;
-}
-
-function scheduledItems(answer: unknown): ScheduledItem[] {
-  const list = Array.isArray(answer)
-    ? answer
-    : answer && typeof answer === "object" && Array.isArray((answer as { items?: unknown }).items)
-      ? (answer as { items: unknown[] }).items
-      : [];
-  return list.filter(
-    (x): x is ScheduledItem => !!x && typeof x === "object" && typeof (x as { id?: unknown }).id === "string",
-  );
-}
-
 /** Cancels every scheduled item of the account; answers how many could not be cancelled. */
 export async function cancelScheduled(accountId: string): Promise<number> {
   let items: ScheduledItem[] = [];
@@ -50,10 +35,8 @@ export async function cancelScheduled(accountId: string): Promise<number> {
   }
   let failed = 0;
   for (const it of items) {
-    const item = encodeURIComponent(it.id);
     try {
-      if (it.kind === "snooze") await request("POST", `${accountPath(accountId)}/snooze/${item}/cancel`);
-      else await request("DELETE", `${accountPath(accountId)}/scheduled/${item}`);
+      await cancelScheduledItem(accountId, it);
     } catch {
       failed++;
     }

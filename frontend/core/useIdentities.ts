@@ -1,5 +1,5 @@
 // The identities request, cached once per account for every screen that
-// writes as the user; a failure counts as no identities.
+// writes as the user; a failure counts as no identities there.
 
 import { useQuery } from "@tanstack/react-query";
 import { get } from "./api";
@@ -11,14 +11,10 @@ export const identitiesKey = (accId: string) => [...qk.account(accId), "identiti
 export function identitiesQuery(accId: string) {
   return {
     queryKey: identitiesKey(accId),
-    queryFn: async (): Promise<IdentityList> => {
-      try {
-        return parseIdentities(await get(`/v1/accounts/${encodeURIComponent(accId)}/identities`));
-      } catch {
-        return parseIdentities(null);
-      }
-    },
-    staleTime: 300000,
+    // A failure is an error of the query: screens that write as the user then
+    // write as the account, the settings screen shows the error text.
+    queryFn: async (): Promise<IdentityList> => parseIdentities(await get(`/v1/accounts/${encodeURIComponent(accId)}/identities`)),
+    staleTime: 60000,
     retry: false,
   };
 }

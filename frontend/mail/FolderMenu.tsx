@@ -8,7 +8,6 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { errorText } from "../core/api";
 import { formatSize } from "../core/datetime";
 import { t } from "../core/i18n";
-import { qk } from "../core/query";
 import { updateSettings, useSettings } from "../core/settings";
 import { INBOX_VIEW, useShell, type View } from "../core/shell";
 import { followPointer, FormDialog, openMenu, type MenuItem } from "../core/ui";
@@ -27,6 +26,11 @@ import {
 import { DRAG_TYPE } from "./listModel";
 import { sentAlertsQuery, storageQuery } from "./queries";
 import { useSavedSearchEntries } from "./savedSearchNav";
+import { userPrefsQuery } from "../core/prefsSync";
+import { scheduledQuery } from "../core/scheduled";
+import { labelColor, labelsOf, MAX_LABELS } from "./organise";
+import { labelMenu, openLabelEditor } from "./labelsUi";
+import { useVipUnread } from "./organiseUi";
 import { normaliseAlerts } from "./sentAlerts";
 
 const ICONS: Record<string, string> = { inbox: "✉", drafts: "✎", sent: "➤", archive: "▤", junk: "⚠", trash: "✕" };
@@ -43,10 +47,12 @@ interface Entry {
   countStyle?: "unread" | "total" | "error";
   countTitle?: string;
   folder?: Folder;
+  iconColor?: string;
   depth?: number;
   tree?: { hasChildren: boolean; collapsed: boolean; toggle: () => void };
-  /** Entries that are not views (saved searches) open and offer their menu themselves. */
+  /** Entries that are not views (saved searches) open themselves. */
   onOpen?: () => void;
+  /** The context menu of an entry that is not a folder (a label, a saved search). */
   onMenu?: (at: { x: number; y: number }) => void;
   title?: string;
 }
@@ -147,8 +153,11 @@ export function FolderMenu() {
   const storage = useQuery({ ...storageQuery(account), enabled: !!acc });
   const alerts = useQuery({ ...sentAlertsQuery(account), enabled: !!acc && !acc.needsReauth });
   const failedCount = normaliseAlerts(alerts.data).failed.count;
-  const prefs = qc.getQueryData<{ labels?: Array<{ id: string; name: string; color?: string }> }>(qk.userPrefs(account));
-  const labels = Array.isArray(prefs?.labels) ? prefs!.labels : [];
+  const prefs = useQuery({ ...userPrefsQuery(account), enabled: !!acc });
+  const labels = labelsOf(prefs.data);
+  const scheduledList = useQuery({ ...scheduledQuery(account), enabled: !!acc });
+  const inboxFolder = folders.find((f) => f.role === "inbox");
+  const vipUnread = useVipUnread(account, typeof inboxFolder?.unread === "number" ? inboxFolder.unread : -1, !lite);
 
   const secCollapsed = new Set(s.navSecCollapsed[email] ?? []);
   const folderCollapsed = s.folderCollapsed[email] ?? [];
@@ -361,7 +370,7 @@ export function FolderMenu() {
             else if (moveInTree(ev.currentTarget, ev.key)) ev.preventDefault();
           }}
         >
-          <span className="nav-icon" aria-hidden="true">
+          <span className="nav-icon" aria-hidden="true" style={e.iconColor ? { color: e.iconColor } : undefined}>
             {e.icon}
           </span>
           {!compact && <span className="nav-label">{e.label}</span>}
@@ -404,7 +413,7 @@ export function FolderMenu() {
   if (shell.accounts.length > 1) top.push({ key: "all", label: t("Tüm gelen kutuları"), icon: "≡", go: { kind: "mail", folder: "inbox", virtual: "all" } });
   const inbox = byRole("inbox");
   top.push(inbox ? folderEntry(inbox) : { key: "inbox", label: t("Gelen Kutusu"), icon: ICONS.inbox, go: INBOX_VIEW });
-  if (!lite) top.push({ key: "vip", label: t("VIP"), icon: "♛", go: { kind: "mail", folder: "inbox", virtual: "vip" } });
+  if (!lite) top.push({ key: "vip", label: t("VIP"), icon: "♛", go: { kind: "mail", folder: "inbox", virtual: "vip" }, count: vipUnread });
   top.push({ key: "starred", label: t("Yıldızlı"), icon: "★", go: { kind: "mail", folder: "inbox", virtual: "starred" } });
   const drafts = byRole("drafts");
   if (drafts) top.push(folderEntry(drafts, "total"));
@@ -419,8 +428,7 @@ export function FolderMenu() {
   if (archive) other.push({ ...folderEntry(archive), count: undefined });
   const snooze = folders.find(isSnooze);
   if (snooze && !lite) other.push(folderEntry(snooze, "total"));
-  const scheduled = qc.getQueryData<unknown[]>(qk.scheduled(account));
-  const scheduledCount = Array.isArray(scheduled) ? scheduled.length : 0;
+  const scheduledCount = scheduledList.data?.length ?? 0;
   if (!lite || scheduledCount > 0)
     other.push({ key: "scheduled", label: t("Zamanlanmış"), icon: "◷", go: { kind: "scheduled" }, count: scheduledCount, countStyle: "total" });
   const junk = byRole("junk");
@@ -446,7 +454,12 @@ export function FolderMenu() {
     key: `label:${l.id}`,
     label: l.name,
     icon: "●",
+    iconColor: labelColor(l.color).dot,
     go: { kind: "mail", folder: "inbox", virtual: "label", label: l.id },
+    onMenu: (at) =>
+      labelMenu(at, account, l.id, () => {
+        if (view.kind === "mail" && view.virtual === "label" && view.label === l.id) shell.setView(INBOX_VIEW);
+      }),
   }));
 
   const savedEntries: Entry[] = useSavedSearchEntries(account, folders).map((x) => ({ ...x, icon: "⌕" }));
@@ -488,7 +501,24 @@ export function FolderMenu() {
           t("Sağ tıklayıp yeni klasör oluşturun"),
         )
       )}
-      {!lite && !compact && section("labels", t("Etiketler"), labelEntries, undefined, t("Postalarınızı renkli etiketlerle gruplayın"))}
+      {!lite &&
+        !compact &&
+        section(
+          "labels",
+          t("Etiketler"),
+          labelEntries,
+          <button
+            type="button"
+            className="nav-add"
+            title={t("Yeni etiket")}
+            aria-label={t("Yeni etiket")}
+            disabled={labels.length >= MAX_LABELS}
+            onClick={() => openLabelEditor(account, null)}
+          >
+            +
+          </button>,
+          t("Postalarınızı renkli etiketlerle gruplayın"),
+        )}
       {!lite && !compact && savedEntries.length > 0 && section("saved", t("Kayıtlı aramalar"), savedEntries)}
       <div className="nav-bottom">
         {meter && !compact && (

@@ -8,6 +8,7 @@ import { t } from "../core/i18n";
 import { followPointer } from "../core/ui";
 import { MessageList } from "./MessageList";
 import { MovePickerHost } from "./MovePicker";
+import { OrganiseHost } from "./organiseUi";
 import { ReadingPane } from "./ReadingPane";
 
 export { FolderMenu, MenuSplitter } from "./FolderMenu";
@@ -27,6 +28,7 @@ export function ListRegion() {
       </section>
       <ListSplitter bottom={bottom} />
       <MovePickerHost />
+      <OrganiseHost account={shell.acc?.id ?? ""} />
     </>
   );
 }

@@ -1,12 +1,11 @@
 // The message list: the middle column of the mail view. It shows a folder,
-// all inboxes, the VIP senders' mail, the starred messages or a search, pages through them as it
-// scrolls, groups conversations, and carries every action on one or many messages.
+// all inboxes, the VIP senders' mail, the starred messages, a label's or a search, pages through them
+// as it scrolls, groups conversations, and carries every action on one or many messages.
 
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useQueryClient, type QueryClient } from "@tanstack/react-query";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { serverNow } from "../core/clock";
-import { formatListDate } from "../core/datetime";
 import { t } from "../core/i18n";
 import { pendingRemoval } from "../core/listCache";
 import { qk } from "../core/query";
@@ -16,9 +15,7 @@ import { KEYS, writeText } from "../core/storage";
 import { openMenu, toast, type MenuItem } from "../core/ui";
 import { openMessageWindow } from "../core/windows";
 import { actionsFor, pendingMarks } from "./actions";
-import { Avatar } from "./avatar";
-import { mailExtensions } from "./extensions";
-import { SentTag, useSentStates } from "./SentTag";
+import { mailExtensions, type RowContext } from "./extensions";
 import { emptyFolder, markAllRead } from "./folderOps";
 import { findFolder, folderLabel, isSnooze, type Folder } from "./folders";
 import {
@@ -29,7 +26,6 @@ import {
   extendRange,
   groupTargets,
   inSelectionMode,
-  looksUnread,
   NO_SELECTION,
   pruneChecks,
   rowKey,
@@ -39,9 +35,13 @@ import {
   type Selection,
 } from "./listModel";
 import { listBridge } from "./listBridge";
-import { Marked, personOf, RowAction, sortCapability, sortText } from "./listParts";
+import { sortCapability, sortText } from "./listParts";
+import { MessageRow } from "./MessageRow";
+import { useSentStates } from "./SentTag";
 import { openMovePicker } from "./MovePicker";
-import { useFolderSource, useSearchSource, useStarredSource, useUnifiedSource, useVipSource } from "./listSources";
+import { useFolderSource, useLabelSource, useSearchSource, useStarredSource, useUnifiedSource, useVipSource } from "./listSources";
+import { labelTitle } from "./labelsUi";
+import { labelRows } from "./organiseUi";
 import { messageQuery, SORTS, type SortValue } from "./queries";
 import { useSavedSearches } from "./savedSearches";
 import { FilterButton, FilterPanel, SaveSearchButton, ScopeBar, SearchEmpty, SearchFooter, SearchNotes } from "./SearchControls";
@@ -113,7 +113,18 @@ export function MessageList() {
     bodySearchRuns(search.q, search.filters, !virtual),
   );
   const marked = searching ? search.q : "";
-  const src = searching ? searchSrc : virtual === "all" ? unifiedSrc : virtual === "starred" ? starredSrc : virtual === "vip" ? vipSrc : folderSrc;
+  const labelSrc = useLabelSource(account, view.label ?? "", !!acc && virtual === "label" && !!view.label);
+  const src = searching
+    ? searchSrc
+    : virtual === "all"
+      ? unifiedSrc
+      : virtual === "starred"
+        ? starredSrc
+        : virtual === "vip"
+          ? vipSrc
+          : virtual === "label"
+            ? labelSrc
+            : folderSrc;
   const savedCount = useSavedSearches(account).length;
 
   // Remember whether the service sorts this account's lists.
@@ -201,6 +212,14 @@ export function MessageList() {
   );
 
   const clearChecks = () => setSelection((x) => ({ ...x, checked: new Set(), mode: false }));
+  const rowCtx: RowContext = {
+    activeAccount: account,
+    virtual,
+    leave: (targets) => {
+      moveSelectionAway(targets);
+      clearChecks();
+    },
+  };
 
   const act = {
     remove(targets: Row[]) {
@@ -394,8 +413,8 @@ export function MessageList() {
 
   // --- keyboard ---------------------------------------------------------------------------
 
-  const stateRef = useRef({ rows, sel, selectedIndex, mode, act, openRow, targetsOf, expanded });
-  stateRef.current = { rows, sel, selectedIndex, mode, act, openRow, targetsOf, expanded };
+  const stateRef = useRef({ rows, sel, selectedIndex, mode, act, openRow, targetsOf, expanded, rowCtx });
+  stateRef.current = { rows, sel, selectedIndex, mode, act, openRow, targetsOf, expanded, rowCtx };
   useEffect(() => {
     const h = (e: KeyboardEvent) => {
       if (inEditable(document.activeElement) || inEditable(e.target as Element)) return;
@@ -429,7 +448,7 @@ export function MessageList() {
       else if (k === "Escape" && x.mode) {
         setSelection({ ...x.sel, mode: false, checked: new Set() });
         e.stopImmediatePropagation();
-      } else done = false;
+      } else done = !ctrl && !e.altKey && mailExtensions.handleListKey({ key: k, targets: x.targetsOf(), selected: sel1 ?? null, ctx: x.rowCtx });
       if (done) e.preventDefault();
     };
     addEventListener("keydown", h);
@@ -449,7 +468,7 @@ export function MessageList() {
         : virtual === "vip"
           ? t("VIP")
           : virtual === "label"
-            ? t("Etiket")
+            ? labelTitle(qc, account, view.label)
             : folderLabel(folders, folder);
 
   const refresh = async () => {
@@ -609,6 +628,7 @@ export function MessageList() {
               <button type="button" onClick={() => act.seen(targetsOf(), true)}>{t("Okundu")}</button>
               <button type="button" onClick={() => act.seen(targetsOf(), false)}>{t("Okunmadı")}</button>
               <button type="button" onClick={() => act.flag(targetsOf(), true)}>{t("Yıldızla")}</button>
+              {!lite && <button type="button" onClick={() => labelRows(targetsOf())}>{t("Etiketle")}</button>}
               <button type="button" onClick={() => act.archive(targetsOf())}>{t("Arşivle")}</button>
               <button type="button" onClick={(e) => act.move(targetsOf(), e.currentTarget)}>{t("Taşı")}</button>
               <button type="button" className="danger" onClick={() => act.remove(targetsOf())}>{t("Sil")}</button>
@@ -629,104 +649,43 @@ export function MessageList() {
           <div role="rowgroup" style={{ height: virt.getTotalSize(), position: "relative" }}>
             {virt.getVirtualItems().map((v) => {
               const r = rows[v.index];
-              const person = personOf(r.item, sentLike);
-              const unread = looksUnread(r);
-              const checked = sel.checked.has(r.key);
-              const otherAccount = virtual === "all" ? shell.accounts.find((a) => a.id === r.account) : null;
               return (
-                <div
+                <MessageRow
                   key={v.key}
-                  data-index={v.index}
-                  ref={virt.measureElement}
-                  className={`row${unread ? " unread" : ""}${r.key === selectedKey ? " selected" : ""}${checked ? " checked" : ""}${r.child ? " child" : ""}`}
-                  style={{ position: "absolute", top: 0, left: 0, right: 0, transform: `translateY(${v.start}px)` }}
-                  role="row"
-                  aria-selected={r.key === selectedKey}
-                  data-key={r.key}
-                  data-uid={r.item.uid}
-                  draggable
-                  onDragStart={(e) => onDragStart(e, r)}
-                  onClick={(e) => onRowClick(e, v.index)}
-                  onDoubleClick={() => onRowDouble(r)}
-                  onContextMenu={(e) => onContext(e, r)}
-                >
-                  <div className="row-check" role="gridcell">
-                    <Avatar
-                      name={person.name}
-                      address={person.address}
-                      size={lite ? 24 : 34}
-                      checked={checked}
-                      label={person.text}
-                      onClick={(e) => {
-                        e.stopPropagation();
-                        toggleCheck(r);
-                      }}
-                    />
-                  </div>
-                  <div className="row-main" role="gridcell">
-                    <div className="row-line1">
-                      {unread && <span className="sr-only">{t("Okunmadı")}, </span>}
-                      <span className="row-person">
-                        <Marked text={person.text} q={marked} />
-                      </span>
-                      {r.head && (
-                        <button
-                          type="button"
-                          className="thread-count"
-                          title={r.head.open ? t("Konuşmayı daralt") : t("Konuşmadaki {n} postayı göster", { n: r.head.count })}
-                          aria-label={r.head.open ? t("Konuşma, {n} posta, açık", { n: r.head.count }) : t("Konuşma, {n} posta, kapalı", { n: r.head.count })}
-                          onClick={(e) => {
-                            e.stopPropagation();
-                            const key = r.head!.key;
-                            setExpanded((old) => {
-                              const n = new Set(old);
-                              if (n.has(key)) n.delete(key);
-                              else n.add(key);
-                              return n;
-                            });
-                          }}
-                        >
-                          {r.head.count}
-                        </button>
-                      )}
-                      <span className="row-date">{r.item.date ? formatListDate(new Date(r.item.date), now) : ""}</span>
-                    </div>
-                    <div className="row-subject">
-                      <Marked text={r.item.subject || t("(konu yok)")} q={marked} />
-                    </div>
-                    {!lite && r.item.preview && (
-                      <div className="row-preview">
-                        <Marked text={r.item.preview} q={marked} />
-                      </div>
-                    )}
-                    <div className="row-tags">
-                      {wholeMailbox && <span className="tag folder-tag">{t("Klasör: {x}", { x: folderLabel(folders, r.folder) })}</span>}
-                      {otherAccount && (
-                        <span className="tag account-tag" title={t("Hesap: {x}", { x: otherAccount.email })}>
-                          {labels.get(otherAccount.email)}
-                        </span>
-                      )}
-                      {r.item.hasAttachments && <span className="tag">{t("Ek")}</span>}
-                      {r.item.answered && <span className="tag">{t("Yanıtlandı")}</span>}
-                      {r.item.flagged && <span className="tag star">{t("Yıldızlı")}</span>}
-                      {isSentFolder && <SentTag state={sentStates.get(r.item.uid)} />}
-                    </div>
-                  </div>
-                  <div className="row-hover" role="gridcell" onClick={(e) => e.stopPropagation()}>
-                    <RowAction label={t("Arşivle")} glyph="▣" run={() => act.archive([r])} />
-                    <RowAction label={t("Sil")} glyph="✕" run={() => act.remove([r])} />
-                    <RowAction
-                      label={r.item.flagged ? t("Yıldızı kaldır") : t("Yıldızla")}
-                      glyph={r.item.flagged ? "★" : "☆"}
-                      run={() => act.flag([r], !r.item.flagged)}
-                    />
-                    <RowAction
-                      label={r.item.seen ? t("Okunmadı işaretle") : t("Okundu işaretle")}
-                      glyph={r.item.seen ? "○" : "●"}
-                      run={() => act.seen([r], !r.item.seen)}
-                    />
-                  </div>
-                </div>
+                  row={r}
+                  index={v.index}
+                  start={v.start}
+                  measure={virt.measureElement}
+                  sentLike={sentLike}
+                  lite={lite}
+                  search={marked}
+                  folderTag={wholeMailbox ? folderLabel(folders, r.folder) : null}
+                  selected={r.key === selectedKey}
+                  checked={sel.checked.has(r.key)}
+                  sentState={isSentFolder ? sentStates.get(r.item.uid) : undefined}
+                  account={virtual === "all" ? shell.accounts.find((a) => a.id === r.account) ?? null : null}
+                  accountLabel={labels}
+                  now={now}
+                  ctx={rowCtx}
+                  on={{
+                    dragStart: onDragStart,
+                    click: onRowClick,
+                    double: onRowDouble,
+                    context: onContext,
+                    toggleCheck,
+                    toggleThread: (key) =>
+                      setExpanded((old) => {
+                        const n = new Set(old);
+                        if (n.has(key)) n.delete(key);
+                        else n.add(key);
+                        return n;
+                      }),
+                    archive: (x) => act.archive([x]),
+                    remove: (x) => act.remove([x]),
+                    flag: (x, on) => act.flag([x], on),
+                    seen: (x, on) => act.seen([x], on),
+                  }}
+                />
               );
             })}
           </div>

@@ -18,6 +18,7 @@ import { ErrorBoundary, toast, useFirstScreenMark } from "../core/ui";
 import { sendToMain } from "../core/windows";
 import { keepMainInStep } from "./messageWindow";
 import { foldersQuery, messageQuery } from "./queries";
+import { OrganiseHost } from "./organiseUi";
 import { ReadingPane } from "./ReadingPane";
 import "./mail.css";
 
@@ -129,6 +130,7 @@ export function MessageWindowScreen({ accounts, msg }: Props) {
           <section className="reading-pane message-window-pane" aria-label={t("Okuma bölmesi")}>
             <ReadingPane inWindow />
           </section>
+          <OrganiseHost account={accId ?? ""} />
           <Suspense fallback={null}>
             <Panels accounts={accounts} accId={accId} onCount={setPanelCount} />
           </Suspense>

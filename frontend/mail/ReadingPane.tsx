@@ -2,7 +2,7 @@
 // and body (in an isolated frame), with the toolbar and menus that reach
 // every action of the message. It also serves the message window.
 
-import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { Fragment, lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { ApiError, errorText, request } from "../core/api";
 import { formatDate, formatTime } from "../core/datetime";
@@ -283,7 +283,7 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
     if (ok === true) void openExternal(target.url).catch((e) => toast.error(String(e)));
   };
 
-  const paneCtx: PaneContext | null = d ? { account, folder, uid, detail: d, inMessageWindow: inWindow } : null;
+  const paneCtx: PaneContext | null = d ? { account, folder, uid, detail: d, inMessageWindow: inWindow, leave } : null;
 
   const moreMenu = (el: HTMLElement) => {
     if (!d) return;
@@ -322,7 +322,7 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
   };
 
   // A toolbar too narrow for every button (a small window) moves the less-used ones into "Diğer".
-  const [barRef, narrowBar] = useNarrower(560);
+  const [barRef, narrowBar] = useNarrower(760);
 
   // Ctrl+R, Ctrl+Shift+R, Ctrl+F, Ctrl+P while the message is shown (and R, A, F with single keys on).
   const keys = useRef({ compose, d, remote });
@@ -373,6 +373,7 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
   const onLink = (href: string, text: string, disguised?: boolean) =>
     void openBodyLink(href, text, { account, disguised, openCompose: (init) => shell.openCompose({ account, ...init }) });
   const slot = (name: PaneSlot) => mailExtensions.sectionsOf(name, paneCtx!).map((n, i) => <div key={`${name}${i}`}>{n}</div>);
+  const inline = (name: PaneSlot) => mailExtensions.sectionsOf(name, paneCtx!).map((n, i) => <Fragment key={`${name}${i}`}>{n}</Fragment>);
   const conv = Array.isArray(thread.data) ? thread.data : [];
   const name = d.from?.name || d.from?.address || t("(gönderen yok)");
   const replyTo = (d.replyTo ?? []).filter((a) => a.address && a.address.toLowerCase() !== (sender ?? "").toLowerCase());
@@ -408,6 +409,7 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
         >
           {d.seen ? "○" : "●"}
         </button>
+        {inline("toolbar")}
         <button type="button" title={t("Taşı")} aria-label={t("Taşı")} disabled={account !== shell.acc?.id} onClick={(e) => move(e.currentTarget)}>
           ⇢
         </button>
@@ -443,12 +445,14 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
             {d.flagged ? "★" : "☆"}
           </button>
         </h1>
+        {slot("header")}
         <div className="sender">
           <Avatar name={d.from?.name} address={d.from?.address} size={40} />
           <div className="sender-text">
             <div>
               <strong>{name}</strong>
               {d.from?.name && d.from.address && <span className="address"> &lt;{d.from.address}&gt;</span>}
+              {inline("sender")}
               {sender && sender.toLowerCase() !== own.toLowerCase() && lookup.data && (
                 <button
                   type="button"
@@ -521,6 +525,7 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
       )}
 
       <div className="banners">
+        {slot("banner")}
         {inSpam && (
           <div className="banner banner-bad" role="note">
             <strong>{t("Bu posta spam klasöründe.")}</strong> {t("Bağlantılara tıklamadan ve ekleri açmadan önce gönderenden emin olun.")}

@@ -1,5 +1,5 @@
-// The action set of one account: read and star, archive, delete, move and
-// spam reports. Each action changes the cached lists at once and re-reads
+// The action set of one account: read and star, archive, delete, move,
+// snooze and spam reports. Each action changes the cached lists at once and re-reads
 // them afterwards; a refused action is rolled back and reported.
 
 import type { QueryClient, QueryKey } from "@tanstack/react-query";
@@ -104,6 +104,8 @@ export interface Actions {
   setSeen(folder: string, uids: number[], on: boolean): Promise<boolean>;
   setFlag(folder: string, uids: number[], on: boolean): Promise<boolean>;
   spam(folder: string, uids: number[], kind: SpamKind, list: boolean, scope?: string): Promise<boolean>;
+  /** Hides the message in the snooze folder until `until` (epoch ms); `whenText` names that time in the toast. */
+  snooze(folder: string, uid: number, until: number, whenText: string): Promise<boolean>;
   isRole(folder: string, role: string): boolean;
 }
 
@@ -190,15 +192,49 @@ export function createActions(qc: QueryClient, account: string, folderPath: (rol
 
   /** Moves (target a path) or deletes (target null) with pending marks and the trash fallback. */
   async function relocate(folder: string, uids: number[], target: string | null, success: string, permanent = false): Promise<boolean> {
+    return removing(
+      folder,
+      uids,
+      async () => {
+        if (target === null)
+          await request("POST", `${accPath(account)}/delete`, permanent ? { folder, uids, permanent: true } : { folder, uids });
+        else await request("POST", `${accPath(account)}/move`, { folder, uids, to: target });
+        toast.ok(success);
+        if (target !== null) void invalidateFolderLists(qc, account, target).catch(() => {});
+        void qc.invalidateQueries({ queryKey: [...qk.account(account), "thread"] });
+      },
+      (e) => {
+        const code = e instanceof ApiError ? e.code : null;
+        if (target !== null && isRole(target, "trash") && (code === "mailbox_full" || code === "server_error")) {
+          const n = uids.length;
+          toast.error(errorText(e), {
+            ms: PERMANENT_OFFER_MS,
+            action: {
+              label: n > 1 ? t("{n} postayı kalıcı olarak sil", { n }) : t("Kalıcı olarak sil"),
+              run: () =>
+                void relocate(folder, uids, null, n > 1 ? t("{n} posta kalıcı olarak silindi", { n }) : t("Kalıcı olarak silindi"), true),
+            },
+          });
+        } else toast.error(errorText(e));
+      },
+    );
+  }
+
+  /**
+   * Runs a request that takes messages out of a folder (move, delete, spam,
+   * snooze): they are marked and leave the cached lists first; a refusal puts
+   * them back and is reported (by `refused`, else as a toast).
+   */
+  async function removing(
+    folder: string,
+    uids: number[],
+    send: () => Promise<void>,
+    refused: (e: unknown) => void = (e) => toast.error(errorText(e)),
+  ): Promise<boolean> {
     const unmark = mark(qc, account, folder, uids);
     const touched = removeMessages(qc, account, folder, uids);
     try {
-      if (target === null)
-        await request("POST", `${accPath(account)}/delete`, permanent ? { folder, uids, permanent: true } : { folder, uids });
-      else await request("POST", `${accPath(account)}/move`, { folder, uids, to: target });
-      toast.ok(success);
-      if (target !== null) void invalidateFolderLists(qc, account, target).catch(() => {});
-      void qc.invalidateQueries({ queryKey: [...qk.account(account), "thread"] });
+      await send();
       await reloadListsSoon(qc, account, folder);
       unmark();
       return true;
@@ -206,18 +242,7 @@ export function createActions(qc: QueryClient, account: string, folderPath: (rol
       unmark();
       rollback(qc, touched);
       void reloadListsSoon(qc, account, folder);
-      const code = e instanceof ApiError ? e.code : null;
-      if (target !== null && isRole(target, "trash") && (code === "mailbox_full" || code === "server_error")) {
-        const n = uids.length;
-        toast.error(errorText(e), {
-          ms: PERMANENT_OFFER_MS,
-          action: {
-            label: n > 1 ? t("{n} postayı kalıcı olarak sil", { n }) : t("Kalıcı olarak sil"),
-            run: () =>
-              void relocate(folder, uids, null, n > 1 ? t("{n} posta kalıcı olarak silindi", { n }) : t("Kalıcı olarak silindi"), true),
-          },
-        });
-      } else toast.error(errorText(e));
+      refused(e);
       return false;
     } finally {
       reloadCountsSoon(qc, account);
@@ -238,27 +263,19 @@ export function createActions(qc: QueryClient, account: string, folderPath: (rol
     moveTo: (folder, uids, target, label) => relocate(folder, uids, target, t("\"{name}\" klasörüne taşındı", { name: label })),
     setSeen: (folder, uids, on) => setFlagValue("seen", folder, uids, on),
     setFlag: (folder, uids, on) => setFlagValue("flagged", folder, uids, on),
-    async spam(folder, uids, kind, list, scope = "address") {
-      const unmark = mark(qc, account, folder, uids);
-      const touched = removeMessages(qc, account, folder, uids);
-      try {
+    snooze: (folder, uid, until, whenText) =>
+      removing(folder, [uid], async () => {
+        await request("POST", `${accPath(account)}/snooze`, { folder, uid, until });
+        toast.ok(t("Ertelendi: {when}", { when: whenText }));
+        void qc.invalidateQueries({ queryKey: qk.scheduled(account) });
+      }),
+    spam: (folder, uids, kind, list, scope = "address") =>
+      removing(folder, uids, async () => {
         const answer = await request<SpamAnswer | undefined>("POST", `${accPath(account)}/spam`, { folder, uids, kind, list, scope }, { timeoutMs: 60000 });
         toast.ok(spamToast(kind, list, answer));
         void invalidateFolderLists(qc, account, kind === "spam" ? folderPath("junk") : "inbox").catch(() => {});
         if (list) void qc.invalidateQueries({ queryKey: [...qk.account(account), "list2"] });
-        await reloadListsSoon(qc, account, folder);
-        unmark();
-        return true;
-      } catch (e) {
-        unmark();
-        rollback(qc, touched);
-        void reloadListsSoon(qc, account, folder);
-        toast.error(errorText(e));
-        return false;
-      } finally {
-        reloadCountsSoon(qc, account);
-      }
-    },
+      }),
   };
 }
 

@@ -1,7 +1,9 @@
 // Places where later parts of the mail screen plug in: extra items of the
-// row and pane menus, and sections of the reading pane (delivery panel,
-// detected codes, attachments, invitation, quick reply). Each part registers
-// what it adds; nothing is shown for a place no part has filled.
+// row and pane menus, sections of the reading pane (delivery panel,
+// detected codes, attachments, invitation, quick reply, the header's chips,
+// banners, toolbar buttons), the parts of a list row (before the subject,
+// tags, hover buttons) and keys of the list. Each part registers what it
+// adds; nothing is shown for a place no part has filled.
 
 import type { ReactNode } from "react";
 import type { MenuItem } from "../core/ui";
@@ -14,17 +16,53 @@ export interface PaneContext {
   uid: number;
   detail: Detail;
   inMessageWindow: boolean;
+  /** Moves the selection on by the after-remove rule (or clears it) before the message leaves the view. */
+  leave?: () => void;
 }
 
-export type PaneSlot = "delivery" | "codes" | "report" | "attachments" | "invite" | "afterBody" | "quickReply";
+export type PaneSlot =
+  | "delivery"
+  | "codes"
+  | "report"
+  | "attachments"
+  | "invite"
+  | "afterBody"
+  | "quickReply"
+  | "header"
+  | "sender"
+  | "banner"
+  | "toolbar";
+
+/** What a list row is drawn in: the account the screen shows and the list's virtual view. */
+export interface RowContext {
+  activeAccount: string;
+  virtual?: string;
+  /** Moves the selection on by the after-remove rule before the rows leave the list. */
+  leave: (rows: Row[]) => void;
+}
+
+export type RowPart = "subject" | "tags" | "buttons";
+
+/** A key pressed in the list: the targets of an action and the selected row. */
+export interface ListKey {
+  key: string;
+  targets: Row[];
+  selected: Row | null;
+  ctx: RowContext;
+}
 
 type SectionFn = (ctx: PaneContext) => ReactNode;
 type RowMenuFn = (rows: Row[]) => MenuItem[];
 type PaneMenuFn = (ctx: PaneContext) => MenuItem[];
+type RowPartFn = (row: Row, ctx: RowContext) => ReactNode;
+/** Answers true when it handled the key. */
+type ListKeyFn = (k: ListKey) => boolean;
 
 const sections = new Map<PaneSlot, SectionFn[]>();
 const rowMenus: RowMenuFn[] = [];
 const paneMenus: PaneMenuFn[] = [];
+const rowParts = new Map<RowPart, RowPartFn[]>();
+const listKeys: ListKeyFn[] = [];
 
 export const mailExtensions = {
   section(slot: PaneSlot, fn: SectionFn): () => void {
@@ -40,6 +78,22 @@ export const mailExtensions = {
   paneMenu(fn: PaneMenuFn): () => void {
     paneMenus.push(fn);
     return () => paneMenus.splice(paneMenus.indexOf(fn), 1);
+  },
+  rowPart(part: RowPart, fn: RowPartFn): () => void {
+    const list = rowParts.get(part) ?? [];
+    list.push(fn);
+    rowParts.set(part, list);
+    return () => list.splice(list.indexOf(fn), 1);
+  },
+  listKey(fn: ListKeyFn): () => void {
+    listKeys.push(fn);
+    return () => listKeys.splice(listKeys.indexOf(fn), 1);
+  },
+  rowPartsOf(part: RowPart, row: Row, ctx: RowContext): ReactNode[] {
+    return (rowParts.get(part) ?? []).map((fn) => fn(row, ctx));
+  },
+  handleListKey(k: ListKey): boolean {
+    return listKeys.some((fn) => fn(k));
   },
   sectionsOf(slot: PaneSlot, ctx: PaneContext): ReactNode[] {
     return (sections.get(slot) ?? []).map((fn) => fn(ctx));

@@ -1,6 +1,6 @@
 // Where the message list's items come from, one hook per kind of view: a
-// folder's pages, all inboxes, the VIP senders' mail, the starred messages and
-// a search.
+// folder's pages, all inboxes, the VIP senders' mail, the starred messages,
+// the messages of a label and a search.
 // Each gives the same shape, so the list need not know which one it shows.
 
 import { useMemo } from "react";
@@ -9,7 +9,7 @@ import { get, queryString } from "../core/api";
 import { qk } from "../core/query";
 import { isVip } from "./live";
 import { unifiedPage, type Item, type UnifiedParam } from "./listModel";
-import { accPath, folderPageFetch, starredQuery, vipEntries, vipPageFetch, vipQuery, type FolderPage } from "./queries";
+import { accPath, folderPageFetch, labeledQuery, starredQuery, vipEntries, vipPageFetch, vipQuery, type FolderPage } from "./queries";
 import { bodyParams, filtersKey, mainParams, mergeResults, normalizeResult, type SearchArgs } from "./searchModel";
 
 export interface Source {
@@ -89,11 +89,8 @@ export function useVipSource(account: string, enabled: boolean): Source {
   };
 }
 
-export function useStarredSource(account: string, enabled: boolean): Source {
-  const q = useQuery({
-    ...starredQuery(account),
-    enabled,
-  });
+/** A flat list without pages (starred messages, a label's messages). */
+function flat(q: { data?: Item[]; isPending: boolean; error: unknown; refetch: () => Promise<unknown> }, enabled: boolean): Source {
   return {
     items: q.data ?? [],
     loading: q.isPending && enabled,
@@ -103,6 +100,14 @@ export function useStarredSource(account: string, enabled: boolean): Source {
     fetchNext: () => {},
     refetch: () => q.refetch(),
   };
+}
+
+export function useStarredSource(account: string, enabled: boolean): Source {
+  return flat(useQuery({ ...starredQuery(account), enabled }), enabled);
+}
+
+export function useLabelSource(account: string, label: string, enabled: boolean): Source {
+  return flat(useQuery({ ...labeledQuery(account, label), enabled }), enabled);
 }
 
 /** A search's source, with the marks of a partial answer and the body search's state. */

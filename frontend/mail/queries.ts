@@ -1,5 +1,6 @@
 // Query definitions of the mail core: folders, folder pages, all inboxes,
-// VIP, starred, message detail, conversation and storage.
+// VIP, starred, labels, muted conversations, message detail, conversation
+// and storage.
 
 import { get, queryString } from "../core/api";
 import { qk } from "../core/query";
@@ -125,6 +126,30 @@ export function threadQuery(account: string, folder: string, uid: number) {
   return {
     queryKey: qk.thread(account, folder, uid),
     queryFn: () => get<ThreadEntry[]>(`${accPath(account)}/thread${queryString({ folder, uid })}`, { timeoutMs: 60000 }),
+  };
+}
+
+/** The messages of one label across the account's folders, each with its `folder`. */
+export function labeledQuery(account: string, label: string) {
+  return {
+    queryKey: qk.labeled(account, label),
+    queryFn: async () => {
+      const d = await get<Item[] | { items?: Item[] }>(`${accPath(account)}/labeled${queryString({ label })}`, { timeoutMs: 90000 });
+      return Array.isArray(d) ? d : Array.isArray(d?.items) ? d.items : [];
+    },
+  };
+}
+
+export interface MutedAnswer {
+  muted?: Array<{ name: string; ids: string[] }>;
+  supported?: boolean;
+}
+
+/** The account's muted conversations and whether its filtering can mute at all. */
+export function mutedQuery(account: string) {
+  return {
+    queryKey: qk.muted(account),
+    queryFn: () => get<MutedAnswer>(`${accPath(account)}/muted`, { timeoutMs: 60000 }),
   };
 }
 

@@ -15,6 +15,7 @@ import {
   type SourceMessage,
 } from "../compose/model";
 import type { ComposeRequest, Restore } from "../compose/request";
+import { htmlSignatureText, identitySignature } from "../compose/signatures";
 import { parseIdentities, pickIdentity, type Identity, type IdentityList, type SignaturePrefs } from "../core/identities";
 
 export type QuickMode = "reply" | "replyAll";
@@ -83,42 +84,25 @@ export function recipientProblem(fields: { to: string[]; cc: string[] }): { text
 export interface Identities {
   identity: Identity | null;
   prefs: SignaturePrefs;
+  /** The service's signature-icon location. */
+  iconBase?: string;
 }
 
 /** What a reply is written as: the default identity (marked default, else the first) and the signature preferences. */
 export function replyIdentities(list: IdentityList): Identities {
-  return { identity: pickIdentity(list.identities), prefs: list.prefs };
+  return { identity: pickIdentity(list.identities), prefs: list.prefs, iconBase: list.iconBase };
 }
 
 /** The same, from an identities answer as the service gives it. */
 export const readIdentities = (answer: unknown): Identities => replyIdentities(parseIdentities(answer));
 
-function decodeEntities(s: string): string {
-  return s.replace(/&(nbsp|amp|lt|gt|quot|#39|#x27);/g, (_m, e: string) => ({ nbsp: " ", amp: "&", lt: "<", gt: ">", quot: '"', "#39": "'", "#x27": "'" })[e] ?? "");
-}
-
 /** Plain text of a free-form signature: breaks at <br> and block ends, tags dropped. */
-export function signatureText(html: string): string {
-  const text = decodeEntities(
-    html
-      .replace(/<br\s*\/?>/gi, "\n")
-      .replace(/<\/(p|div|tr)\s*>/gi, "\n")
-      .replace(/<[^>]*>/g, ""),
-  );
-  return text.replace(/\n{3,}/g, "\n\n").trim();
-}
+export const signatureText = htmlSignatureText;
 
-/**
- * The signature a reply gets from the identity. Only free-form signatures are
- * produced here; an identity whose signature comes from the builder adds none
- * until the builder's generators exist.
- */
+/** The signature a reply gets from the identity (free-form or made with the builder), when `sigOnReply` is set. */
 export function replySignature(ids: Identities): Signature | null {
-  const sig = ids.identity?.signature;
-  if (!ids.prefs.sigOnReply || !sig || sig.mode !== "html" || typeof sig.html !== "string" || !sig.html.trim()) return null;
-  const text = signatureText(sig.html);
-  if (!ids.prefs.sigSeparator) return { html: sig.html, text };
-  return { html: `<div>-- </div>${sig.html}`, text: text.startsWith("--") ? text : `-- \n${text}` };
+  if (!ids.prefs.sigOnReply) return null;
+  return identitySignature(ids.identity, { iconBase: ids.iconBase ?? "", separator: ids.prefs.sigSeparator });
 }
 
 // --- what leaves the box -----------------------------------------------------------

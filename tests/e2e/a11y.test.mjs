@@ -82,6 +82,23 @@ const SCREENS = [
       await page.locator("[data-screen^=settings-]").waitFor();
     },
   },
+  {
+    name: "identities and the signature builder",
+    open: async (page) => {
+      await page.keyboard.press("Control+,");
+      await page.getByRole("button", { name: "Kimlikler ve imzalar" }).click();
+      await page.locator("[data-identity]", { hasText: "Atlas" }).getByRole("button", { name: "Düzenle" }).click();
+      await page.getByRole("tab", { name: "İletişim" }).click();
+    },
+  },
+  {
+    name: "templates",
+    open: async (page) => {
+      await page.keyboard.press("Control+,");
+      await page.getByRole("button", { name: "Şablonlar", exact: true }).click();
+      await page.locator("[data-template]").first().waitFor();
+    },
+  },
 ];
 
 describe("accessibility audit", { skip: notBuilt || false }, () => {

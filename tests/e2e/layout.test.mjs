@@ -21,7 +21,7 @@ describe("layout", { skip: notBuilt || false }, () => {
   // 720×450 is 1440×900 at 200 % zoom.
   for (const [w, h, single, narrowBar] of [
     [720, 450, true, true],
-    [980, 620, true, false],
+    [980, 620, true, true],
     [1024, 700, true, false],
     [1180, 800, false, true],
     [1440, 900, false, false],

@@ -24,6 +24,8 @@ describe("GTK window: attachment previews in the reading pane", { skip: driverSk
       args,
     );
   const openFolder = async (path) => {
+    // The folder menu fills in after the mail screen stands.
+    await waitFor(() => sync(`return !!document.querySelector('.nav-link[data-folder="${path}"]')`), 15000, `the ${path} entry`);
     await click(`.nav-link[data-folder="${path}"]`);
     await waitFor(() => sync(`return !!document.querySelector('.list[data-folder="${path}" i] .list-scroll .row')`), 15000, `the ${path} list`);
   };

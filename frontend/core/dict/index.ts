@@ -22,11 +22,13 @@ import delivery from "./delivery";
 import settings from "./settings";
 import keyboard from "./keyboard";
 import launch from "./launch";
+import organise from "./organise";
+import identities from "./identities";
 
 // Order: core (boot, shared UI, service client), prefs (preferences and their
 // choices), sign-in, mail, reading, compose, organizer, administration,
 // settings. Each area adds its part here in that place.
-const PARTS: Dictionary[] = [core, prefs, signin, mail, mailbox, search, reading, attachments, compose, composeFields, composeWindows, quickReply, delivery, live, launch, areas, settings, keyboard];
+const PARTS: Dictionary[] = [core, prefs, signin, mail, mailbox, search, reading, attachments, compose, composeFields, composeWindows, quickReply, identities, delivery, live, launch, organise, areas, settings, keyboard];
 
 export function buildDictionary(): Dictionary {
   return Object.assign({}, ...PARTS) as Dictionary;

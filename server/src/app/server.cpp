@@ -220,16 +220,14 @@ int run_server(const ServerConfig& cfg) {
   std::cout << "listening https://" << url_host(cfg.listen_host) << ":" << port << "/v1/" << std::endl;
   std::cout << "admin " << admin_url << std::endl;
 
-  // Snoozed messages come back to the inbox when their time (on the server clock) comes.
+  // The timed jobs (snooze returns, scheduled sends, follow-ups) on the server clock. The first
+  // round runs at once, so that what fell due while the server was down runs at start.
   std::atomic<bool> stopping{false};
   std::thread jobs([&] {
     int64_t sessions_swept_at = 0;
     while (!stopping) {
       try {
-        for (auto& account : return_due_snoozes(db)) hub.publish_mail(account, "new");
-        routes.send_due_scheduled();
-        // A fired reminder is no new mail: the page finds it with its sent alerts.
-        fire_due_follow_ups(db, server_clock().now_ms());
+        for (auto& account : routes.run_due_jobs()) hub.publish_mail(account, "new");
         // Requests already refuse an idle session; this ends its streams and its rows.
         int64_t now = server_clock().now_ms();
         if (now - sessions_swept_at >= 60000) {
@@ -237,7 +235,7 @@ int run_server(const ServerConfig& cfg) {
           for (auto& sid : db.write([&](Conn& c) { return end_idle_sessions(c, now); })) hub.bye(sid);
         }
       } catch (const std::exception& e) {
-        std::fprintf(stderr, "orvane-server: snooze job failed: %s\n", e.what());
+        std::fprintf(stderr, "orvane-server: a timed job failed: %s\n", e.what());
       }
       for (int i = 0; i < 10 && !stopping; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

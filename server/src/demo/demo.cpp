@@ -8,7 +8,13 @@
 #include <algorithm>
 
 #include "auth/accounts.h"
+#include "identities/identities.h"
+#include "identities/templates.h"
+#include "mail/labels.h"
+#include "mail/mailbox.h"
 #include "mail/mime.h"
+#include "mail/scheduled.h"
+#include "mail/vip.h"
 #include "mail/store.h"
 #include "util/clock.h"
 #include "util/crypto.h"
@@ -459,6 +465,36 @@ class Builder {
   std::vector<Msg> out_;
 };
 
+// Organising for the account that shows it: three labels on some inbox mail, a VIP domain,
+// and a message snoozed until the morning after next.
+void seed_organising(Conn& c, const std::string& account_id, int64_t anchor) {
+  nlohmann::json labels = nlohmann::json::array({{{"id", "demoatls"}, {"name", "Atlas projesi"}, {"color", "blue"}},
+                                                 {{"id", "demoacil"}, {"name", "Acil"}, {"color", "red"}},
+                                                 {{"id", "demoaile"}, {"name", "Aile"}, {"color", "green"}}});
+  c.prepare("INSERT OR REPLACE INTO user_prefs(account_id, json) VALUES (?, ?)")
+      .args(account_id, nlohmann::json{{"labels", labels}}.dump())
+      .run();
+  add_vip_entry(c, account_id, "@atlasyazilim.example");
+  Folder inbox = require_folder(c, account_id, "inbox");
+  struct Hit {
+    int64_t uid;
+    std::string from;
+  };
+  std::vector<Hit> hits;
+  auto s = c.prepare("SELECT uid, from_addr FROM messages WHERE folder_id = ? ORDER BY date_ms DESC LIMIT 40");
+  s.args(inbox.id);
+  while (s.step()) hits.push_back({s.i64(0), s.text(1)});
+  int urgent = 0;
+  for (auto& h : hits) {
+    if (h.from.find("@atlasyazilim.example") != std::string::npos) change_labels(c, inbox, {h.uid}, {"demoatls"}, {});
+    else if (urgent < 2 && h.from.find(".example") != std::string::npos && ++urgent) change_labels(c, inbox, {h.uid}, {"demoacil"}, {});
+  }
+  // Only a time still ahead: a demo seeded at a past anchor would see it return at once.
+  int64_t until = anchor + 2 * kDay + 6 * 3600000;
+  if (hits.size() > 5 && until > server_clock().now_ms() + 60000)
+    snooze_message(c, account_id, "inbox", hits[5].uid, until, "", anchor);
+}
+
 int64_t anchor_day() {
   if (const char* a = std::getenv("ORVANE_DEMO_ANCHOR"); a && std::strlen(a) == 10) {
     struct tm tmv {};
@@ -499,6 +535,52 @@ void seed_address_book(Conn& c, const std::string& account_id, int64_t when) {
     if (e.atlas)
       c.prepare("INSERT INTO contact_group_members(group_id, contact_id) VALUES (?,?)").args(group, id).run();
   }
+}
+
+
+// A second identity for the project work, with a builder signature, and two templates.
+void seed_identities(Conn& c, const Account& a) {
+  IdentityInput work;
+  work.name = a.display_name;
+  work.organization = "Atlas Yazılım";
+  work.reply_to = {"projeler@orvane.test"};
+  json builder = {{"v", 2},
+                  {"layout", "logo-left"},
+                  {"template", "t3"},
+                  {"name", a.display_name},
+                  {"title", "Proje Yöneticisi"},
+                  {"company", "Atlas Yazılım"},
+                  {"details", json::array({json{{"kind", "phone"}, {"label", "Tel"}, {"value", "+90 212 555 01 23"}},
+                                           json{{"kind", "email"}, {"label", "E-posta"}, {"value", a.email}},
+                                           json{{"kind", "web"}, {"label", "Web"}, {"value", "atlasyazilim.example"}}})},
+                  {"social", json::array({json{{"net", "linkedin"}, {"url", "denizersoy"}}})},
+                  // The "t3" design as the builder applies it: title and company share a line.
+                  {"nameStyle", {{"bold", true}, {"size", "l"}, {"color", "#0F172A"}, {"inline", false}, {"align", "left"}}},
+                  {"titleStyle", {{"bold", true}, {"size", "m"}, {"color", "#007BDC"}, {"inline", true}, {"align", "left"}}},
+                  {"companyStyle", {{"bold", false}, {"size", "m"}, {"color", "#334155"}, {"inline", true}, {"align", "left"}}},
+                  {"nameSep", ", "},
+                  {"titleSep", ", "},
+                  {"iconStyle", "square"},
+                  {"grid", {{"cells", {{"31", json::array({"logo"})}, {"32", json::array({"name", "title", "company", "details", "social"})}}},
+                            {"style", {{"31", {{"br", {{"w", 2}, {"style", "solid"}, {"color", "accent"}}}, {"pr", 10}}},
+                                       {"32", {{"pl", 10}}}}}}}};
+  work.signature = json{{"mode", "builder"}, {"builder", builder}};
+  identities_answer(c, a);  // the default identity, from the account
+  create_identity(c, a, work);
+  TemplateInput offer{"Teklif gönderimi", "Teklifimiz: {konu}",
+                      "<p>Merhaba {ad},</p><p>Talebiniz doğrultusunda hazırladığımız teklif ektedir. Sorularınız için her "
+                      "zaman ulaşabilirsiniz.</p><p>İyi çalışmalar,<br>{adim}</p>",
+                      "Merhaba {ad},\n\nTalebiniz doğrultusunda hazırladığımız teklif ektedir. Sorularınız için her zaman "
+                      "ulaşabilirsiniz.\n\nİyi çalışmalar,\n{adim}"};
+  TemplateInput meeting{"Toplantı onayı", "",
+                        "<p>Merhaba {ad},</p><p>Toplantı davetiniz için teşekkürler, belirtilen saatte orada olacağım.</p>"
+                        "<p>Görüşmek üzere,<br>{adim}</p>",
+                        "Merhaba {ad},\n\nToplantı davetiniz için teşekkürler, belirtilen saatte orada olacağım.\n\n"
+                        "Görüşmek üzere,\n{adim}"};
+  create_template(c, a.id, offer);
+  create_template(c, a.id, meeting);
+  // Deniz administers the demo domain: the shared signature is there to try, switched off.
+  set_domain_admin(c, domain_of(a.email), a.email, true);
 }
 
 }  // namespace
@@ -542,7 +624,11 @@ DemoInfo seed_demo(Db& db) {
         o.received_ms = m.when + 30000;
         store_message(c, a.id, m.raw, o);
       }
-      if (d.email == "deniz@orvane.test") seed_address_book(c, a.id, anchor);
+      if (d.email == "deniz@orvane.test") {
+        seed_address_book(c, a.id, anchor);
+        seed_identities(c, a);
+      }
+      if (d.email == "kaan@orvane.test") seed_organising(c, a.id, anchor);
       seed_delivery_states(c, a.id, server_clock().now_ms());
       d.created = true;
       d.messages = static_cast<int>(msgs.size());

@@ -1,5 +1,6 @@
 // Sign-in, the accounts of a device session, re-authentication and the device itself.
 #include "http/api.h"
+#include "mail/scheduled.h"
 #include "util/clock.h"
 #include "util/crypto.h"
 #include "util/text.h"

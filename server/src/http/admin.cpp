@@ -2,7 +2,9 @@
 
 #include "delivery/queue.h"
 #include "delivery/tracking.h"
+#include "identities/identities.h"
 #include "mail/mime.h"
+#include "mail/scheduled.h"
 #include "mail/sending.h"
 #include "mail/suppression.h"
 #include "storage/settings.h"
@@ -229,7 +231,11 @@ void Admin::install(httplib::Server& svr) {
     bool on = opt_bool(body, "on").value_or(true);
     bool found = ctx_.db.write([&](Conn& c) {
       c.prepare("UPDATE accounts SET needs_reauth = ? WHERE email = ?").args(on, email).run();
-      return c.changes() > 0;
+      if (c.changes() == 0) return false;
+      // The password changed elsewhere: what was planned before waits for the user's approval.
+      if (on)
+        if (auto acc = account_by_email(c, email)) hold_sends_of_account(c, acc->id, "");
+      return true;
     });
     if (!found) throw api_error(404, "no_account");
     send_no_content(res);
@@ -289,6 +295,16 @@ void Admin::install(httplib::Server& svr) {
   svr.Put("/webmail-config", G([this](const httplib::Request& req, httplib::Response& res) {
     json body = parse_object_body(req);
     setting_put(ctx_.db, "webmail_config", body);
+    send_no_content(res);
+  }));
+
+  // {domain, admin, available?}: names the administrator of a domain's shared signature.
+  svr.Put("/domain-signature", G([this](const httplib::Request& req, httplib::Response& res) {
+    json body = parse_object_body(req);
+    std::string d = lower_ascii(trim(req_string(body, "domain", 253)));
+    std::string admin = lower_ascii(trim(req_string(body, "admin", 254)));
+    bool available = opt_bool(body, "available").value_or(true);
+    ctx_.db.write([&](Conn& c) { set_domain_admin(c, d, admin, available); });
     send_no_content(res);
   }));
 

@@ -210,12 +210,15 @@ void Api::install(httplib::Server& svr) {
   install_scheduled(svr);
   install_compose(svr);
   install_vip(svr);
+  install_labels(svr);
+  install_mute(svr);
   install_suggest(svr);
   install_search(svr);
   install_sent_alerts(svr);
   install_delivery(svr);
   install_calendar(svr);
   install_contacts(svr);
+  install_identities(svr);
   svr.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty() || res.status == 204) return;
     Lang lang = request_lang(req);

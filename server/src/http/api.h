@@ -86,9 +86,10 @@ class Api {
  public:
   explicit Api(ServiceContext ctx) : ctx_(ctx) {}
   void install(httplib::Server& svr);
-  // Sends every scheduled message whose time has come on the server clock; returns how many
-  // went out. Called by the server's job loop.
-  int send_due_scheduled();
+  // Runs every job whose time has come on the server clock: snoozed messages return, scheduled
+  // sends go out, follow-up reminders fire. Returns the accounts whose mailboxes changed.
+  // Called by the server's job loop, at start too.
+  std::vector<std::string> run_due_jobs();
 
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
   using AccountHandler = std::function<void(AccountRequest&)>;
@@ -110,29 +111,25 @@ class Api {
   void install_scheduled(httplib::Server& svr);
   void install_compose(httplib::Server& svr);
   void install_vip(httplib::Server& svr);
+  void install_labels(httplib::Server& svr);
+  void install_mute(httplib::Server& svr);
   void install_suggest(httplib::Server& svr);
   void install_search(httplib::Server& svr);
   void install_sent_alerts(httplib::Server& svr);
   void install_delivery(httplib::Server& svr);
   void install_calendar(httplib::Server& svr);
   void install_contacts(httplib::Server& svr);
+  void install_identities(httplib::Server& svr);
   // Sends a checked message now (POST …/send and the scheduled sender) and returns the answer body.
-  json send_now(const Account& account, const OutgoingMail& m);
+  // `committing` runs inside the send's transaction once its checks passed.
+  json send_now(const Account& account, const OutgoingMail& m, const std::function<void(Conn&)>& committing = {});
+  int send_due_scheduled(int64_t now);
   void sign_in(const httplib::Request& req, httplib::Response& res);
   void finish_sign_in(const httplib::Request& req, httplib::Response& res, const json& body, const Account& acc,
                       bool trust);
 
   ServiceContext ctx_;
-  // Scheduled items a previous run had claimed go back to waiting, once per server.
-  std::once_flag scheduled_resumed_;
 };
-
-// A new id for a scheduled item (send, follow-up or snooze).
-std::string new_item_id();
-// Counts of an account's scheduled items by kind: {accountId, send, snooze, followup}.
-json pending_counts(Conn& c, const std::string& account_id);
-// Brings every snoozed message that is due back to its inbox; returns the accounts touched.
-std::vector<std::string> return_due_snoozes(Db& db);
 
 // The link-check answer {listed, category} for an address, from the operator's host list.
 json link_check_answer(Db& db, const std::string& url);

@@ -6,6 +6,7 @@
 #include "delivery/queue.h"
 #include "delivery/tracking.h"
 #include "http/api.h"
+#include "mail/scheduled.h"
 #include "mail/compose.h"
 #include "mail/detail.h"
 #include "mail/followups.h"
@@ -109,7 +110,12 @@ OutgoingMail read_body(AccountRequest& ar, bool for_draft) {
 
 }  // namespace
 
-json Api::send_now(const Account& account, const OutgoingMail& m) {
+// A send is one transaction: the limits are read and the send counted, the recipients of this
+// service get the message, outside ones are queued, the copy goes into Sent and a follow-up is
+// registered together, so that a stop at any point either sent it whole or not at all.
+// `committing` runs inside that transaction once the send has passed its checks; it may
+// throw to call the send off.
+json Api::send_now(const Account& account, const OutgoingMail& m, const std::function<void(Conn&)>& committing) {
   std::vector<std::string> recipients = all_recipients(m);
   BuildExtras x = ctx_.db.read([&](Conn& c) { return load_extras(c, account.id, m); });
   check_size(m, x, attachment_limit(ctx_.db));
@@ -117,155 +123,83 @@ json Api::send_now(const Account& account, const OutgoingMail& m) {
   BuiltMessage delivered = build_outgoing(m, x, false, now);
   BuiltMessage kept = build_outgoing(m, x, true, now, delivered.message_id);
 
-  struct Gate {
+  struct Outcome {
     std::optional<ApiError> refused;
-    std::vector<std::string> deliver_to;
-    std::vector<std::string> suppressed;
+    json results = json::array();
+    json sent = nullptr;
+    std::vector<std::string> touched;
   };
-  // Suspension, limits and the suppression list are read and the send is counted in one
-  // transaction, so two sends at once cannot both pass the last free place of a limit.
-  Gate gate = ctx_.db.write([&](Conn& c) {
-    Gate g;
+  Outcome o = ctx_.db.write([&](Conn& c) {
+    Outcome o;
+    // Suspension, limits and the suppression list are read and the send is counted in the
+    // same transaction, so two sends at once cannot both pass the last free place of a limit.
     SendingState st = sending_state(c, account, now);
     if (st.suspend_email || st.suspend_domain) {
-      g.refused = suspended_error();
-      return g;
+      o.refused = suspended_error();
+      return o;
     }
     if (st.email_sent >= st.email_limit || st.domain_sent >= st.domain_limit) {
       bool dom = st.email_sent < st.email_limit;
       hold_outgoing(c, account.id, dom ? "DOMAIN_LIMIT_EXCEEDED" : "EMAIL_LIMIT_EXCEEDED", recipients, m.subject,
                     kept.raw, now);
-      g.refused = limit_error(dom, dom ? st.domain_limit : st.email_limit, st.domain);
-      return g;
+      o.refused = limit_error(dom, dom ? st.domain_limit : st.email_limit, st.domain);
+      return o;
     }
-    for (auto& r : recipients) (find_suppression(c, r) ? g.suppressed : g.deliver_to).push_back(r);
-    if (!g.suppressed.empty()) {
-      hold_outgoing(c, account.id, "BOUNCE_SUPPRESSED", g.suppressed, m.subject, kept.raw, now);
-      track_held(c, account.id, delivered.message_id, m.subject, g.suppressed, now);
+    std::vector<std::string> deliver_to, suppressed;
+    for (auto& r : recipients) (find_suppression(c, r) ? suppressed : deliver_to).push_back(r);
+    if (!suppressed.empty()) {
+      hold_outgoing(c, account.id, "BOUNCE_SUPPRESSED", suppressed, m.subject, kept.raw, now);
+      track_held(c, account.id, delivered.message_id, m.subject, suppressed, now);
     }
-    if (!g.deliver_to.empty()) record_send(c, account, now);
-    return g;
-  });
-  if (gate.refused) throw *gate.refused;
-
-  json res = json::array();
-  json sent = nullptr;
-  std::optional<int64_t> sent_pk;
-  if (!gate.deliver_to.empty()) {
+    if (committing) committing(c);
+    if (deliver_to.empty()) {
+      for (auto& a : suppressed) o.results.push_back({{"address", a}, {"status", "suppressed"}});
+      return o;
+    }
+    record_send(c, account, now);
+    std::vector<std::string> got;
     // Each recipient's delivery is tracked from the moment it is routed; outside ones wait in
     // the outbound queue.
-    auto results = ctx_.store.route(account.id, delivered.raw, gate.deliver_to,
-                                    [&](Conn& c, const std::vector<RouteResult>& r, int64_t outbound_id) {
-                                      track_routed(c, account.id, delivered.message_id, m.subject, r, outbound_id, now);
-                                    });
-    if (ctx_.outbound) ctx_.outbound->wake();
-    for (auto& r : results) res.push_back({{"address", r.address}, {"status", r.status}});
-    sent = ctx_.db.write([&](Conn& c) {
-      StoreOptions opt;
-      opt.folder = "sent";
-      opt.seen = true;
-      Stored st = store_message(c, account.id, kept.raw, opt);
-      sent_pk = st.message_pk;
-      link_sent_copy(c, account.id, delivered.message_id, st.message_pk);
-      if (m.reply_source) {
-        // The message answered gets its flag; one that is gone meanwhile changes nothing.
-        auto f = find_folder(c, account.id, m.reply_source->folder);
-        if (f) {
-          auto s = c.prepare("SELECT 1 FROM messages WHERE folder_id = ? AND uid = ?");
-          s.args(f->id, m.reply_source->uid);
-          if (s.step()) set_flag(c, *f, {m.reply_source->uid}, "answered", true);
-        }
+    auto routed = route_mail(c, account.id, delivered.raw, deliver_to, o.touched,
+                             [&](Conn& rc, const std::vector<RouteResult>& r, int64_t outbound_id) {
+                               track_routed(rc, account.id, delivered.message_id, m.subject, r, outbound_id, now);
+                             });
+    for (auto& r : routed) {
+      o.results.push_back({{"address", r.address}, {"status", r.status}});
+      if (r.status == "internal") got.push_back(r.address);
+    }
+    StoreOptions opt;
+    opt.folder = "sent";
+    opt.seen = true;
+    Stored copy = store_message(c, account.id, kept.raw, opt);
+    link_sent_copy(c, account.id, delivered.message_id, copy.message_pk);
+    if (m.reply_source) {
+      // The message answered gets its flag; one that is gone meanwhile changes nothing.
+      auto f = find_folder(c, account.id, m.reply_source->folder);
+      if (f) {
+        auto s = c.prepare("SELECT 1 FROM messages WHERE folder_id = ? AND uid = ?");
+        s.args(f->id, m.reply_source->uid);
+        if (s.step()) set_flag(c, *f, {m.reply_source->uid}, "answered", true);
       }
-      return json{{"folder", st.folder}, {"uid", st.uid}};
-    });
-  }
-  for (auto& a : gate.suppressed) res.push_back({{"address", a}, {"status", "suppressed"}});
-
-  // A delivery notification, when asked for, for the recipients of this service that got it
-  // (mail for outside domains is only queued here; its report would come from farther on).
-  if (m.dsn) {
-    std::vector<std::string> got;
-    for (auto& r : res)
-      if (r["status"] == "internal") got.push_back(r["address"]);
-    if (!got.empty()) ctx_.store.route(account.id, delivered_report(account.email, got, delivered.raw, now), {account.email});
-  }
-  // A follow-up reminder waits in the account's scheduled items until its day or a reply.
-  if (m.follow_up_days && !gate.deliver_to.empty()) {
-    FollowUp f{account.id, m.subject, delivered.message_id, addresses_of(m.to), sent_pk.value_or(0), now,
-               now + int64_t(*m.follow_up_days) * 86400000};
-    ctx_.db.write([&](Conn& c) { add_follow_up(c, new_item_id(), f); });
-  }
-  return {{"messageId", delivered.message_id}, {"sent", sent}, {"results", res}};
-}
-
-// Scheduled sends: an item is claimed (held = 2) before it is sent and removed after, so a
-// cancel that comes meanwhile finds nothing to cancel and a stop in between sends it again
-// at the next start rather than losing it. Suspension and the daily limits leave the item in
-// the list, held until approved; an item that can no longer be built (its forwarded source
-// is gone) becomes a draft, so the user's text is never lost.
-int Api::send_due_scheduled() {
-  std::call_once(scheduled_resumed_, [this] { ctx_.db.write([](Conn& c) { c.prepare("UPDATE scheduled SET held = 0 WHERE held = 2").run(); }); });
-  int64_t now = server_clock().now_ms();
-  struct Due {
-    std::string id, account_id, body;
-  };
-  auto due = ctx_.db.read([&](Conn& c) {
-    std::vector<Due> out;
-    auto s = c.prepare("SELECT id, account_id, body_json FROM scheduled WHERE kind = 'send' AND held = 0 AND due_at <= ? "
-                       "ORDER BY due_at, id LIMIT 50");
-    s.args(now);
-    while (s.step()) out.push_back({s.text(0), s.text(1), s.is_null(2) ? "" : s.text(2)});
-    return out;
+    }
+    o.sent = json{{"folder", copy.folder}, {"uid", copy.uid}};
+    for (auto& a : suppressed) o.results.push_back({{"address", a}, {"status", "suppressed"}});
+    // A delivery notification, when asked for, for the recipients of this service that got it
+    // (mail for outside domains is only queued here; its report would come from farther on).
+    if (m.dsn && !got.empty())
+      route_mail(c, account.id, delivered_report(account.email, got, delivered.raw, now), {account.email}, o.touched);
+    // A follow-up reminder waits in the account's scheduled items until its day or a reply.
+    if (m.follow_up_days) {
+      FollowUp f{account.id, m.subject, delivered.message_id, addresses_of(m.to), copy.message_pk, now,
+                 now + int64_t(*m.follow_up_days) * 86400000};
+      add_follow_up(c, new_item_id(), f);
+    }
+    return o;
   });
-  int sent = 0;
-  for (auto& d : due) {
-    bool claimed = ctx_.db.write([&](Conn& c) {
-      c.prepare("UPDATE scheduled SET held = 2 WHERE id = ? AND held = 0").args(d.id).run();
-      return c.changes() > 0;
-    });
-    if (!claimed) continue;
-    auto drop = [&] { ctx_.db.write([&](Conn& c) { c.prepare("DELETE FROM scheduled WHERE id = ?").args(d.id).run(); }); };
-    auto account = ctx_.db.read([&](Conn& c) { return account_by_id(c, d.account_id); });
-    if (!account) {
-      drop();
-      continue;
-    }
-    std::optional<OutgoingMail> m;
-    try {
-      m = parse_send_body(json::parse(d.body), false);
-      m->from_address = account->email;
-      if (m->from_name.empty()) m->from_name = account->display_name;
-      send_now(*account, *m);
-      drop();
-      ++sent;
-    } catch (const ApiError& e) {
-      if (e.status == 403 || e.status == 429) {
-        ctx_.db.write([&](Conn& c) { c.prepare("UPDATE scheduled SET held = 1 WHERE id = ?").args(d.id).run(); });
-        continue;
-      }
-      try {
-        if (m) {
-          BuiltMessage built = build_outgoing(*m, BuildExtras{}, true, server_clock().now_ms());
-          ctx_.db.write([&](Conn& c) {
-            StoreOptions opt;
-            opt.folder = "drafts";
-            opt.seen = true;
-            opt.draft = true;
-            store_message(c, account->id, built.raw, opt);
-          });
-        }
-      } catch (const std::exception& ex) {
-        std::fprintf(stderr, "orvane-server: scheduled item %s could not be kept as a draft: %s\n", d.id.c_str(), ex.what());
-        ctx_.db.write([&](Conn& c) { c.prepare("UPDATE scheduled SET held = 1 WHERE id = ?").args(d.id).run(); });
-        continue;
-      }
-      drop();
-    } catch (const std::exception& ex) {
-      std::fprintf(stderr, "orvane-server: scheduled item %s failed: %s\n", d.id.c_str(), ex.what());
-      ctx_.db.write([&](Conn& c) { c.prepare("UPDATE scheduled SET held = 1 WHERE id = ?").args(d.id).run(); });
-    }
-  }
-  return sent;
+  if (o.refused) throw *o.refused;
+  if (ctx_.outbound) ctx_.outbound->wake();
+  ctx_.store.announce(o.touched);
+  return {{"messageId", delivered.message_id}, {"sent", o.sent}, {"results", o.results}};
 }
 
 void Api::install_compose(httplib::Server& svr) {

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "http/api.h"
+#include "mail/labels.h"
 #include "mail/mailbox.h"
 #include "search/search.h"
 #include "util/clock.h"
@@ -88,7 +89,9 @@ void Api::install_search(httplib::Server& svr) {
     SearchResult r = ctx_.db.read([&](Conn& c) {
       std::optional<Folder> f;
       if (!all) f = require_folder(c, ar.account.id, folder);
-      return run_search(c, ar.account.id, f, spec, limits);
+      SearchResult found = run_search(c, ar.account.id, f, spec, limits);
+      fill_labels_by_folder(c, ar.account.id, found.items);
+      return found;
     });
     if (all || deadline)
       send_json(ar.res, 200, {{"items", std::move(r.items)}, {"partial", r.partial}, {"timedOut", r.timed_out}});

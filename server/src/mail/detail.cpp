@@ -1,4 +1,6 @@
 #include "mail/detail.h"
+
+#include "mail/labels.h"
 #include "util/clock.h"
 
 #include <ctime>
@@ -141,7 +143,7 @@ std::optional<json> message_detail(Conn& c, const Folder& f, int64_t uid) {
             {"flagged", s.i64(13) != 0},
             {"answered", s.i64(14) != 0},
             {"draft", s.i64(15) != 0},
-            {"labels", json::array()},
+            {"labels", labels_of(c, pk)},
             {"html", clean.html},
             {"text", text},
             {"bodyCut", clean.cut},

@@ -1,5 +1,7 @@
 #include "mail/mailbox.h"
 
+#include "mail/labels.h"
+
 #include <algorithm>
 #include <ctime>
 #include <map>
@@ -421,6 +423,7 @@ ListPage list_messages(Conn& c, const Folder& f, const ListQuery& q) {
     size_t last = page.items.size() - 1;
     page.next_cursor = make_cursor(f, so, list_kind(q), keys[last], page.items[last]["uid"].get<int64_t>());
   }
+  fill_labels(c, f.id, page.items);
   return page;
 }
 
@@ -437,6 +440,7 @@ json starred_messages(Conn& c, const std::string& account_id, int limit) {
     it["folder"] = s.text(15);
     out.push_back(std::move(it));
   }
+  fill_labels_by_folder(c, account_id, out);
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include "mail/correspondents.h"
 #include "mail/followups.h"
 #include "mail/mailbox.h"
+#include "mail/mute.h"
 #include "mail/suppression.h"
 #include "storage/settings.h"
 #include "util/clock.h"
@@ -121,6 +122,10 @@ Stored store_message(Conn& c, const std::string& account_id, const std::string& 
   if (!p.from.empty() && (folder_name == "inbox" || folder_name == "INBOX") &&
       sender_listed(c, account_id, "blocked", p.from.front().address))
     folder_name = "junk";
+  // A reply in a muted conversation goes straight to Archive.
+  if ((folder_name == "inbox" || folder_name == "INBOX") && (!p.in_reply_to.empty() || !p.references.empty()) &&
+      muted_reply(c, account_id, p.message_id, p.in_reply_to, p.references))
+    folder_name = "archive";
   auto folder = find_folder(c, account_id, folder_name);
   if (!folder) throw ApiError(404, "not_found", "Klasör bulunamadı.", "Folder not found.");
 
@@ -207,56 +212,70 @@ Stored MailStore::deliver(const std::string& address, const std::string& raw, St
   return st;
 }
 
+std::vector<RouteResult> route_mail(Conn& c, const std::string& from_account_id, const std::string& raw,
+                                    const std::vector<std::string>& recipients, std::vector<std::string>& touched,
+                                    const RouteHook& hook) {
+  std::vector<RouteResult> results;
+  auto from = account_by_id(c, from_account_id);
+  if (!from) throw api_error(404, "no_account");
+  std::vector<std::string> outside, unknown;
+  for (auto& r : recipients) {
+    std::string addr = lower_ascii(trim(r));
+    if (!looks_like_address(addr))
+      throw bad_input("Geçersiz alıcı adresi: " + r, "Invalid recipient address: " + r);
+    if (domain_state(c, domain_of(addr)) == "hosted") {
+      auto to = account_by_email(c, addr);
+      if (!to) {
+        // Our own domain has no such mailbox: the address goes on the suppression list
+        // and the sender gets a delivery-status message below.
+        results.push_back({addr, "no_such_user"});
+        if (std::find(unknown.begin(), unknown.end(), addr) == unknown.end()) unknown.push_back(addr);
+        continue;
+      }
+      store_message(c, to->id, raw, {});
+      touched.push_back(to->id);
+      results.push_back({addr, "internal"});
+    } else {
+      outside.push_back(addr);
+      results.push_back({addr, "outbound"});
+    }
+  }
+  int64_t outbound_id = 0;
+  if (!outside.empty()) {
+    auto p = parse_message(raw);
+    c.prepare("INSERT INTO outbound(account_id, mail_from, recipients, subject, raw, created_at) "
+              "VALUES (?,?,?,?,?,?)")
+        .args(from->id, from->email, nlohmann::json(outside).dump(), p ? p->subject : std::string(),
+              std::string_view(raw), server_clock().now_ms())
+        .run();
+    outbound_id = c.last_insert_id();
+  }
+  if (hook) hook(c, results, outbound_id);
+  if (!unknown.empty()) {
+    int64_t now = server_clock().now_ms();
+    for (auto& u : unknown) add_suppression(c, u, kReasonNoSuchUser, now);
+    store_message(c, from->id, bounce_message(from->email, unknown, raw, now), {});
+    touched.push_back(from->id);
+  }
+  return results;
+}
+
 std::vector<RouteResult> MailStore::route(const std::string& from_account_id, const std::string& raw,
                                           const std::vector<std::string>& recipients, const RouteHook& hook) {
-  std::vector<RouteResult> results;
-  std::vector<std::string> notify;
-  db_.write([&](Conn& c) {
-    auto from = account_by_id(c, from_account_id);
-    if (!from) throw api_error(404, "no_account");
-    std::vector<std::string> outside, unknown;
-    for (auto& r : recipients) {
-      std::string addr = lower_ascii(trim(r));
-      if (!looks_like_address(addr))
-        throw bad_input("Geçersiz alıcı adresi: " + r, "Invalid recipient address: " + r);
-      if (domain_state(c, domain_of(addr)) == "hosted") {
-        auto to = account_by_email(c, addr);
-        if (!to) {
-          // Our own domain has no such mailbox: the address goes on the suppression list
-          // and the sender gets a delivery-status message below.
-          results.push_back({addr, "no_such_user"});
-          if (std::find(unknown.begin(), unknown.end(), addr) == unknown.end()) unknown.push_back(addr);
-          continue;
-        }
-        store_message(c, to->id, raw, {});
-        notify.push_back(to->id);
-        results.push_back({addr, "internal"});
-      } else {
-        outside.push_back(addr);
-        results.push_back({addr, "outbound"});
-      }
-    }
-    int64_t outbound_id = 0;
-    if (!outside.empty()) {
-      auto p = parse_message(raw);
-      c.prepare("INSERT INTO outbound(account_id, mail_from, recipients, subject, raw, created_at) "
-                "VALUES (?,?,?,?,?,?)")
-          .args(from->id, from->email, nlohmann::json(outside).dump(), p ? p->subject : std::string(),
-                std::string_view(raw), server_clock().now_ms())
-          .run();
-      outbound_id = c.last_insert_id();
-    }
-    if (hook) hook(c, results, outbound_id);
-    if (!unknown.empty()) {
-      int64_t now = server_clock().now_ms();
-      for (auto& u : unknown) add_suppression(c, u, kReasonNoSuchUser, now);
-      store_message(c, from->id, bounce_message(from->email, unknown, raw, now), {});
-      notify.push_back(from->id);
-    }
-  });
-  for (auto& id : notify)
-    if (on_mail_) on_mail_(id, "new");
+  std::vector<std::string> touched;
+  auto results = db_.write([&](Conn& c) { return route_mail(c, from_account_id, raw, recipients, touched, hook); });
+  announce(touched);
   return results;
+}
+
+void MailStore::announce(const std::vector<std::string>& accounts) {
+  if (!on_mail_) return;
+  std::vector<std::string> done;
+  for (auto& id : accounts) {
+    if (std::find(done.begin(), done.end(), id) != done.end()) continue;
+    done.push_back(id);
+    on_mail_(id, "new");
+  }
 }
 
 }  // namespace ov

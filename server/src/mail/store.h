@@ -67,6 +67,13 @@ struct RouteResult {
 // Runs inside route's transaction with the results and the outbound row (0 when none).
 using RouteHook = std::function<void(Conn& c, const std::vector<RouteResult>& results, int64_t outbound_id)>;
 
+// Routes a message a local account sends, inside the caller's transaction: local recipients
+// get it at once, the rest is recorded as outbound mail for the outbound queue. The accounts
+// whose mailboxes changed are added to `touched`; `hook` runs once the recipients are routed.
+std::vector<RouteResult> route_mail(Conn& c, const std::string& from_account_id, const std::string& raw,
+                                    const std::vector<std::string>& recipients, std::vector<std::string>& touched,
+                                    const RouteHook& hook = {});
+
 class MailStore {
  public:
   using MailListener = std::function<void(const std::string& account_id, const std::string& type)>;
@@ -78,6 +85,8 @@ class MailStore {
   // recorded as outbound mail for the outbound queue.
   std::vector<RouteResult> route(const std::string& from_account_id, const std::string& raw,
                                  const std::vector<std::string>& recipients, const RouteHook& hook = {});
+  // Tells the listener that these accounts got mail (each once).
+  void announce(const std::vector<std::string>& accounts);
 
  private:
   Db& db_;

@@ -384,7 +384,87 @@ CREATE TRIGGER messages_people_delete AFTER DELETE ON messages BEGIN
   DELETE FROM messages_people WHERE rowid = old.id;
 END;
 )SQL",
-      // Delivery tracking: each recipient of sent mail, the outbound queue's state, the seen
+      // 10: labels on messages, muted conversations; sends a run of an older server had claimed
+      // go back to waiting (a send now leaves the table in its own transaction).
+      R"SQL(
+CREATE TABLE message_labels (
+  message_pk INTEGER NOT NULL REFERENCES messages(id) ON DELETE CASCADE,
+  label      TEXT NOT NULL,
+  PRIMARY KEY (message_pk, label)
+);
+CREATE INDEX message_labels_by_label ON message_labels(label, message_pk);
+CREATE TABLE muted_conversations (
+  account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  name       TEXT NOT NULL,
+  subject    TEXT NOT NULL DEFAULT '',
+  ids_json   TEXT NOT NULL DEFAULT '[]',   -- the conversation's Message-IDs
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY (account_id, name)
+);
+UPDATE scheduled SET held = 0 WHERE held = 2;
+)SQL",
+      // 11: sender identities with their signatures, signature preferences and images, the
+      // shared company signature of a domain with each user's values, and message templates.
+      R"SQL(
+CREATE TABLE identities (
+  id           TEXT PRIMARY KEY,
+  account_id   TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  position     INTEGER NOT NULL DEFAULT 0,
+  name         TEXT NOT NULL DEFAULT '',
+  organization TEXT NOT NULL DEFAULT '',
+  reply_to     TEXT NOT NULL DEFAULT '[]',
+  bcc          TEXT NOT NULL DEFAULT '[]',
+  sig_mode     TEXT NOT NULL DEFAULT 'none',  -- none, html, builder
+  sig_html     TEXT NOT NULL DEFAULT '',
+  sig_builder  TEXT NOT NULL DEFAULT '',      -- JSON, '' when none
+  is_default   INTEGER NOT NULL DEFAULT 0,
+  source       TEXT NOT NULL DEFAULT '',
+  note         TEXT NOT NULL DEFAULT '',
+  created_at   INTEGER NOT NULL
+);
+CREATE INDEX identities_by_account ON identities(account_id, position);
+CREATE TABLE mail_prefs (
+  account_id TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+  json       TEXT NOT NULL
+);
+CREATE TABLE signature_images (
+  id           TEXT PRIMARY KEY,
+  account_id   TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  content_type TEXT NOT NULL,
+  bytes        BLOB NOT NULL,
+  created_at   INTEGER NOT NULL
+);
+CREATE TABLE domain_signatures (
+  domain      TEXT PRIMARY KEY,
+  admin_email TEXT NOT NULL,
+  available   INTEGER NOT NULL DEFAULT 1,
+  mode        TEXT NOT NULL DEFAULT 'off',    -- off, default, enforce
+  template    TEXT NOT NULL DEFAULT '',
+  updated_at  INTEGER NOT NULL DEFAULT 0,
+  updated_by  TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE sig_personal (
+  account_id TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+  json       TEXT NOT NULL
+);
+CREATE TABLE templates (
+  id         TEXT PRIMARY KEY,
+  account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  position   INTEGER NOT NULL DEFAULT 0,
+  name       TEXT NOT NULL,
+  subject    TEXT NOT NULL DEFAULT '',
+  html       TEXT NOT NULL DEFAULT '',
+  text       TEXT NOT NULL DEFAULT '',
+  source     TEXT NOT NULL DEFAULT '',
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX templates_by_account ON templates(account_id, position);
+CREATE TABLE template_state (
+  account_id     TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+  local_migrated INTEGER NOT NULL DEFAULT 0
+);
+)SQL",
+      // 12: delivery tracking: each recipient of sent mail, the outbound queue's state, the seen
       // marks of the alerts, read receipts kept for the tidy, brand logos.
       R"SQL(
 CREATE TABLE delivery_recipients (

@@ -1,14 +1,17 @@
-// Scheduled sends and snoozed messages: the items the sign-out summary counts and cancels.
+// The scheduled list (sends, follow-ups and snoozes), its changes, and the server's one loop
+// over the jobs that are due on the server clock.
+#include <cstdio>
+
 #include "http/api.h"
 #include "mail/compose.h"
+#include "mail/followups.h"
 #include "mail/mailbox.h"
+#include "mail/scheduled.h"
 #include "util/clock.h"
 #include "util/crypto.h"
 #include "util/text.h"
 
 namespace ov {
-
-std::string new_item_id() { return "s" + lower_ascii(random_alnum(15)); }
 
 namespace {
 
@@ -81,63 +84,91 @@ void check_send_body(const json& body) {
   opt_bool(body, "dsn");
 }
 
-// Returns a snoozed message to the inbox and drops its item.
-void return_snoozed(Conn& c, const std::string& account_id, const std::string& item_id, std::optional<int64_t> pk) {
-  if (pk) {
-    auto s = c.prepare("SELECT f.id, f.account_id, f.path, f.role, f.uid_validity, f.uid_next, m.uid FROM messages m "
-                       "JOIN folders f ON f.id = m.folder_id WHERE m.id = ? AND m.account_id = ?");
-    s.args(*pk, account_id);
-    if (s.step() && s.text(2) == kSnoozeFolder) {
-      Folder from{s.i64(0), s.text(1), s.text(2), s.opt_text(3), s.i64(4), s.i64(5)};
-      int64_t uid = s.i64(6);
-      move_messages(c, account_id, from, {uid}, require_folder(c, account_id, "inbox"));
-    }
-  }
-  c.prepare("DELETE FROM scheduled WHERE id = ? AND account_id = ?").args(item_id, account_id).run();
-}
+// Thrown inside a send's transaction when its item was cancelled, moved or held meanwhile.
+struct CalledOff {};
 
 }  // namespace
 
-json pending_counts(Conn& c, const std::string& account_id) {
-  json out = {{"accountId", account_id}, {"send", 0}, {"snooze", 0}, {"followup", 0}};
-  auto s = c.prepare("SELECT kind, COUNT(*) FROM scheduled WHERE account_id = ? GROUP BY kind");
-  s.args(account_id);
-  while (s.step()) out[s.text(0)] = s.i64(1);
-  return out;
+// Scheduled sends. The item leaves the table in the send's own transaction, so a cancel that
+// comes while the message is built calls the send off, and a stop at any point either sent it
+// (and the item is gone) or did not (and it is sent at the next start): exactly once. Suspension
+// and the daily limits hold the item until approved; an item that can no longer be built (its
+// forwarded source is gone) becomes a draft, so the user's text is never lost.
+int Api::send_due_scheduled(int64_t now) {
+  struct Due {
+    std::string id, account_id, body;
+  };
+  auto due = ctx_.db.read([&](Conn& c) {
+    std::vector<Due> out;
+    auto s = c.prepare("SELECT id, account_id, body_json FROM scheduled WHERE kind = 'send' AND held = 0 AND due_at <= ? "
+                       "ORDER BY due_at, id LIMIT 50");
+    s.args(now);
+    while (s.step()) out.push_back({s.text(0), s.text(1), s.is_null(2) ? "" : s.text(2)});
+    return out;
+  });
+  int sent = 0;
+  for (auto& d : due) {
+    auto drop = [&] { ctx_.db.write([&](Conn& c) { c.prepare("DELETE FROM scheduled WHERE id = ?").args(d.id).run(); }); };
+    auto hold = [&] { ctx_.db.write([&](Conn& c) { c.prepare("UPDATE scheduled SET held = 1 WHERE id = ?").args(d.id).run(); }); };
+    auto account = ctx_.db.read([&](Conn& c) { return account_by_id(c, d.account_id); });
+    if (!account) {
+      drop();
+      continue;
+    }
+    std::optional<OutgoingMail> m;
+    try {
+      m = parse_send_body(json::parse(d.body), false);
+      m->from_address = account->email;
+      if (m->from_name.empty()) m->from_name = account->display_name;
+      send_now(*account, *m, [&](Conn& c) {
+        c.prepare("DELETE FROM scheduled WHERE id = ? AND kind = 'send' AND held = 0 AND due_at <= ?").args(d.id, now).run();
+        if (c.changes() == 0) throw CalledOff{};
+      });
+      ++sent;
+    } catch (const CalledOff&) {
+    } catch (const ApiError& e) {
+      if (e.status == 403 || e.status == 429) {
+        hold();
+        continue;
+      }
+      try {
+        if (m) {
+          BuiltMessage built = build_outgoing(*m, BuildExtras{}, true, server_clock().now_ms());
+          ctx_.db.write([&](Conn& c) {
+            StoreOptions opt;
+            opt.folder = "drafts";
+            opt.seen = true;
+            opt.draft = true;
+            store_message(c, account->id, built.raw, opt);
+            c.prepare("DELETE FROM scheduled WHERE id = ?").args(d.id).run();
+          });
+        } else {
+          drop();
+        }
+      } catch (const std::exception& ex) {
+        std::fprintf(stderr, "orvane-server: scheduled item %s could not be kept as a draft: %s\n", d.id.c_str(), ex.what());
+        hold();
+      }
+    } catch (const std::exception& ex) {
+      std::fprintf(stderr, "orvane-server: scheduled item %s failed: %s\n", d.id.c_str(), ex.what());
+      hold();
+    }
+  }
+  return sent;
 }
 
-std::vector<std::string> return_due_snoozes(Db& db) {
+std::vector<std::string> Api::run_due_jobs() {
   int64_t now = server_clock().now_ms();
-  return db.write([&](Conn& c) {
-    std::vector<std::string> accounts;
-    struct Due {
-      std::string id, account;
-      std::optional<int64_t> pk;
-    };
-    std::vector<Due> due;
-    auto s = c.prepare("SELECT id, account_id, message_pk FROM scheduled WHERE kind = 'snooze' AND due_at <= ? LIMIT 500");
-    s.args(now);
-    while (s.step()) due.push_back({s.text(0), s.text(1), s.is_null(2) ? std::nullopt : std::optional<int64_t>(s.i64(2))});
-    for (auto& d : due) {
-      return_snoozed(c, d.account, d.id, d.pk);
-      if (std::find(accounts.begin(), accounts.end(), d.account) == accounts.end()) accounts.push_back(d.account);
-    }
-    return accounts;
-  });
+  std::vector<std::string> touched = return_due_snoozes(ctx_.db, now);
+  send_due_scheduled(now);
+  // A fired reminder is no new mail: the page finds it with its sent alerts.
+  fire_due_follow_ups(ctx_.db, now);
+  return touched;
 }
 
 void Api::install_scheduled(httplib::Server& svr) {
   on_account(svr, "GET", "/scheduled", [this](AccountRequest& ar) {
-    json out = ctx_.db.read([&](Conn& c) {
-      json l = json::array();
-      auto s = c.prepare("SELECT id, kind, subject, to_json, due_at, held FROM scheduled WHERE account_id = ? ORDER BY due_at, id");
-      s.args(ar.account.id);
-      while (s.step())
-        l.push_back({{"id", s.text(0)}, {"kind", s.text(1)}, {"subject", s.text(2)}, {"to", json::parse(s.text(3))},
-                     {"dueAt", s.i64(4)}, {"held", s.i64(5) == 1}});
-      return l;
-    });
-    send_json(ar.res, 200, out);
+    send_json(ar.res, 200, ctx_.db.read([&](Conn& c) { return scheduled_items(c, ar.account.id); }));
   });
   on_account(svr, "POST", "/scheduled", [this](AccountRequest& ar) {
     json body = parse_object_body(ar.req);
@@ -183,12 +214,9 @@ void Api::install_scheduled(httplib::Server& svr) {
   on_account(svr, "DELETE", "/scheduled/([A-Za-z0-9_-]{1,64})", [this](AccountRequest& ar) {
     std::string id = ar.req.matches[2];
     bool ok = ctx_.db.write([&](Conn& c) {
-      auto s = c.prepare("SELECT kind, message_pk FROM scheduled WHERE id = ? AND account_id = ?");
-      s.args(id, ar.account.id);
-      if (!s.step()) return false;
-      if (s.text(0) == "snooze") return_snoozed(c, ar.account.id, id, s.is_null(1) ? std::nullopt : std::optional<int64_t>(s.i64(1)));
-      else c.prepare("DELETE FROM scheduled WHERE id = ? AND account_id = ?").args(id, ar.account.id).run();
-      return true;
+      if (cancel_snooze(c, ar.account.id, id)) return true;
+      c.prepare("DELETE FROM scheduled WHERE id = ? AND account_id = ?").args(id, ar.account.id).run();
+      return c.changes() > 0;
     });
     if (!ok) throw item_not_found();
     send_no_content(ar.res);
@@ -204,40 +232,13 @@ void Api::install_scheduled(httplib::Server& svr) {
     int64_t uid = uid_it->get<int64_t>();
     int64_t now = server_clock().now_ms();
     int64_t until = due_field(body, "until", now, true);
-    std::string id = ctx_.db.write([&](Conn& c) {
-      Folder f = require_folder(c, ar.account.id, name);
-      auto m = c.prepare("SELECT id, subject, from_addr FROM messages WHERE folder_id = ? AND uid = ?");
-      m.args(f.id, uid);
-      if (!m.step()) throw ApiError(404, "not_found", "Bu posta artık yok.", "This message no longer exists.");
-      int64_t pk = m.i64(0);
-      std::string subject = m.text(1), from = m.text(2);
-      auto existing = c.prepare("SELECT id FROM scheduled WHERE account_id = ? AND kind = 'snooze' AND message_pk = ?");
-      existing.args(ar.account.id, pk);
-      if (existing.step()) {
-        std::string old = existing.text(0);
-        c.prepare("UPDATE scheduled SET due_at = ? WHERE id = ?").args(until, old).run();
-        return old;
-      }
-      if (f.path != kSnoozeFolder) move_messages(c, ar.account.id, f, {uid}, ensure_folder(c, ar.account.id, kSnoozeFolder));
-      std::string nid = new_item_id();
-      c.prepare("INSERT INTO scheduled(id, account_id, session_id, kind, subject, to_json, due_at, held, message_pk, created_at) "
-                "VALUES (?,?,?,?,?,?,?,0,?,?)")
-          .args(nid, ar.account.id, ar.caller.session.id, "snooze", subject,
-                json(from.empty() ? std::vector<std::string>{} : std::vector<std::string>{from}).dump(), until, pk, now)
-          .run();
-      return nid;
-    });
+    std::string id = ctx_.db.write(
+        [&](Conn& c) { return snooze_message(c, ar.account.id, name, uid, until, ar.caller.session.id, now); });
     send_json(ar.res, 201, {{"id", id}, {"dueAt", until}});
   });
   on_account(svr, "POST", "/snooze/([A-Za-z0-9_-]{1,64})/cancel", [this](AccountRequest& ar) {
     std::string id = ar.req.matches[2];
-    bool ok = ctx_.db.write([&](Conn& c) {
-      auto s = c.prepare("SELECT message_pk FROM scheduled WHERE id = ? AND account_id = ? AND kind = 'snooze'");
-      s.args(id, ar.account.id);
-      if (!s.step()) return false;
-      return_snoozed(c, ar.account.id, id, s.is_null(0) ? std::nullopt : std::optional<int64_t>(s.i64(0)));
-      return true;
-    });
+    bool ok = ctx_.db.write([&](Conn& c) { return cancel_snooze(c, ar.account.id, id); });
     if (!ok) throw item_not_found();
     send_no_content(ar.res);
   });
