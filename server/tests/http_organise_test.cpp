@@ -84,6 +84,31 @@ TEST_F(OrganiseApiTest, JobsDueWhileTheServerWasDownRunOnceAtTheNextStart) {
   EXPECT_EQ(call("GET", "/sent-alerts").body["followups"].size(), 1u);
 }
 
+// A scheduled send goes out in the transaction that removes it, and the delivery of each
+// recipient is tracked in that same transaction: once, however often the server restarts.
+TEST_F(OrganiseApiTest, AScheduledSendIsTrackedOnceForEachRecipient) {
+  int64_t now = srv->server_now();
+  ASSERT_EQ(call("POST", "/scheduled", json{{"to", {"ekin@orvane.test", "ali@disari.test"}}, {"subject", "Takip"}, {"text", "x"},
+                                            {"sendAt", now + 3600000}})
+                .status,
+            201);
+  auto tracked = [&] {
+    int64_t uid = uid_of("sent", "Takip");
+    if (!uid) return json::array();
+    return call("GET", "/delivery?folder=sent&uid=" + std::to_string(uid)).body["recipients"];
+  };
+  down_for(2 * 3600000LL);
+  ASSERT_TRUE(ovt::eventually([&] { return tracked().size() == 2; })) << tracked().dump();
+  down_for(60000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(count("sent", "Takip"), 1u);
+  json r = tracked();
+  ASSERT_EQ(r.size(), 2u) << r.dump();
+  std::vector<std::string> addresses{r[0]["address"], r[1]["address"]};
+  std::sort(addresses.begin(), addresses.end());
+  EXPECT_EQ(addresses, (std::vector<std::string>{"ali@disari.test", "ekin@orvane.test"}));
+}
+
 TEST_F(OrganiseApiTest, ACancelledOrMovedSendDoesNotGoOut) {
   int64_t now = srv->server_now();
   json body = {{"to", {"ekin@orvane.test"}}, {"subject", "İptal"}, {"text", "x"}, {"sendAt", now + 120000}};
