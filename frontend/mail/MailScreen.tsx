@@ -58,12 +58,20 @@ const WIDE_WINDOW = 1400;
 /** Below this width the list and a pane on the right take turns instead of sharing the window. */
 const NARROW_WINDOW = 1100;
 
+// The window's width, followed through the root element's size as well as
+// "resize": the GTK web view does not always send the event when the window
+// is resized from outside (a window manager, the test driver).
 function useWindowWidth(): number {
   const [w, setW] = useState(() => innerWidth);
   useEffect(() => {
     const h = () => setW(innerWidth);
     addEventListener("resize", h);
-    return () => removeEventListener("resize", h);
+    const ro = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(h);
+    ro?.observe(document.documentElement);
+    return () => {
+      removeEventListener("resize", h);
+      ro?.disconnect();
+    };
   }, []);
   return w;
 }

@@ -68,6 +68,29 @@ const SCREENS = [
     },
   },
   {
+    name: "snooze menu",
+    open: async (page) => {
+      await page.locator(".list-scroll .row").first().click();
+      await page.locator(".pane-toolbar").getByRole("button", { name: "Ertele" }).click();
+      await page.getByRole("menu", { name: "Ertele" }).waitFor();
+    },
+  },
+  {
+    name: "scheduled screen",
+    open: async (page) => {
+      await page.locator(".nav-link", { hasText: "Zamanlanmış" }).click();
+      await page.locator("[data-screen=scheduled], .scheduled-screen").first().waitFor();
+    },
+  },
+  {
+    name: "VIP senders",
+    open: async (page) => {
+      await page.keyboard.press("Control+,");
+      await page.getByRole("button", { name: "VIP gönderenler" }).click();
+      await page.locator("[data-screen=settings-vip]").waitFor();
+    },
+  },
+  {
     name: "shortcut sheet",
     open: async (page) => {
       await page.locator(".list-scroll").focus();

@@ -2,7 +2,7 @@
 // WebKitWebDriver and the calls on one of its sessions, the program driven
 // against a demo server of its own, and questions to the X server.
 import { spawn, execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { forgetStoredSecrets, hostBinary, serverBinary, startServer, tempDir } from "../e2e/lib/harness.mjs";
 import { SETTINGS_KEY } from "../e2e/lib/mail.mjs";
@@ -116,6 +116,27 @@ export async function startDriver(env, portFrom) {
   };
 }
 
+/** Ends what still runs of the programs started with `home` as their HOME (the driver started them). */
+export async function endProgramsOf(home) {
+  const mine = () =>
+    readdirSync("/proc")
+      .filter((d) => /^\d+$/.test(d))
+      .filter((pid) => {
+        try {
+          return readFileSync(`/proc/${pid}/environ`, "latin1").split("\0").includes(`HOME=${home}`) && readFileSync(`/proc/${pid}/comm`, "latin1").trim() === "orvane";
+        } catch {
+          return false;
+        }
+      })
+      .map(Number);
+  for (let i = 0; i < 30 && mine().length; i++) await sleep(100);
+  for (const pid of mine()) {
+    try {
+      process.kill(pid, "SIGKILL");
+    } catch {}
+  }
+}
+
 /** Viewable X windows whose line in `xwininfo -tree` matches `re`, with size and absolute position. */
 export function xWindows(re) {
   return execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" })
@@ -198,6 +219,8 @@ export async function startProgramRig(name, portFrom) {
     async stop() {
       await rig.driver?.endSession(rig.session);
       rig.driver?.stop();
+      // A program whose quit was held (work still pending) would stay on screen for the next test.
+      await endProgramsOf(rig.home);
       await rig.server?.stop();
       forgetStoredSecrets();
       rmSync(rig.home, { recursive: true, force: true });
