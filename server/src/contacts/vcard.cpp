@@ -6,6 +6,8 @@
 #include <cctype>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "util/text.h"
 
 namespace ov {
@@ -98,20 +100,6 @@ std::string qp_decode(std::string_view s) {
   return out;
 }
 
-// Bytes of a value in its charset (the CHARSET parameter, else UTF-8 when the bytes are
-// valid UTF-8, else the Turkish Windows code page older phones write) as UTF-8.
-std::string to_utf8(const std::string& bytes, const std::string& charset) {
-  std::string cs = upper(charset);
-  if ((cs.empty() || cs == "UTF-8" || cs == "UTF8") && is_valid_utf8(bytes)) return bytes;
-  if (cs.empty() || cs == "UTF-8" || cs == "UTF8") cs = "WINDOWS-1254";
-  gsize written = 0;
-  gchar* conv = g_convert(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8", cs.c_str(), nullptr, &written, nullptr);
-  if (!conv) return sanitize_utf8(bytes);
-  std::string out(conv, written);
-  g_free(conv);
-  return sanitize_utf8(out);
-}
-
 std::string unescape(std::string_view s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -125,14 +113,15 @@ std::string unescape(std::string_view s) {
   return out;
 }
 
-// Components of a structured value (N, ORG, ADR), split at unescaped semicolons.
-std::vector<std::string> components(std::string_view s) {
+// Parts of a value split at unescaped separators: the components of N, ORG and ADR (';'),
+// the list of CATEGORIES (',').
+std::vector<std::string> components_at(std::string_view s, char sep) {
   std::vector<std::string> out(1);
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '\\' && i + 1 < s.size()) {
       out.back() += s.substr(i, 2);
       ++i;
-    } else if (s[i] == ';') {
+    } else if (s[i] == sep) {
       out.emplace_back();
     } else {
       out.back() += s[i];
@@ -140,6 +129,8 @@ std::vector<std::string> components(std::string_view s) {
   }
   return out;
 }
+
+std::vector<std::string> components(std::string_view s) { return components_at(s, ';'); }
 
 std::string clean(std::string_view s, size_t max_chars) {
   std::string out;
@@ -150,22 +141,28 @@ std::string clean(std::string_view s, size_t max_chars) {
 
 std::string decoded(const Property& p) {
   std::string raw = p.quoted_printable() ? qp_decode(p.value) : p.value;
-  return to_utf8(raw, p.param("CHARSET"));
+  return text_to_utf8(raw, p.param("CHARSET"));
 }
 
 std::string text_of(const Property& p, size_t max_chars) { return clean(unescape(decoded(p)), max_chars); }
 
-// The address book's label words for the TYPE values; phones have a few more.
+// The label of a property: the first TYPE value that names one (2.1's bare types count as
+// TYPE; INTERNET, PREF, VOICE and the like say nothing about the place).
 std::string label_of(const Property& p, bool phone) {
-  static const std::pair<const char*, const char*> kPhone[] = {
-      {"CELL", "mobile"}, {"MOBILE", "mobile"}, {"FAX", "fax"}, {"PAGER", "pager"}, {"MAIN", "main"}};
-  static const std::pair<const char*, const char*> kAny[] = {{"WORK", "work"}, {"HOME", "home"}, {"OTHER", "other"}};
-  if (phone)
-    for (auto& [type, label] : kPhone)
-      if (p.has_param("TYPE", type)) return label;
-  for (auto& [type, label] : kAny)
-    if (p.has_param("TYPE", type)) return label;
-  return "";
+  static const char* kSilent[] = {"INTERNET", "PREF", "VOICE", "TEXT", "MSG", "X400", "X-INTERNET", "UTF-8"};
+  std::string best;
+  for (auto& [k, pv] : p.params) {
+    if (k != "TYPE") continue;
+    for (auto& part : split(pv, ',')) {
+      std::string t = trim(part), u = upper(t);
+      if (t.empty() || std::find(std::begin(kSilent), std::end(kSilent), u) != std::end(kSilent)) continue;
+      if (u.rfind("X-", 0) == 0 && u != "X-MOBILE") continue;
+      std::string l = label_word(t, phone);
+      // A phone's kind (mobile, fax) says more than its place (work, home).
+      if (best.empty() || (phone && (l == "mobile" || l == "fax" || l == "pager"))) best = l;
+    }
+  }
+  return best;
 }
 
 std::string birthday_of(const std::string& v) {
@@ -179,7 +176,7 @@ std::string birthday_of(const std::string& v) {
   return "";
 }
 
-void apply(VCardContact& c, const Property& p) {
+void apply(ParsedContact& c, const Property& p) {
   const std::string& n = p.name;
   if (n == "FN") c.display_name = text_of(p, 120);
   else if (n == "N") {
@@ -214,6 +211,9 @@ void apply(VCardContact& c, const Property& p) {
     if (!(a.street + a.city + a.region + a.postcode + a.country).empty()) c.addresses.push_back(a);
   } else if (n == "BDAY") c.birthday = birthday_of(text_of(p, 40));
   else if (n == "NOTE") c.notes = text_of(p, 4000);
+  else if (n == "CATEGORIES")
+    for (auto& part : components_at(decoded(p), ','))
+      if (auto name = clean(unescape(part), 80); !name.empty() && c.categories.size() < 20) c.categories.push_back(name);
 }
 
 // A quoted-printable value whose line ends in a soft break.
@@ -222,17 +222,12 @@ bool ends_quoted_printable(const std::string& line) {
   return upper(line.substr(0, line.find(':'))).find("QUOTED-PRINTABLE") != std::string::npos;
 }
 
-bool empty_contact(const VCardContact& c) {
-  return c.display_name.empty() && c.first_name.empty() && c.last_name.empty() && c.nickname.empty() &&
-         c.organization.empty() && c.emails.empty() && c.phones.empty();
-}
-
 }  // namespace
 
-VCardFile parse_vcards(std::string_view text) {
-  VCardFile out;
-  if (text.size() > kMaxVCardFileBytes) {
-    text = text.substr(0, kMaxVCardFileBytes);
+ContactFile parse_vcards(std::string_view text) {
+  ContactFile out;
+  if (text.size() > kMaxContactFileBytes) {
+    text = text.substr(0, kMaxContactFileBytes);
     out.truncated = true;
   }
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
@@ -261,7 +256,7 @@ VCardFile parse_vcards(std::string_view text) {
     continues_qp = !lines.empty() && ends_quoted_printable(lines.back());
   }
 
-  std::optional<VCardContact> card;
+  std::optional<ParsedContact> card;
   int depth = 0;
   size_t properties = 0;
   for (auto& line : lines) {
@@ -278,7 +273,8 @@ VCardFile parse_vcards(std::string_view text) {
     }
     if (p->name == "END" && v == "VCARD") {
       if (depth > 0 && --depth == 0 && card) {
-        if (!empty_contact(*card)) out.contacts.push_back(std::move(*card));
+        if (has_content(*card)) out.contacts.push_back(std::move(*card));
+        else ++out.invalid;
         card.reset();
         if (out.contacts.size() >= kMaxVCards) {
           out.truncated = true;
@@ -295,6 +291,99 @@ VCardFile parse_vcards(std::string_view text) {
     apply(*card, *p);
   }
   return out;
+}
+
+}  // namespace ov
+
+namespace ov {
+
+namespace {
+
+// Escapes a text value: backslash, comma, semicolon and line breaks.
+std::string esc(std::string_view s) {
+  std::string out;
+  for (char ch : s) {
+    if (ch == '\\' || ch == ',' || ch == ';') out += '\\', out += ch;
+    else if (ch == '\n') out += "\\n";
+    else if (ch != '\r') out += ch;
+  }
+  return out;
+}
+
+// One content line folded at 75 octets, never inside a UTF-8 sequence.
+std::string folded(const std::string& line) {
+  std::string out;
+  size_t width = 0, limit = 75;
+  for (size_t i = 0; i < line.size();) {
+    size_t n = 1;
+    auto b = static_cast<unsigned char>(line[i]);
+    if (b >= 0xF0) n = 4;
+    else if (b >= 0xE0) n = 3;
+    else if (b >= 0xC0) n = 2;
+    n = std::min(n, line.size() - i);
+    if (width + n > limit) {
+      out += "\r\n ";
+      width = 1;
+    }
+    out.append(line, i, n);
+    width += n;
+    i += n;
+  }
+  return out + "\r\n";
+}
+
+std::string type_of(const std::string& label, bool phone) {
+  if (label.empty()) return "";
+  if (phone && label == "mobile") return ";TYPE=CELL";
+  static const char* kKnown[] = {"work", "home", "other", "fax", "pager", "main"};
+  for (auto* k : kKnown)
+    if (label == k) return std::string(";TYPE=") + k;
+  std::string q;
+  for (char ch : label)
+    if (ch != '"' && ch != ';' && ch != ':' && ch != ',') q += ch;
+  return q.empty() ? "" : ";TYPE=\"" + q + "\"";
+}
+
+std::string field(const nlohmann::json& o, const char* key) {
+  auto it = o.find(key);
+  return it != o.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+}  // namespace
+
+std::string write_vcard(const nlohmann::json& rec, const std::vector<std::string>& groups) {
+  std::string out = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+  auto line = [&](const std::string& l) { out += folded(l); };
+  std::string fn = field(rec, "displayName");
+  if (fn.empty()) fn = trim(field(rec, "firstName") + " " + field(rec, "lastName"));
+  line("FN:" + esc(fn));
+  line("N:" + esc(field(rec, "lastName")) + ";" + esc(field(rec, "firstName")) + ";;;");
+  if (auto v = field(rec, "nickname"); !v.empty()) line("NICKNAME:" + esc(v));
+  if (auto o = field(rec, "organization"), d = field(rec, "department"); !o.empty() || !d.empty())
+    line("ORG:" + esc(o) + (d.empty() ? "" : ";" + esc(d)));
+  if (auto v = field(rec, "jobTitle"); !v.empty()) line("TITLE:" + esc(v));
+  auto list = [&](const char* key, const char* prop, bool phone) {
+    if (auto it = rec.find(key); it != rec.end() && it->is_array())
+      for (auto& e : *it)
+        if (e.is_object() && !field(e, "value").empty())
+          line(std::string(prop) + type_of(field(e, "label"), phone) + ":" + esc(field(e, "value")));
+  };
+  list("emails", "EMAIL", false);
+  list("phones", "TEL", true);
+  list("urls", "URL", false);
+  if (auto it = rec.find("addresses"); it != rec.end() && it->is_array())
+    for (auto& a : *it)
+      if (a.is_object())
+        line("ADR" + type_of(field(a, "label"), false) + ":;;" + esc(field(a, "street")) + ";" + esc(field(a, "city")) + ";" +
+             esc(field(a, "region")) + ";" + esc(field(a, "postcode")) + ";" + esc(field(a, "country")));
+  if (auto b = field(rec, "birthday"); !b.empty()) line("BDAY:" + (b.rfind("--", 0) == 0 ? "--" + b.substr(2, 2) + b.substr(5, 2) : b));
+  if (auto v = field(rec, "notes"); !v.empty()) line("NOTE:" + esc(v));
+  if (!groups.empty()) {
+    std::string cats;
+    for (auto& g : groups) cats += (cats.empty() ? "" : ",") + esc(g);
+    line("CATEGORIES:" + cats);
+  }
+  return out + "END:VCARD\r\n";
 }
 
 }  // namespace ov
