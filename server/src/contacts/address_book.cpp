@@ -503,7 +503,8 @@ json export_contacts(Conn& c, const std::string& account_id, const ExportRequest
     for (auto& id : *r.ids)
       if (auto full = contact_by_id(c, account_id, id)) take(*full);
   } else {
-    for (auto& full : list_contacts(c, account_id, "", r.group, 0, static_cast<int64_t>(kMaxContacts))["items"]) take(full);
+    json page = list_contacts(c, account_id, "", r.group, 0, static_cast<int64_t>(kMaxContacts));
+    for (auto& full : page["items"]) take(full);
   }
   std::string content, filename, mime;
   if (r.format == "vcard") {

@@ -25,7 +25,7 @@ bool formula_like(std::string_view v) {
   if (v.empty()) return false;
   char c = v[0];
   if (c == '=' || c == '@' || c == '\t' || c == '\r') return true;
-  return (c == '+' || c == '-') && !phone_like(v.substr(1));
+  return (c == '+' || c == '-') && v.size() > 1 && !phone_like(v.substr(1));
 }
 
 std::string unprotect(std::string v) {

@@ -103,7 +103,7 @@ json check_source(const json& v) {
   out["folder"] = text("folder", 1000);
   if (out["folder"].get<std::string>().empty()) throw bad("source.folder", "gerekli.", "is required.");
   auto uid = v.find("uid");
-  if (uid == v.end() || !uid->is_number_unsigned() || uid->get<uint64_t>() == 0 || uid->get<uint64_t>() > 4294967295ULL)
+  if (uid == v.end() || !uid->is_number_integer() || uid->get<int64_t>() <= 0 || uid->get<int64_t>() > 4294967295LL)
     throw bad("source.uid", "pozitif bir tam sayı olmalı.", "must be a positive integer.");
   out["uid"] = uid->get<int64_t>();
   out["messageId"] = text("messageId", 1000);
@@ -115,7 +115,9 @@ json check_source(const json& v) {
 // Where the message a task was made from is now: the stored place while the same message is
 // there, else wherever the account holds that Message-ID, else no uid (moved away or deleted).
 json current_source(Conn& c, const std::string& account_id, json src) {
-  std::string mid = src.value("messageId", "");
+  // Message-IDs are compared without their angle brackets, the way the store keeps them.
+  std::string mid = trim(src.value("messageId", ""));
+  if (mid.size() > 1 && mid.front() == '<' && mid.back() == '>') mid = mid.substr(1, mid.size() - 2);
   auto at = c.prepare(
       "SELECT m.message_id FROM messages m JOIN folders f ON f.id = m.folder_id "
       "WHERE f.account_id = ? AND (f.path = ? OR f.role = lower(?)) AND m.uid = ? LIMIT 1");
