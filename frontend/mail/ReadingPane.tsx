@@ -242,7 +242,7 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
       void qc.invalidateQueries({ queryKey: [...qk.account(account), "contacts"] });
     }
     const text = created === 0 ? t("Zaten kişilerinizde") : list.length === 1 ? t("Kişilere eklendi") : t("{n} kişi eklendi", { n: created });
-    toast.ok(text, list.length === 1 && lastId ? { action: { label: t("Kişiyi göster"), run: () => shell.setView({ kind: "contacts" }) } } : undefined);
+    toast.ok(text, list.length === 1 && lastId ? { action: { label: t("Kişiyi göster"), run: () => shell.setView({ kind: "contacts", contactId: lastId! }) } } : undefined);
   };
 
   const answerMdn = async (send: boolean) => {
@@ -301,7 +301,7 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
     if (sender && sender.toLowerCase() !== own.toLowerCase())
       items.push(
         known(sender)
-          ? { label: t("Göndereni kişilerde göster"), onSelect: () => shell.setView({ kind: "contacts" }) }
+          ? { label: t("Göndereni kişilerde göster"), onSelect: () => shell.setView({ kind: "contacts", contactId: lookup.data?.found?.[sender.toLowerCase()] }) }
           : { label: t("Göndereni kişilere ekle"), onSelect: () => void addContacts([d.from!]) },
       );
     if (strangers.some((p) => p.address !== sender)) items.push({ label: t("Alıcıları kişilere ekle"), onSelect: () => void addContacts(strangers) });
@@ -449,7 +449,7 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
                 <button
                   type="button"
                   className="link-button"
-                  onClick={() => (known(sender) ? shell.setView({ kind: "contacts" }) : void addContacts([d.from!]))}
+                  onClick={() => (known(sender) ? shell.setView({ kind: "contacts", contactId: lookup.data?.found?.[sender!.toLowerCase()] }) : void addContacts([d.from!]))}
                 >
                   {known(sender) ? t("Kişilerde göster") : t("Kişilere ekle")}
                 </button>
