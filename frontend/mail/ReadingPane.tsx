@@ -5,6 +5,7 @@
 import { Fragment, lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { ApiError, errorText, request } from "../core/api";
+import { loadOrganizer } from "../core/areas";
 import { formatDate, formatTime } from "../core/datetime";
 import { openExternal, saveMailFile } from "../core/files";
 import { t } from "../core/i18n";
@@ -34,6 +35,7 @@ import { VcardCards } from "./VcardCards";
 
 // The quick reply box brings the compose rules and the send queue with it, so it loads on first use.
 const QuickReply = lazy(() => import("./QuickReply"));
+const ContactCard = lazy(() => loadOrganizer().then((m) => ({ default: m.ContactCard })));
 
 /** Messages already marked read on first show, so a later "unread" by the user sticks. */
 const markedOnShow = new Set<string>();
@@ -106,6 +108,7 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
   const [allowOnce, setAllowOnce] = useState(false);
   const [details, setDetails] = useState(false);
   const [hovered, setHovered] = useState<string | null>(null);
+  const [cardShown, setCardShown] = useState(false);
   const [mdnBusy, setMdnBusy] = useState(false);
 
   const sender = d?.from?.address ?? null;
@@ -442,7 +445,14 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
           <Avatar name={d.from?.name} address={d.from?.address} size={40} />
           <div className="sender-text">
             <div>
-              <strong>{name}</strong>
+              <span className="sender-name" onMouseEnter={() => known(sender) && setCardShown(true)} onMouseLeave={() => setCardShown(false)}>
+                <strong>{name}</strong>
+                {cardShown && sender && known(sender) && (
+                  <Suspense fallback={null}>
+                    <ContactCard account={account} id={lookup.data!.found![sender.toLowerCase()]} onOpen={() => shell.setView({ kind: "contacts", contactId: lookup.data?.found?.[sender.toLowerCase()] })} />
+                  </Suspense>
+                )}
+              </span>
               {d.from?.name && d.from.address && <span className="address"> &lt;{d.from.address}&gt;</span>}
               {inline("sender")}
               {sender && sender.toLowerCase() !== own.toLowerCase() && lookup.data && (

@@ -4,3 +4,4 @@ export { ContactsScreen } from "./ContactsScreen";
 export { TasksScreen } from "./TasksScreen";
 export { NotesBox } from "./NotesBox";
 export { addTaskFromMessage } from "./taskFromMessage";
+export { ContactCard } from "./ContactCard";
