@@ -140,22 +140,10 @@ export function validEmail(v: string): boolean {
   return /^[^\s@]+@[^\s@]+\.[^\s@]{2,}$/.test(v) && !/\s/.test(v);
 }
 
-export interface ContactForm {
-  firstName: string;
-  lastName: string;
-  displayName: string;
-  nickname: string;
-  organization: string;
-  department: string;
-  jobTitle: string;
-  birthday: string; // YYYY-MM-DD, or --MM-DD without a year
-  emails: Labeled[];
-  phones: Labeled[];
-  urls: Labeled[];
-  addresses: PostalAddress[];
-  notes: string;
-  groups: string[];
-}
+export type ContactForm = Pick<
+  Contact,
+  "firstName" | "lastName" | "displayName" | "nickname" | "organization" | "department" | "jobTitle" | "birthday" | "emails" | "phones" | "urls" | "addresses" | "notes" | "groups"
+>;
 
 export const EMPTY_ADDRESS: PostalAddress = { label: "", street: "", city: "", region: "", postcode: "", country: "" };
 

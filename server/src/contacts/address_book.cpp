@@ -22,16 +22,12 @@ json labeled(const std::vector<LabeledValue>& v) {
   return a;
 }
 
-std::string str(const json& rec, const char* key) {
-  auto it = rec.find(key);
-  return it != rec.end() && it->is_string() ? it->get<std::string>() : "";
-}
 
 std::string first_value(const json& rec, const char* key) {
   auto it = rec.find(key);
   if (it == rec.end() || !it->is_array()) return "";
   for (auto& e : *it)
-    if (e.is_object() && str(e, "value") != "") return str(e, "value");
+    if (e.is_object() && text_of(e, "value") != "") return text_of(e, "value");
   return "";
 }
 
@@ -39,7 +35,7 @@ std::vector<std::string> addresses_of(const json& rec) {
   std::vector<std::string> out;
   if (auto it = rec.find("emails"); it != rec.end() && it->is_array())
     for (auto& e : *it) {
-      std::string a = lower_ascii(trim(e.is_object() ? str(e, "value") : ""));
+      std::string a = lower_ascii(trim(e.is_object() ? text_of(e, "value") : ""));
       if (!a.empty() && std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
     }
   return out;
@@ -49,11 +45,11 @@ std::vector<std::string> addresses_of(const json& rec) {
 // without their spaces and signs), folded the Turkish way.
 std::string search_key_of(const json& rec) {
   std::string k = contact_display_name(rec);
-  for (const char* f : {"firstName", "lastName", "nickname", "organization", "department", "jobTitle"}) k += " " + str(rec, f);
+  for (const char* f : {"firstName", "lastName", "nickname", "organization", "department", "jobTitle"}) k += " " + text_of(rec, f);
   for (auto& a : addresses_of(rec)) k += " " + a;
   if (auto it = rec.find("phones"); it != rec.end() && it->is_array())
     for (auto& p : *it) {
-      std::string v = p.is_object() ? str(p, "value") : "", digits;
+      std::string v = p.is_object() ? text_of(p, "value") : "", digits;
       for (char ch : v)
         if (std::isdigit(static_cast<unsigned char>(ch))) digits += ch;
       k += " " + v + " " + digits;
@@ -142,7 +138,7 @@ json contact_row(Conn& c, Stmt& s) {
   if (!rec.is_object()) rec = json::object();
   json out = {{"id", s.text(0)}, {"name", s.text(1)}, {"source", s.text(2)}, {"createdAt", s.i64(4)}, {"updatedAt", s.i64(5)}};
   for (const char* k : {"firstName", "lastName", "displayName", "nickname", "organization", "department", "jobTitle", "birthday", "notes"})
-    out[k] = str(rec, k);
+    out[k] = text_of(rec, k);
   for (const char* k : {"emails", "phones", "urls", "addresses"})
     out[k] = rec.contains(k) && rec[k].is_array() ? rec[k] : json::array();
   json groups = json::array();
@@ -175,7 +171,7 @@ json contact_record(const ParsedContact& v) {
 }
 
 std::string contact_display_name(const json& rec) {
-  auto s = [&](const char* k) { return trim(str(rec, k)); };
+  auto s = [&](const char* k) { return trim(text_of(rec, k)); };
   if (!s("displayName").empty()) return s("displayName");
   std::string full = trim(s("firstName") + " " + s("lastName"));
   if (!full.empty()) return full;
@@ -226,7 +222,7 @@ ContactInput check_contact(const json& body) {
     json a = {{"label", text_field(row, "label", 40)},   {"street", text_field(row, "street", 200)},
               {"city", text_field(row, "city", 200)},    {"region", text_field(row, "region", 200)},
               {"postcode", text_field(row, "postcode", 20)}, {"country", text_field(row, "country", 200)}};
-    if ((str(a, "street") + str(a, "city") + str(a, "region") + str(a, "postcode") + str(a, "country")).empty()) continue;
+    if ((text_of(a, "street") + text_of(a, "city") + text_of(a, "region") + text_of(a, "postcode") + text_of(a, "country")).empty()) continue;
     addrs.push_back(a);
   }
   rec["addresses"] = addrs;
@@ -244,7 +240,7 @@ ContactInput check_contact(const json& body) {
   }
   bool empty = true;
   for (const char* k : {"firstName", "lastName", "displayName", "nickname", "organization"})
-    if (!str(rec, k).empty()) empty = false;
+    if (!text_of(rec, k).empty()) empty = false;
   if (!rec["emails"].empty() || !rec["phones"].empty()) empty = false;
   if (empty)
     throw ApiError(400, "empty_contact", "Kişinin bir adı, kurumu, e-postası ya da telefonu olmalı.",

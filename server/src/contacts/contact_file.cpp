@@ -10,11 +10,6 @@ namespace ov {
 
 namespace {
 
-std::string upper(std::string_view s) {
-  std::string o(s);
-  for (char& ch : o) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return o;
-}
 
 std::string convert(std::string_view bytes, const char* from) {
   gsize written = 0;
@@ -28,12 +23,30 @@ std::string convert(std::string_view bytes, const char* from) {
 }  // namespace
 
 std::string text_to_utf8(std::string_view bytes, const std::string& charset) {
-  std::string cs = upper(trim(charset));
+  std::string cs = upper_ascii(trim(charset));
   if (bytes.substr(0, 2) == "\xFF\xFE") return convert(bytes.substr(2), "UTF-16LE");
   if (bytes.substr(0, 2) == "\xFE\xFF") return convert(bytes.substr(2), "UTF-16BE");
   bool utf8 = cs.empty() || cs == "UTF-8" || cs == "UTF8";
   if (utf8 && is_valid_utf8(bytes)) return std::string(bytes);
   return convert(bytes, utf8 ? "WINDOWS-1254" : cs.c_str());
+}
+
+std::string upper_ascii(std::string_view s) {
+  std::string o(s);
+  for (char& ch : o) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return o;
+}
+
+std::string clean_value(std::string_view s, size_t max_chars) {
+  std::string out;
+  for (unsigned char ch : s)
+    if (ch >= 0x20 || ch == '\n' || ch == '\t') out += static_cast<char>(ch);
+  return utf8_truncate(trim(out), max_chars);
+}
+
+std::string text_of(const nlohmann::json& rec, const char* key) {
+  auto it = rec.find(key);
+  return it != rec.end() && it->is_string() ? it->get<std::string>() : "";
 }
 
 std::string label_word(std::string_view type, bool phone) {

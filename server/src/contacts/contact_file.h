@@ -1,6 +1,8 @@
 #pragma once
 // A contact as read from an address-book file (vCard or CSV), before it becomes a stored
 // record, and what one file yielded.
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +43,14 @@ std::string text_to_utf8(std::string_view bytes, const std::string& charset = ""
 // The label word for a type name a file gives ("CELL", "Work Fax", "* Home", ...): one of
 // home, work, mobile, fax, pager, main, other, or the name itself (at most 40 characters).
 std::string label_word(std::string_view type, bool phone);
+
+// ASCII upper case (vCard names and parameters).
+std::string upper_ascii(std::string_view s);
+// A value as stored: control characters other than line breaks and tabs dropped, outer
+// spaces trimmed, at most max_chars characters.
+std::string clean_value(std::string_view s, size_t max_chars);
+// A string member of a stored record, or "".
+std::string text_of(const nlohmann::json& rec, const char* key);
 
 // Whether a parsed contact holds anything to keep (a name, organisation, e-mail or phone).
 bool has_content(const ParsedContact& c);

@@ -33,12 +33,6 @@ std::string unprotect(std::string v) {
   return v;
 }
 
-std::string clean(std::string_view s, size_t max_chars) {
-  std::string out;
-  for (unsigned char ch : s)
-    if (ch >= 0x20 || ch == '\n' || ch == '\t') out += static_cast<char>(ch);
-  return utf8_truncate(trim(out), max_chars);
-}
 
 // Birthdays as address books write them: 1985-04-12, --04-12, 4/12/1985 (month first, as
 // Outlook writes) and 12.04.1985 (day first). Outlook's 0/0/00 means none.
@@ -178,21 +172,21 @@ ParsedContact contact_of(const std::vector<Column>& cols, const std::vector<std:
     std::string v = unprotect(trim(row[i]));
     if (col.kind == Kind::none || v.empty()) continue;
     switch (col.kind) {
-      case Kind::display: c.display_name = clean(v, 120); break;
-      case Kind::first: c.first_name = clean(v, 120); break;
-      case Kind::middle: middle = clean(v, 120); break;
-      case Kind::last: c.last_name = clean(v, 120); break;
-      case Kind::nickname: c.nickname = clean(v, 120); break;
+      case Kind::display: c.display_name = clean_value(v, 120); break;
+      case Kind::first: c.first_name = clean_value(v, 120); break;
+      case Kind::middle: middle = clean_value(v, 120); break;
+      case Kind::last: c.last_name = clean_value(v, 120); break;
+      case Kind::nickname: c.nickname = clean_value(v, 120); break;
       case Kind::birthday: c.birthday = birthday_of(v); break;
-      case Kind::notes: c.notes = clean(v, 4000); break;
-      case Kind::org: c.organization = clean(v, 200); break;
-      case Kind::dept: c.department = clean(v, 200); break;
-      case Kind::title: c.job_title = clean(v, 200); break;
+      case Kind::notes: c.notes = clean_value(v, 4000); break;
+      case Kind::org: c.organization = clean_value(v, 200); break;
+      case Kind::dept: c.department = clean_value(v, 200); break;
+      case Kind::title: c.job_title = clean_value(v, 200); break;
       case Kind::categories: {
         std::vector<std::string> names = multi(v);
         if (names.size() == 1) names = split(v, ';');
         for (auto& n : names) {
-          std::string g = clean(n, 80);
+          std::string g = clean_value(n, 80);
           if (g.empty() || g[0] == '*' || c.categories.size() >= 20) continue;  // Google's "* myContacts"
           if (std::find(c.categories.begin(), c.categories.end(), g) == c.categories.end()) c.categories.push_back(g);
         }
@@ -205,15 +199,15 @@ ParsedContact contact_of(const std::vector<Column>& cols, const std::vector<std:
         if (!col.label.empty()) e.label = col.label;
         if (col.part == "type") e.label = label_word(v, col.kind == Kind::phone);
         else if (col.part == "value") e.value = e.value.empty() ? v : e.value + " ::: " + v;
-        else if (col.part == "street") e.addr.street = clean(e.addr.street + " " + v, 200);
-        else if (col.part == "city") e.addr.city = clean(v, 200);
-        else if (col.part == "region") e.addr.region = clean(v, 200);
-        else if (col.part == "postcode") e.addr.postcode = clean(v, 20);
-        else if (col.part == "country") e.addr.country = clean(v, 200);
+        else if (col.part == "street") e.addr.street = clean_value(e.addr.street + " " + v, 200);
+        else if (col.part == "city") e.addr.city = clean_value(v, 200);
+        else if (col.part == "region") e.addr.region = clean_value(v, 200);
+        else if (col.part == "postcode") e.addr.postcode = clean_value(v, 20);
+        else if (col.part == "country") e.addr.country = clean_value(v, 200);
       }
     }
   }
-  if (!middle.empty()) c.first_name = clean(c.first_name + " " + middle, 120);
+  if (!middle.empty()) c.first_name = clean_value(c.first_name + " " + middle, 120);
   for (auto& k : order) {
     Entry& e = entries[k];
     if (k.first == Kind::address) {
@@ -224,24 +218,20 @@ ParsedContact contact_of(const std::vector<Column>& cols, const std::vector<std:
     }
     for (auto& v : multi(e.value)) {
       if (v.empty()) continue;
-      if (k.first == Kind::email && c.emails.size() < 20) c.emails.push_back({e.label, clean(v, 320)});
-      if (k.first == Kind::phone && c.phones.size() < 20) c.phones.push_back({e.label, clean(v, 40)});
-      if (k.first == Kind::url && c.urls.size() < 10) c.urls.push_back({e.label, clean(v, 500)});
+      if (k.first == Kind::email && c.emails.size() < 20) c.emails.push_back({e.label, clean_value(v, 320)});
+      if (k.first == Kind::phone && c.phones.size() < 20) c.phones.push_back({e.label, clean_value(v, 40)});
+      if (k.first == Kind::url && c.urls.size() < 10) c.urls.push_back({e.label, clean_value(v, 500)});
     }
   }
   return c;
 }
 
-std::string field(const json& o, const char* key) {
-  auto it = o.find(key);
-  return it != o.end() && it->is_string() ? it->get<std::string>() : "";
-}
 
 std::vector<std::pair<std::string, std::string>> entries_of(const json& rec, const char* key) {
   std::vector<std::pair<std::string, std::string>> out;
   if (auto it = rec.find(key); it != rec.end() && it->is_array())
     for (auto& e : *it)
-      if (e.is_object() && !field(e, "value").empty()) out.emplace_back(field(e, "label"), field(e, "value"));
+      if (e.is_object() && !text_of(e, "value").empty()) out.emplace_back(text_of(e, "label"), text_of(e, "value"));
   return out;
 }
 
@@ -281,8 +271,8 @@ std::string google_csv(const std::vector<std::pair<json, std::vector<std::string
   for (auto& [rec, groups] : contacts) {
     std::string membership = "* myContacts";
     for (auto& g : groups) membership += " ::: " + g;
-    std::vector<std::string> row = {field(rec, "displayName"), field(rec, "firstName"), "", field(rec, "lastName"),
-                                    field(rec, "nickname"),    field(rec, "birthday"),  field(rec, "notes"), membership};
+    std::vector<std::string> row = {text_of(rec, "displayName"), text_of(rec, "firstName"), "", text_of(rec, "lastName"),
+                                    text_of(rec, "nickname"),    text_of(rec, "birthday"),  text_of(rec, "notes"), membership};
     auto list = [&](const char* key, size_t n) {
       auto e = entries_of(rec, key);
       for (size_t i = 0; i < n; ++i) {
@@ -296,9 +286,9 @@ std::string google_csv(const std::vector<std::pair<json, std::vector<std::string
     for (size_t i = 0; i < na; ++i) {
       json a = i < addrs.size() && addrs[i].is_object() ? addrs[i] : json::object();
       for (auto* k : {"label", "street", "city", "region", "postcode", "country"})
-        row.push_back(std::string(k) == "label" ? google_type(field(a, k)) : field(a, k));
+        row.push_back(std::string(k) == "label" ? google_type(text_of(a, k)) : text_of(a, k));
     }
-    row.insert(row.end(), {field(rec, "organization"), field(rec, "jobTitle"), field(rec, "department")});
+    row.insert(row.end(), {text_of(rec, "organization"), text_of(rec, "jobTitle"), text_of(rec, "department")});
     list("urls", nu);
     write_row(out, row);
   }
@@ -320,10 +310,10 @@ std::string outlook_csv(const std::vector<std::pair<json, std::vector<std::strin
   std::string out = "\xEF\xBB\xBF";
   write_row(out, head);
   for (auto& [rec, groups] : contacts) {
-    std::string first = field(rec, "firstName"), last = field(rec, "lastName");
+    std::string first = text_of(rec, "firstName"), last = text_of(rec, "lastName");
     // Outlook has no display-name column; a contact known only by one keeps it as its first name.
-    if (first.empty() && last.empty()) first = field(rec, "displayName");
-    std::vector<std::string> row = {first, "", last, field(rec, "nickname")};
+    if (first.empty() && last.empty()) first = text_of(rec, "displayName");
+    std::vector<std::string> row = {first, "", last, text_of(rec, "nickname")};
     auto emails = entries_of(rec, "emails");
     for (size_t i = 0; i < 3; ++i) row.push_back(i < emails.size() ? emails[i].second : "");
     std::vector<std::string> phones(kPhones.size());
@@ -334,30 +324,30 @@ std::string outlook_csv(const std::vector<std::pair<json, std::vector<std::strin
       if (!placed && phones.back().empty()) phones.back() = value;
     }
     row.insert(row.end(), phones.begin(), phones.end());
-    row.insert(row.end(), {field(rec, "organization"), field(rec, "department"), field(rec, "jobTitle")});
+    row.insert(row.end(), {text_of(rec, "organization"), text_of(rec, "department"), text_of(rec, "jobTitle")});
     std::vector<json> slots(kAddr.size(), json::object());
     if (auto it = rec.find("addresses"); it != rec.end() && it->is_array())
       for (auto& a : *it) {
         if (!a.is_object()) continue;
         size_t slot = kAddr.size() - 1;
         for (size_t i = 0; i < kAddr.size(); ++i)
-          if (field(a, "label") == kAddr[i].second) slot = i;
+          if (text_of(a, "label") == kAddr[i].second) slot = i;
         if (slots[slot].empty()) slots[slot] = a;
       }
     for (auto& a : slots)
-      for (auto* k : {"street", "city", "region", "postcode", "country"}) row.push_back(field(a, k));
+      for (auto* k : {"street", "city", "region", "postcode", "country"}) row.push_back(text_of(a, k));
     std::string web, personal;
     for (auto& [label, value] : entries_of(rec, "urls")) {
       if (label == "home" && personal.empty()) personal = value;
       else if (web.empty()) web = value;
     }
-    std::string bday = field(rec, "birthday"), outlook_bday;
+    std::string bday = text_of(rec, "birthday"), outlook_bday;
     // Outlook writes month/day/year and has no form for a birthday without a year.
     if (bday.size() == 10 && bday[4] == '-')
       outlook_bday = std::to_string(std::stoi(bday.substr(5, 2))) + "/" + std::to_string(std::stoi(bday.substr(8, 2))) + "/" + bday.substr(0, 4);
     std::string cats;
     for (auto& g : groups) cats += (cats.empty() ? "" : ";") + g;
-    row.insert(row.end(), {web, personal, outlook_bday, field(rec, "notes"), cats});
+    row.insert(row.end(), {web, personal, outlook_bday, text_of(rec, "notes"), cats});
     write_row(out, row);
   }
   return out;

@@ -14,11 +14,6 @@ namespace ov {
 
 namespace {
 
-std::string upper(std::string_view s) {
-  std::string o(s);
-  for (char& ch : o) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return o;
-}
 
 struct Property {
   std::string name;  // upper case, without its group
@@ -28,7 +23,7 @@ struct Property {
   bool has_param(const std::string& key, const std::string& v) const {
     for (auto& [k, pv] : params)
       if (k == key)
-        for (auto& part : split(upper(pv), ','))
+        for (auto& part : split(upper_ascii(pv), ','))
           if (trim(part) == v) return true;
     return false;
   }
@@ -65,17 +60,17 @@ std::optional<Property> read_property(std::string_view line) {
   if (colon == std::string_view::npos) return std::nullopt;
   auto head = split_unquoted(line.substr(0, colon), ';');
   Property p;
-  p.name = upper(trim(head[0]));
+  p.name = upper_ascii(trim(head[0]));
   if (auto dot = p.name.rfind('.'); dot != std::string::npos) p.name = p.name.substr(dot + 1);
   for (size_t i = 1; i < head.size(); ++i) {
     std::string h = trim(head[i]);
     auto eq = h.find('=');
-    std::string k = eq == std::string::npos ? "" : upper(trim(h.substr(0, eq)));
+    std::string k = eq == std::string::npos ? "" : upper_ascii(trim(h.substr(0, eq)));
     std::string v = eq == std::string::npos ? h : trim(h.substr(eq + 1));
     v.erase(std::remove(v.begin(), v.end(), '"'), v.end());
     // vCard 2.1 writes "TEL;CELL;QUOTED-PRINTABLE:" with bare parameter values.
     if (k.empty()) {
-      std::string u = upper(v);
+      std::string u = upper_ascii(v);
       k = u == "QUOTED-PRINTABLE" || u == "BASE64" || u == "8BIT" || u == "7BIT" ? "ENCODING" : "TYPE";
     }
     p.params.emplace_back(k, v);
@@ -132,19 +127,13 @@ std::vector<std::string> components_at(std::string_view s, char sep) {
 
 std::vector<std::string> components(std::string_view s) { return components_at(s, ';'); }
 
-std::string clean(std::string_view s, size_t max_chars) {
-  std::string out;
-  for (unsigned char ch : s)
-    if (ch >= 0x20 || ch == '\n' || ch == '\t') out += static_cast<char>(ch);
-  return utf8_truncate(trim(out), max_chars);
-}
 
 std::string decoded(const Property& p) {
   std::string raw = p.quoted_printable() ? qp_decode(p.value) : p.value;
   return text_to_utf8(raw, p.param("CHARSET"));
 }
 
-std::string text_of(const Property& p, size_t max_chars) { return clean(unescape(decoded(p)), max_chars); }
+std::string prop_text(const Property& p, size_t max_chars) { return clean_value(unescape(decoded(p)), max_chars); }
 
 // The label of a property: the first TYPE value that names one (2.1's bare types count as
 // TYPE; INTERNET, PREF, VOICE and the like say nothing about the place).
@@ -154,7 +143,7 @@ std::string label_of(const Property& p, bool phone) {
   for (auto& [k, pv] : p.params) {
     if (k != "TYPE") continue;
     for (auto& part : split(pv, ',')) {
-      std::string t = trim(part), u = upper(t);
+      std::string t = trim(part), u = upper_ascii(t);
       if (t.empty() || std::find(std::begin(kSilent), std::end(kSilent), u) != std::end(kSilent)) continue;
       if (u.rfind("X-", 0) == 0 && u != "X-MOBILE") continue;
       std::string l = label_word(t, phone);
@@ -178,48 +167,48 @@ std::string birthday_of(const std::string& v) {
 
 void apply(ParsedContact& c, const Property& p) {
   const std::string& n = p.name;
-  if (n == "FN") c.display_name = text_of(p, 120);
+  if (n == "FN") c.display_name = prop_text(p, 120);
   else if (n == "N") {
     auto parts = components(decoded(p));
-    c.last_name = clean(unescape(parts[0]), 120);
-    if (parts.size() > 1) c.first_name = clean(unescape(parts[1]), 120);
-    if (parts.size() > 2 && !trim(parts[2]).empty()) c.first_name = clean(c.first_name + " " + unescape(parts[2]), 120);
-  } else if (n == "NICKNAME") c.nickname = clean(split(text_of(p, 400), ',')[0], 120);
+    c.last_name = clean_value(unescape(parts[0]), 120);
+    if (parts.size() > 1) c.first_name = clean_value(unescape(parts[1]), 120);
+    if (parts.size() > 2 && !trim(parts[2]).empty()) c.first_name = clean_value(c.first_name + " " + unescape(parts[2]), 120);
+  } else if (n == "NICKNAME") c.nickname = clean_value(split(prop_text(p, 400), ',')[0], 120);
   else if (n == "ORG") {
     auto parts = components(decoded(p));
-    c.organization = clean(unescape(parts[0]), 200);
-    if (parts.size() > 1) c.department = clean(unescape(parts[1]), 200);
-  } else if (n == "TITLE") c.job_title = text_of(p, 200);
+    c.organization = clean_value(unescape(parts[0]), 200);
+    if (parts.size() > 1) c.department = clean_value(unescape(parts[1]), 200);
+  } else if (n == "TITLE") c.job_title = prop_text(p, 200);
   else if (n == "EMAIL" && c.emails.size() < 20) {
-    std::string v = text_of(p, 320);
+    std::string v = prop_text(p, 320);
     if (v.rfind("mailto:", 0) == 0) v = v.substr(7);
     if (!v.empty()) c.emails.push_back({label_of(p, false), v});
   } else if (n == "TEL" && c.phones.size() < 20) {
-    std::string v = text_of(p, 60);
+    std::string v = prop_text(p, 60);
     if (v.rfind("tel:", 0) == 0) v = v.substr(4);
     v = utf8_truncate(v, 40);
     if (!v.empty()) c.phones.push_back({label_of(p, true), v});
   } else if (n == "URL" && c.urls.size() < 10) {
-    std::string v = text_of(p, 500);
+    std::string v = prop_text(p, 500);
     if (!v.empty()) c.urls.push_back({label_of(p, false), v});
   } else if (n == "ADR" && c.addresses.size() < 5) {
     auto parts = components(decoded(p));
     parts.resize(7);
-    auto part = [&](size_t i, size_t max) { return clean(unescape(parts[i]), max); };
-    std::string street = clean(part(1, 200) + " " + part(2, 200), 200);
+    auto part = [&](size_t i, size_t max) { return clean_value(unescape(parts[i]), max); };
+    std::string street = clean_value(part(1, 200) + " " + part(2, 200), 200);
     PostalAddress a{label_of(p, false), street, part(3, 200), part(4, 200), part(5, 20), part(6, 200)};
     if (!(a.street + a.city + a.region + a.postcode + a.country).empty()) c.addresses.push_back(a);
-  } else if (n == "BDAY") c.birthday = birthday_of(text_of(p, 40));
-  else if (n == "NOTE") c.notes = text_of(p, 4000);
+  } else if (n == "BDAY") c.birthday = birthday_of(prop_text(p, 40));
+  else if (n == "NOTE") c.notes = prop_text(p, 4000);
   else if (n == "CATEGORIES")
     for (auto& part : components_at(decoded(p), ','))
-      if (auto name = clean(unescape(part), 80); !name.empty() && c.categories.size() < 20) c.categories.push_back(name);
+      if (auto name = clean_value(unescape(part), 80); !name.empty() && c.categories.size() < 20) c.categories.push_back(name);
 }
 
 // A quoted-printable value whose line ends in a soft break.
 bool ends_quoted_printable(const std::string& line) {
   if (line.empty() || line.back() != '=') return false;
-  return upper(line.substr(0, line.find(':'))).find("QUOTED-PRINTABLE") != std::string::npos;
+  return upper_ascii(line.substr(0, line.find(':'))).find("QUOTED-PRINTABLE") != std::string::npos;
 }
 
 }  // namespace
@@ -262,7 +251,7 @@ ContactFile parse_vcards(std::string_view text) {
   for (auto& line : lines) {
     auto p = read_property(line);
     if (!p) continue;
-    std::string v = upper(trim(p->value));
+    std::string v = upper_ascii(trim(p->value));
     if (p->name == "BEGIN" && v == "VCARD") {
       // A card inside a card (2.1's AGENT) is skipped with its parent's content kept.
       if (depth++ == 0) {
@@ -344,29 +333,25 @@ std::string type_of(const std::string& label, bool phone) {
   return q.empty() ? "" : ";TYPE=\"" + q + "\"";
 }
 
-std::string field(const nlohmann::json& o, const char* key) {
-  auto it = o.find(key);
-  return it != o.end() && it->is_string() ? it->get<std::string>() : "";
-}
 
 }  // namespace
 
 std::string write_vcard(const nlohmann::json& rec, const std::vector<std::string>& groups) {
   std::string out = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
   auto line = [&](const std::string& l) { out += folded(l); };
-  std::string fn = field(rec, "displayName");
-  if (fn.empty()) fn = trim(field(rec, "firstName") + " " + field(rec, "lastName"));
+  std::string fn = text_of(rec, "displayName");
+  if (fn.empty()) fn = trim(text_of(rec, "firstName") + " " + text_of(rec, "lastName"));
   line("FN:" + esc(fn));
-  line("N:" + esc(field(rec, "lastName")) + ";" + esc(field(rec, "firstName")) + ";;;");
-  if (auto v = field(rec, "nickname"); !v.empty()) line("NICKNAME:" + esc(v));
-  if (auto o = field(rec, "organization"), d = field(rec, "department"); !o.empty() || !d.empty())
+  line("N:" + esc(text_of(rec, "lastName")) + ";" + esc(text_of(rec, "firstName")) + ";;;");
+  if (auto v = text_of(rec, "nickname"); !v.empty()) line("NICKNAME:" + esc(v));
+  if (auto o = text_of(rec, "organization"), d = text_of(rec, "department"); !o.empty() || !d.empty())
     line("ORG:" + esc(o) + (d.empty() ? "" : ";" + esc(d)));
-  if (auto v = field(rec, "jobTitle"); !v.empty()) line("TITLE:" + esc(v));
+  if (auto v = text_of(rec, "jobTitle"); !v.empty()) line("TITLE:" + esc(v));
   auto list = [&](const char* key, const char* prop, bool phone) {
     if (auto it = rec.find(key); it != rec.end() && it->is_array())
       for (auto& e : *it)
-        if (e.is_object() && !field(e, "value").empty())
-          line(std::string(prop) + type_of(field(e, "label"), phone) + ":" + esc(field(e, "value")));
+        if (e.is_object() && !text_of(e, "value").empty())
+          line(std::string(prop) + type_of(text_of(e, "label"), phone) + ":" + esc(text_of(e, "value")));
   };
   list("emails", "EMAIL", false);
   list("phones", "TEL", true);
@@ -374,10 +359,10 @@ std::string write_vcard(const nlohmann::json& rec, const std::vector<std::string
   if (auto it = rec.find("addresses"); it != rec.end() && it->is_array())
     for (auto& a : *it)
       if (a.is_object())
-        line("ADR" + type_of(field(a, "label"), false) + ":;;" + esc(field(a, "street")) + ";" + esc(field(a, "city")) + ";" +
-             esc(field(a, "region")) + ";" + esc(field(a, "postcode")) + ";" + esc(field(a, "country")));
-  if (auto b = field(rec, "birthday"); !b.empty()) line("BDAY:" + (b.rfind("--", 0) == 0 ? "--" + b.substr(2, 2) + b.substr(5, 2) : b));
-  if (auto v = field(rec, "notes"); !v.empty()) line("NOTE:" + esc(v));
+        line("ADR" + type_of(text_of(a, "label"), false) + ":;;" + esc(text_of(a, "street")) + ";" + esc(text_of(a, "city")) + ";" +
+             esc(text_of(a, "region")) + ";" + esc(text_of(a, "postcode")) + ";" + esc(text_of(a, "country")));
+  if (auto b = text_of(rec, "birthday"); !b.empty()) line("BDAY:" + (b.rfind("--", 0) == 0 ? "--" + b.substr(2, 2) + b.substr(5, 2) : b));
+  if (auto v = text_of(rec, "notes"); !v.empty()) line("NOTE:" + esc(v));
   if (!groups.empty()) {
     std::string cats;
     for (auto& g : groups) cats += (cats.empty() ? "" : ",") + esc(g);
