@@ -79,3 +79,26 @@ export function addDays(date: string, days: number): string {
 export function dueNowCount(tasks: readonly Task[], todayDate: string): number {
   return tasks.filter((t) => !t.done && t.dueDate !== null && t.dueDate <= todayDate).length;
 }
+
+/** A task reminder as the reminder engine schedules it next to calendar alarms. */
+export interface TaskAlarm {
+  key: string;
+  taskId: string;
+  title: string;
+  at: number;
+  dueDate: string | null;
+  dueTime: string | null;
+}
+
+const ALARM_AHEAD_MS = 6 * 3600 * 1000;
+
+/**
+ * The reminders of open tasks the engine takes: those due within the next six hours, and
+ * those already past that the service still owes (`reminderPending`). The key changes with
+ * the reminder's time, so a moved reminder rings again.
+ */
+export function taskAlarms(tasks: readonly Task[], now: number): TaskAlarm[] {
+  return tasks
+    .filter((x) => !x.done && x.remindAt !== null && (x.remindAt > now ? x.remindAt <= now + ALARM_AHEAD_MS : x.reminderPending))
+    .map((x) => ({ key: `task:${x.id}:${x.remindAt}`, taskId: x.id, title: x.title, at: x.remindAt!, dueDate: x.dueDate, dueTime: x.dueTime }));
+}

@@ -243,6 +243,7 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
     } finally {
       void qc.invalidateQueries({ queryKey: [...qk.account(account), "ab-lookup"] });
       void qc.invalidateQueries({ queryKey: [...qk.account(account), "contacts"] });
+      void qc.invalidateQueries({ queryKey: qk.addressBook(account) });
     }
     const text = created === 0 ? t("Zaten kişilerinizde") : list.length === 1 ? t("Kişilere eklendi") : t("{n} kişi eklendi", { n: created });
     toast.ok(text, list.length === 1 && lastId ? { action: { label: t("Kişiyi göster"), run: () => shell.setView({ kind: "contacts", contactId: lastId! }) } } : undefined);
