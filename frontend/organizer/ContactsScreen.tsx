@@ -149,13 +149,7 @@ export function ContactsScreen() {
           <ul className="contact-rows" aria-label={t("Kişiler")}>
             {items.map((c) => (
               <li key={c.id} className={c.id === current && !editing ? "contact-row selected" : "contact-row"} data-contact={c.id}>
-                {picked ? (
-                  <input type="checkbox" checked={picked.has(c.id)} aria-label={displayName(c)} onChange={() => toggle(c.id)} />
-                ) : (
-                  <button type="button" className="avatar-button" title={t("Seç")} aria-label={t("Seç")} onClick={() => toggle(c.id)}>
-                    <Avatar name={displayName(c)} address={c.emails[0]?.value} size={32} />
-                  </button>
-                )}
+                <Avatar name={displayName(c)} address={c.emails[0]?.value} size={32} checked={!!picked?.has(c.id)} label={displayName(c)} onClick={() => toggle(c.id)} />
                 <button type="button" className="contact-row-main" onClick={() => (picked ? toggle(c.id) : (setCurrent(c.id), setEditing(null)))}>
                   <span className="contact-name">{c.name || displayName(c)}</span>
                   <span className="contact-line muted">{rowLine(c)}</span>

@@ -87,7 +87,7 @@ describe("contacts", { skip: notBuilt || false }, () => {
       await toastText(page, "Grup oluşturuldu");
       await dialog.getByRole("button", { name: "Vazgeç" }).click();
 
-      for (const name of ["Ayşe Yılmaz", "Zeynep Arslan"]) await row(page, name).getByRole("button", { name: "Seç" }).or(row(page, name).getByRole("checkbox")).first().click();
+      for (const name of ["Ayşe Yılmaz", "Zeynep Arslan"]) await row(page, name).getByRole("checkbox").click();
       const bar = page.locator(".selection-bar");
       await bar.getByText("2 seçili").waitFor();
       await bar.getByRole("button", { name: "Gruba ekle / çıkar" }).click();
@@ -99,7 +99,7 @@ describe("contacts", { skip: notBuilt || false }, () => {
       await waitFor(async () => (await page.locator(".contact-row").count()) === 2);
       assert.deepEqual(await page.locator(".contact-row .contact-name").allInnerTexts(), ["Ayşe Yılmaz", "Zeynep Arslan"]);
 
-      for (const name of ["Ayşe Yılmaz", "Zeynep Arslan"]) await row(page, name).getByRole("button", { name: "Seç" }).or(row(page, name).getByRole("checkbox")).first().click();
+      for (const name of ["Ayşe Yılmaz", "Zeynep Arslan"]) await row(page, name).getByRole("checkbox").click();
       await bar.getByRole("button", { name: "E-posta yaz" }).click();
       const panel = page.locator(".compose-panel").last();
       await panel.waitFor();

@@ -16,7 +16,6 @@ const organizer: Dictionary = {
   "Gruba ekle / çıkar": "Add to / remove from group",
   "Seçilenleri dışa aktar": "Export selected",
   "Seçimi kaldır": "Clear selection",
-  Seç: "Select",
   "Aramanıza uyan kişi yok.": "No contacts match your search.",
   "Bu grupta kişi yok.": "This group has no contacts.",
   "Henüz kişi yok. Sağ üstten yeni kişi ekleyin ya da dosyadan içe aktarın.": "No contacts yet. Add one at the top right or import them from a file.",
