@@ -131,7 +131,13 @@ export function ContactsScreen() {
             <button type="button" onClick={() => void exportPicked()}>
               {t("Seçilenleri dışa aktar")}
             </button>
-            <button type="button" className="danger" onClick={() => void confirmDelete(acc, chosen).then((ok) => ok && setPicked(null))}>
+            <button type="button" className="danger" onClick={() =>
+                void confirmDelete(acc, chosen).then((ok) => {
+                  if (!ok) return;
+                  if (current && picked?.has(current)) setCurrent(null);
+                  setPicked(null);
+                })
+              }>
               {t("Sil")}
             </button>
             <button type="button" onClick={() => setPicked(null)}>

@@ -100,7 +100,8 @@ TEST(Csv, HostileTablesAreCut) {
   auto t = ov::read_csv(wide + "\n", ',', 10);
   ASSERT_EQ(t.rows.size(), 1u);
   EXPECT_EQ(t.rows[0].size(), ov::kMaxCsvColumns);
-  EXPECT_TRUE(t.truncated);
+  EXPECT_TRUE(t.cut);
+  EXPECT_FALSE(t.truncated);
 
   std::string huge = "Name,Notes\nx,\"" + std::string(ov::kMaxCsvFieldBytes * 2, 'a') + "\"\n";
   t = ov::read_csv(huge, ',', 10);

@@ -215,6 +215,14 @@ TEST_F(OrganizerApiTest, ImportReportsADryRunAndDuplicatesAndExportReadsBack) {
   EXPECT_EQ(csv["added"], 1);
   EXPECT_EQ(page("?q=cagla")["items"][0]["name"], "Çağla Şen");
 
+  // A phone's photo makes a line far past the reader's bound: the card is read, the photo
+  // dropped, and the report says nothing of too many contacts.
+  std::string photo = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Fotoğraflı\r\nEMAIL:foto@x.example\r\nPHOTO;ENCODING=b;TYPE=JPEG:" +
+                      std::string(200000, 'A') + "\r\nEND:VCARD\r\n";
+  json with_photo = import(photo, true);
+  EXPECT_EQ(with_photo["added"], 1);
+  EXPECT_EQ(with_photo["truncated"], false);
+
   EXPECT_EQ(call("POST", "/addressbook/import", json{{"data", "%%%"}}).status, 400);
   auto big = call("POST", "/addressbook/import", json{{"data", ov::base64_encode(std::string((5u << 20) + 1, 'a'))}});
   EXPECT_EQ(big.status, 413);

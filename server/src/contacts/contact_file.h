@@ -33,7 +33,8 @@ struct ParsedContact {
 struct ContactFile {
   std::vector<ParsedContact> contacts;
   size_t invalid = 0;      // entries that held nothing a contact can be made of
-  bool truncated = false;  // a bound was reached
+  bool truncated = false;  // contacts past kMaxFileContacts or bytes past kMaxContactFileBytes were not read
+  bool cut = false;        // a value, a line or a card was cut at a bound (an embedded photo, a hostile file)
 };
 
 // Bytes of a text in its charset (the declared one, else UTF-8 when the bytes are valid

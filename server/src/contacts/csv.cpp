@@ -388,7 +388,7 @@ CsvTable read_csv(std::string_view text, char sep, size_t max_rows) {
   bool quoted = false, any = false;
   auto end_cell = [&] {
     if (row.size() < kMaxCsvColumns) row.push_back(std::move(cell));
-    else t.truncated = true;
+    else t.cut = true;
     cell.clear();
   };
   auto end_row = [&] {
@@ -400,7 +400,7 @@ CsvTable read_csv(std::string_view text, char sep, size_t max_rows) {
   };
   auto put = [&](char ch) {
     if (cell.size() < kMaxCsvFieldBytes) cell += ch;
-    else t.truncated = true;
+    else t.cut = true;
   };
   for (size_t i = 0; i < text.size(); ++i) {
     if (t.rows.size() >= max_rows) {
@@ -441,6 +441,7 @@ ContactFile parse_contacts_csv(std::string_view bytes) {
   if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
   CsvTable t = read_csv(body, guess_separator(body), kMaxFileContacts + 1);
   out.truncated = out.truncated || t.truncated;
+  out.cut = t.cut;
   if (t.rows.empty()) return out;
   std::vector<Column> cols;
   for (auto& h : t.rows[0]) cols.push_back(column_of(h));

@@ -16,11 +16,13 @@ namespace ov {
 constexpr size_t kMaxCsvFieldBytes = 64u << 10;
 constexpr size_t kMaxCsvColumns = 400;
 
-// Rows of a CSV text, split at `sep` with RFC 4180 quoting; at most max_rows rows, each field
-// at most kMaxCsvFieldBytes and each row at most kMaxCsvColumns fields (truncated says so).
+// Rows of a CSV text, split at `sep` with RFC 4180 quoting; at most max_rows rows (truncated
+// says more came), each field at most kMaxCsvFieldBytes and each row at most kMaxCsvColumns
+// fields (cut says one was cut).
 struct CsvTable {
   std::vector<std::vector<std::string>> rows;
   bool truncated = false;
+  bool cut = false;
 };
 CsvTable read_csv(std::string_view text, char sep, size_t max_rows);
 // The separator of a CSV text: whichever of ',', ';' and tab its first line holds most of.

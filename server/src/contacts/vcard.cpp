@@ -237,10 +237,10 @@ ContactFile parse_vcards(std::string_view text) {
       if (continues_qp && !last.empty() && last.back() == '=') last.pop_back();
       std::string_view add = folded && !continues_qp ? line.substr(1) : line;
       if (last.size() + add.size() <= kMaxVCardLineBytes) last += add;
-      else out.truncated = true;
+      else out.cut = true;
     } else if (!line.empty()) {
       lines.emplace_back(line.substr(0, kMaxVCardLineBytes));
-      if (line.size() > kMaxVCardLineBytes) out.truncated = true;
+      if (line.size() > kMaxVCardLineBytes) out.cut = true;
     }
     continues_qp = !lines.empty() && ends_quoted_printable(lines.back());
   }
@@ -274,7 +274,7 @@ ContactFile parse_vcards(std::string_view text) {
     }
     if (depth != 1 || !card) continue;
     if (++properties > kMaxVCardProperties) {
-      out.truncated = true;
+      out.cut = true;
       continue;
     }
     apply(*card, *p);

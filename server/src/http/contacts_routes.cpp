@@ -231,7 +231,7 @@ void Api::install_contacts(httplib::Server& svr) {
         rec["exists"] = contact_known(c, ar.account.id, rec);
         list.push_back(std::move(rec));
       }
-      return json{{"contacts", list}, {"truncated", file.truncated}};
+      return json{{"contacts", list}, {"truncated", file.truncated || file.cut}};
     });
     send_json(ar.res, 200, out);
   });
