@@ -7,6 +7,7 @@ import { errorText, get, request } from "../core/api";
 import { t } from "../core/i18n";
 import { qk, queryClient } from "../core/query";
 import { confirmDialog, toast } from "../core/ui";
+import { dayMonth } from "./taskModel";
 import "./organizer.css";
 
 export interface Note {
@@ -42,7 +43,6 @@ async function changed(acc: string, run: Promise<unknown>): Promise<boolean> {
   }
 }
 
-const shortDate = (ms: number) => new Date(ms).toLocaleDateString(document.documentElement.lang === "en" ? "en-GB" : "tr-TR", { day: "numeric", month: "short" });
 
 function NoteItem({ acc, note, max }: { acc: string; note: Note; max: number }) {
   const [editing, setEditing] = useState(false);
@@ -99,7 +99,7 @@ function NoteItem({ acc, note, max }: { acc: string; note: Note; max: number }) 
         </button>
       )}
       <div className="note-foot muted">
-        <span>{shortDate(note.updatedAt)}</span>
+        <span>{dayMonth(note.updatedAt, "short")}</span>
         <button
           type="button"
           className="link-button"

@@ -8,12 +8,10 @@ import { useShell } from "../core/shell";
 import type { Task } from "../core/tasks";
 import { toast } from "../core/ui";
 import { changeTask, confirmTaskDelete, openDueMenu, openReminderMenu, tickTask } from "./taskActions";
-import { dateText, reminderText, timeChoices } from "./taskModel";
+import { dateText, dayMonth, reminderText, timeChoices } from "./taskModel";
 
 const SAVE_DELAY_MS = 700;
 
-const dayMonth = (ms: number, withYear: boolean) =>
-  new Date(ms).toLocaleDateString(document.documentElement.lang === "en" ? "en-GB" : "tr-TR", { day: "numeric", month: "long", year: withYear ? "numeric" : undefined });
 
 export function TaskDetail({ acc, task, today, onClose }: { acc: string; task: Task; today: string; onClose: () => void }) {
   const shell = useShell();
@@ -122,7 +120,7 @@ export function TaskDetail({ acc, task, today, onClose }: { acc: string; task: T
         onBlur={flush}
       />
       <footer className="task-detail-foot muted">
-        <span>{task.done && task.doneAt ? t("Tamamlandı: {x}", { x: dayMonth(task.doneAt, false) }) : t("Oluşturuldu: {x}", { x: dayMonth(task.createdAt, true) })}</span>
+        <span>{task.done && task.doneAt ? t("Tamamlandı: {x}", { x: dayMonth(task.doneAt, "long") }) : t("Oluşturuldu: {x}", { x: dayMonth(task.createdAt, "long", true) })}</span>
         <button type="button" className="danger" onClick={() => (flush(), void confirmTaskDelete(acc, task).then((ok) => ok && onClose()))}>
           {t("Sil")}
         </button>

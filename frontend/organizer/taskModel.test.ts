@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from "vitest";
 import type { Task } from "../core/tasks";
-import { dateText, dueGroup, dueText, groupTasks, instantAt, nextMonday, reminderChoices, sourceText } from "./taskModel";
+import { dateText, dayMonth, dueGroup, dueText, groupTasks, instantAt, nextMonday, reminderChoices, sourceText } from "./taskModel";
 
 const Z = "Europe/Istanbul";
 const task = (p: Partial<Task>): Task => ({
@@ -30,6 +30,12 @@ describe("due groups", () => {
     ["the eighth day is later", { dueDate: "2026-03-12" }, "later"],
     ["no date", {}, "nodate"],
   ])("%s", (_, p, want) => expect(dueGroup(task(p as Partial<Task>), today)).toBe(want));
+
+  it("dates of notes and the detail pane are days in the user's zone", () => {
+    // 22:30 UTC on 3 March is already 4 March in Istanbul.
+    expect(dayMonth(Date.UTC(2026, 2, 3, 22, 30), "short", false, "en")).toBe("4 Mar");
+    expect(dayMonth(Date.UTC(2026, 2, 3, 22, 30), "long", true, "tr")).toBe("4 Mart 2026");
+  });
 
   it("a task due yesterday reads Dün", () => {
     expect(dueText(task({ dueDate: "2026-03-03", dueTime: "14:00" }), today)).toBe("Dün 14:00");

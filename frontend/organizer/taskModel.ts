@@ -171,3 +171,13 @@ export function sourceText(src: Task["source"]): string {
   const name = from.includes("<") ? from.slice(0, from.indexOf("<")).replace(/"/g, "").trim() : "";
   return name || src.subject?.trim() || t("(konu yok)");
 }
+
+/** Day and month (short or long), with the year when asked, in the user's time zone: "4 Mar", "4 Mart 2026". */
+export function dayMonth(ms: number, month: "short" | "long", withYear = false, lang: Language = currentLanguage()): string {
+  return new Date(ms).toLocaleDateString(lang === "en" ? "en-GB" : "tr-TR", {
+    day: "numeric",
+    month,
+    year: withYear ? "numeric" : undefined,
+    timeZone: getDatePrefs().timeZone,
+  });
+}
