@@ -8,16 +8,16 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { notBuilt, tempDir } from "./lib/harness.mjs";
-import { startMailRig, mailPage, waitFor } from "./lib/mail.mjs";
+import { DENIZ, startMailRig, mailPage, waitFor, findBySubject } from "./lib/mail.mjs";
 
 describe("contacts", { skip: notBuilt || false }, () => {
-  let rig, host, api, deniz;
+  let rig, host, api, deniz, ekin;
   const ab = (path) => `/v1/accounts/${deniz}/addressbook${path}`;
 
   before(async () => {
     rig = await startMailRig();
     ({ host, api } = rig);
-    [deniz] = rig.ids;
+    [deniz, ekin] = rig.ids;
   });
   after(() => rig?.stop());
 
@@ -162,6 +162,28 @@ describe("contacts", { skip: notBuilt || false }, () => {
       assert.equal(back.status, 200);
       assert.equal(back.body.found, total);
       assert.equal(back.body.added, 0);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test("a sender who is a contact shows a card in the reading pane that opens the contact", async () => {
+    const subject = `Kart ${Date.now()}`;
+    const sent = await api("POST", `/v1/accounts/${ekin}/send`, { to: [DENIZ.email], subject, text: "Merhaba", html: "<p>Merhaba</p>" });
+    assert.equal(sent.status, 200, JSON.stringify(sent.body));
+    assert.ok(await waitFor(async () => (await findBySubject(api, deniz, subject))[0]));
+    const { page, context } = await mailPage(rig.browser, host, { activeAccount: deniz });
+    try {
+      await page.locator(".list-scroll .row", { hasText: subject }).first().click();
+      const pane = page.locator("[data-pane=message]", { hasText: subject });
+      await pane.waitFor();
+      await pane.getByRole("button", { name: "Kişilerde göster" }).waitFor();
+      await pane.locator(".sender-name").hover();
+      const card = page.getByRole("dialog", { name: "Ekin Aksoy" });
+      await card.getByText("ekin@orvane.test").waitFor();
+      await card.getByRole("button", { name: "Kişilerde göster" }).click();
+      await page.locator(".contact-view").getByRole("heading", { name: "Ekin Aksoy" }).waitFor();
+      await page.locator(".contact-row.selected", { hasText: "Ekin Aksoy" }).waitFor();
     } finally {
       await context.close();
     }
