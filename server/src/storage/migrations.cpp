@@ -463,6 +463,7 @@ CREATE TABLE template_state (
   account_id     TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
   local_migrated INTEGER NOT NULL DEFAULT 0
 );
+)SQL",
       // 12: the address book's search and sort keys, tasks and notes.
       R"SQL(
 ALTER TABLE contacts ADD COLUMN sort_key TEXT NOT NULL DEFAULT '';
