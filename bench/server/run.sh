@@ -9,6 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/bench/server/lib.sh"
 find_programs "${1:-}"
+contacts=$(dirname "$hostile")/orvane-contacts-bench
 secs=${BENCH_SECONDS:-10}
 command -v wrk > /dev/null || { echo "wrk is not installed" >&2; exit 2; }
 start_server orvane-bench
@@ -51,3 +52,5 @@ fill=${FILL_COUNT:-100000}
 "$bench" mail --port "$port" --ca "$ca" --email bench@orvane.test --password Bench-Parola-2026 -n "${MAIL_N:-300}"
 # One message detail read of hostile HTML mail (100 000 nested levels and others): time and peak memory.
 [[ -x $hostile ]] && "$hostile" -n 100000
+# The address book at 10 000 contacts: imports with peak memory, pages, searches and exports.
+[[ -x $contacts ]] && "$contacts" -n 100

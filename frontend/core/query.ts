@@ -49,6 +49,10 @@ export const qk = {
   list2: (id: string, name: string) => [...acc(id), "list2", name] as const,
   quarantine: (id: string, dir: string) => [...acc(id), "quarantine", dir] as const,
   contacts: (id: string, q: string) => [...acc(id), "contacts", q] as const,
+  /** The address book: contact pages, one contact, groups (each key begins so). */
+  addressBook: (id: string) => [...acc(id), "ab"] as const,
+  tasks: (id: string) => [...acc(id), "tasks"] as const,
+  notes: (id: string) => [...acc(id), "notes"] as const,
   /** Every calendar query of an account (the calendar's own keys begin so). */
   calendar: (id: string) => [...acc(id), "cal"] as const,
   /** The service calendar's event for an invitation's UID. */
@@ -133,6 +137,12 @@ export function policyFor(key: QueryKey, activeAccount: string | null = null): P
       return p(300 * S);
     case "cal":
       return key[3] === "uid" ? p(30 * S) : DEFAULT_POLICY;
+    case "ab":
+      return key[3] === "groups" ? p(60 * S) : p(30 * S);
+    case "tasks":
+      return p(30 * S);
+    case "notes":
+      return p(60 * S);
     default:
       return DEFAULT_POLICY;
   }

@@ -20,10 +20,12 @@ export type View =
   | { kind: "quarantine"; dir?: "incoming" }
   | { kind: "settings"; section: string }
   | { kind: "scheduled" }
-  | { kind: "contacts" }
+  /** `contactId`: the contact the address book opens at. */
+  | { kind: "contacts"; contactId?: string }
   /** `date` (YYYY-MM-DD): the day the calendar opens at. */
   | { kind: "calendar"; date?: string }
-  | { kind: "tasks" };
+  /** `taskId`: the task the tasks screen opens at. */
+  | { kind: "tasks"; taskId?: string };
 
 export const INBOX_VIEW: View = { kind: "mail", folder: "inbox" };
 

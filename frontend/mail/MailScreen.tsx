@@ -39,6 +39,8 @@ import { TopBar } from "./TopBar";
 import { AlertBar } from "./AlertBar";
 import { openShortcutSheet, ShortcutSheetHost } from "./ShortcutSheet";
 import { useLiveMail } from "./useLiveMail";
+import { useTaskMenus } from "./organizerMenus";
+import { dueNowCount, today, useTasks } from "../core/tasks";
 
 const QuarantineScreen = lazy(() => loadAdmin().then((m) => ({ default: m.QuarantineScreen })));
 const SettingsScreen = lazy(() => loadAdmin().then((m) => ({ default: m.SettingsScreen })));
@@ -48,6 +50,7 @@ const CalendarScreen = lazy(() => loadOrganizer().then((m) => ({ default: m.Cale
 const ContactsScreen = lazy(() => loadOrganizer().then((m) => ({ default: m.ContactsScreen })));
 const TasksScreen = lazy(() => loadOrganizer().then((m) => ({ default: m.TasksScreen })));
 const EmlViewer = lazy(() => import("./EmlViewer").then((m) => ({ default: m.EmlViewer })));
+const NotesBox = lazy(() => loadOrganizer().then((m) => ({ default: m.NotesBox })));
 const Wizard = lazy(() => import("../core/Wizard").then((m) => ({ default: m.Wizard })));
 
 /** Accounts whose first-run wizard was closed during this run (memory only). */
@@ -103,9 +106,11 @@ function ReauthBar({ acc, onOpen }: { acc: Account; onOpen: () => void }) {
 }
 
 function SectionSwitcher({ compact }: { compact: boolean }) {
-  const { view, setView } = useShell();
+  const { view, setView, acc } = useShell();
   const s = useSettings();
-  const entries: Array<{ label: string; title?: string; icon: string; active: boolean; go: View }> = [
+  const tasks = useTasks(acc && !acc.needsReauth ? acc.id : null, s.uiMode !== "lite");
+  const due = tasks.data ? dueNowCount(tasks.data.tasks, today()) : 0;
+  const entries: Array<{ label: string; title?: string; icon: string; active: boolean; go: View; count?: number }> = [
     {
       label: t("Posta"),
       icon: "✉",
@@ -115,7 +120,7 @@ function SectionSwitcher({ compact }: { compact: boolean }) {
     { label: t("Takvim"), title: `${t("Takvim")} (Ctrl+3)`, icon: "▦", active: view.kind === "calendar", go: { kind: "calendar" } },
     ...(s.uiMode === "lite"
       ? []
-      : [{ label: t("Görevler"), icon: "☑", active: view.kind === "tasks", go: { kind: "tasks" } as View }]),
+      : [{ label: t("Görevler"), icon: "☑", active: view.kind === "tasks", go: { kind: "tasks" } as View, count: due }]),
     { label: t("Kişiler"), icon: "☺", active: view.kind === "contacts", go: { kind: "contacts" } },
   ];
   if (entries.length < 2) return null;
@@ -132,6 +137,11 @@ function SectionSwitcher({ compact }: { compact: boolean }) {
         >
           <span aria-hidden="true">{e.icon}</span>
           {!compact && <span>{e.label}</span>}
+          {!!e.count && (
+            <span className="section-count" aria-label={t("{n} görev bugün ya da daha önce", { n: e.count })}>
+              {e.count}
+            </span>
+          )}
         </button>
       ))}
     </nav>
@@ -328,9 +338,10 @@ export function MailScreen({ accounts, signOut }: { accounts: Account[]; signOut
     [accounts, acc, folderList, view, setView, setAccount, sel, openCompose, search, signOut],
   );
   useLiveMail(shell);
+  useTaskMenus(shell, s.uiMode === "lite");
 
-  // The side bar's boxes come with their own screens; until one is enabled it stays closed.
-  const sidebarAvailable = false;
+  // The side bar holds the boxes that are built so far: the notes.
+  const sidebarAvailable = !!acc && !acc.needsReauth;
   const sidebar = {
     available: sidebarAvailable,
     open: sideBarOpen(sidebarAvailable, view, s.sidebarOpen, width),
@@ -364,7 +375,13 @@ export function MailScreen({ accounts, signOut }: { accounts: Account[]; signOut
               single={s.uiMode !== "lite" && layout.readingPane === "right" && width < NARROW_WINDOW}
             />
           </main>
-          {sidebar.open && <aside className="side-bar" data-slot="side-bar" />}
+          {sidebar.open && acc && (
+            <aside className="side-bar" data-slot="side-bar">
+              <Area name={t("Notlar")}>
+                <NotesBox accountId={acc.id} />
+              </Area>
+            </aside>
+          )}
         </div>
         {wizardShown && acc && prefs.data && !reauthOpen && (
           <ErrorBoundary name={t("Kurulum sihirbazı")}>

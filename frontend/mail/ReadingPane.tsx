@@ -5,6 +5,7 @@
 import { Fragment, lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { ApiError, errorText, request } from "../core/api";
+import { loadOrganizer } from "../core/areas";
 import { formatDate, formatTime } from "../core/datetime";
 import { openExternal, saveMailFile } from "../core/files";
 import { t } from "../core/i18n";
@@ -38,6 +39,7 @@ import { VcardCards } from "./VcardCards";
 
 // The quick reply box brings the compose rules and the send queue with it, so it loads on first use.
 const QuickReply = lazy(() => import("./QuickReply"));
+const ContactCard = lazy(() => loadOrganizer().then((m) => ({ default: m.ContactCard })));
 
 /** Messages already marked read on first show, so a later "unread" by the user sticks. */
 const markedOnShow = new Set<string>();
@@ -110,6 +112,7 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
   const [allowOnce, setAllowOnce] = useState(false);
   const [details, setDetails] = useState(false);
   const [hovered, setHovered] = useState<string | null>(null);
+  const [cardShown, setCardShown] = useState(false);
   const [mdnBusy, setMdnBusy] = useState(false);
 
   const sender = d?.from?.address ?? null;
@@ -244,9 +247,10 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
     } finally {
       void qc.invalidateQueries({ queryKey: [...qk.account(account), "ab-lookup"] });
       void qc.invalidateQueries({ queryKey: [...qk.account(account), "contacts"] });
+      void qc.invalidateQueries({ queryKey: qk.addressBook(account) });
     }
     const text = created === 0 ? t("Zaten kişilerinizde") : list.length === 1 ? t("Kişilere eklendi") : t("{n} kişi eklendi", { n: created });
-    toast.ok(text, list.length === 1 && lastId ? { action: { label: t("Kişiyi göster"), run: () => shell.setView({ kind: "contacts" }) } } : undefined);
+    toast.ok(text, list.length === 1 && lastId ? { action: { label: t("Kişiyi göster"), run: () => shell.setView({ kind: "contacts", contactId: lastId! }) } } : undefined);
   };
 
   const answerMdn = async (send: boolean) => {
@@ -305,7 +309,7 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
     if (sender && sender.toLowerCase() !== own.toLowerCase())
       items.push(
         known(sender)
-          ? { label: t("Göndereni kişilerde göster"), onSelect: () => shell.setView({ kind: "contacts" }) }
+          ? { label: t("Göndereni kişilerde göster"), onSelect: () => shell.setView({ kind: "contacts", contactId: lookup.data?.found?.[sender.toLowerCase()] }) }
           : { label: t("Göndereni kişilere ekle"), onSelect: () => void addContacts([d.from!]) },
       );
     if (strangers.some((p) => p.address !== sender)) items.push({ label: t("Alıcıları kişilere ekle"), onSelect: () => void addContacts(strangers) });
@@ -450,14 +454,21 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
           <Avatar name={d.from?.name} address={d.from?.address} size={40} />
           <div className="sender-text">
             <div>
-              <strong>{name}</strong>
+              <span className="sender-name" onMouseEnter={() => known(sender) && setCardShown(true)} onMouseLeave={() => setCardShown(false)}>
+                <strong>{name}</strong>
+                {cardShown && sender && known(sender) && (
+                  <Suspense fallback={null}>
+                    <ContactCard account={account} id={lookup.data!.found![sender.toLowerCase()]} onOpen={() => shell.setView({ kind: "contacts", contactId: lookup.data?.found?.[sender.toLowerCase()] })} />
+                  </Suspense>
+                )}
+              </span>
               {d.from?.name && d.from.address && <span className="address"> &lt;{d.from.address}&gt;</span>}
               {inline("sender")}
               {sender && sender.toLowerCase() !== own.toLowerCase() && lookup.data && (
                 <button
                   type="button"
                   className="link-button"
-                  onClick={() => (known(sender) ? shell.setView({ kind: "contacts" }) : void addContacts([d.from!]))}
+                  onClick={() => (known(sender) ? shell.setView({ kind: "contacts", contactId: lookup.data?.found?.[sender!.toLowerCase()] }) : void addContacts([d.from!]))}
                 >
                   {known(sender) ? t("Kişilerde göster") : t("Kişilere ekle")}
                 </button>

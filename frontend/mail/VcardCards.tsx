@@ -68,6 +68,7 @@ export function VcardCards({ ctx }: { ctx: PaneContext }) {
       setBusy(false);
       void qc.invalidateQueries({ queryKey: [...qk.account(account), "contacts"] });
       void qc.invalidateQueries({ queryKey: [...qk.account(account), "ab-lookup"] });
+      void qc.invalidateQueries({ queryKey: qk.addressBook(account) });
     }
   };
 

@@ -2,3 +2,4 @@
 // Loaded lazily by the boot code when the page is idle.
 export { MailScreen } from "./MailScreen";
 export { MessageWindowScreen } from "./MessageWindowScreen";
+export { Avatar } from "./avatar";

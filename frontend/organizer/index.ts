@@ -1,2 +1,7 @@
 // The organizer area: calendar, contacts, tasks and notes. Loaded on first use.
-export { CalendarScreen, ContactsScreen, TasksScreen } from "./screens";
+export { CalendarScreen } from "./screens";
+export { ContactsScreen } from "./ContactsScreen";
+export { TasksScreen } from "./TasksScreen";
+export { NotesBox } from "./NotesBox";
+export { addTaskFromMessage } from "./taskFromMessage";
+export { ContactCard } from "./ContactCard";

@@ -4,11 +4,3 @@ import { ScreenPlace } from "../core/ScreenPlace";
 export function CalendarScreen() {
   return <ScreenPlace name="calendar" title={t("Takvim")} />;
 }
-
-export function ContactsScreen() {
-  return <ScreenPlace name="contacts" title={t("Kişiler")} />;
-}
-
-export function TasksScreen() {
-  return <ScreenPlace name="tasks" title={t("Görevler")} />;
-}

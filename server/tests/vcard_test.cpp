@@ -67,7 +67,8 @@ TEST(VCard, HostileFilesAreCutNotFollowed) {
   folded += "\nFN:Sonra\nEND:VCARD\n";
   f = parse_vcards(folded);
   ASSERT_EQ(f.contacts.size(), 1u);
-  EXPECT_TRUE(f.truncated);
+  EXPECT_TRUE(f.cut);
+  EXPECT_FALSE(f.truncated) << "only a cut value, every card was read";
   EXPECT_EQ(f.contacts[0].display_name, "Sonra");
   EXPECT_LE(f.contacts[0].notes.size(), 4000u * 4);
 
@@ -76,7 +77,8 @@ TEST(VCard, HostileFilesAreCutNotFollowed) {
   f = parse_vcards(props + "END:VCARD\n");
   ASSERT_EQ(f.contacts.size(), 1u);
   EXPECT_EQ(f.contacts[0].emails.size(), 20u);
-  EXPECT_TRUE(f.truncated);
+  EXPECT_TRUE(f.cut);
+  EXPECT_FALSE(f.truncated) << "only a cut value, every card was read";
 }
 
 }  // namespace

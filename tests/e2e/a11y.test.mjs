@@ -99,6 +99,45 @@ const SCREENS = [
     },
   },
   {
+    name: "contacts with a contact",
+    open: async (page) => {
+      await page.getByRole("navigation", { name: "Uygulama bölümleri" }).getByRole("button", { name: "Kişiler" }).click();
+      await page.locator(".contact-row .contact-row-main").first().click();
+      await page.locator(".contact-view").waitFor();
+    },
+  },
+  {
+    name: "contact editor",
+    open: async (page) => {
+      await page.getByRole("navigation", { name: "Uygulama bölümleri" }).getByRole("button", { name: "Kişiler" }).click();
+      await page.getByRole("button", { name: "Yeni kişi" }).click();
+      await page.getByRole("form", { name: "Yeni kişi" }).waitFor();
+    },
+  },
+  {
+    name: "contacts import dialog",
+    open: async (page) => {
+      await page.getByRole("navigation", { name: "Uygulama bölümleri" }).getByRole("button", { name: "Kişiler" }).click();
+      await page.getByRole("button", { name: "İçe aktar" }).click();
+      await page.getByRole("dialog", { name: "Kişileri içe aktar" }).waitFor();
+    },
+  },
+  {
+    name: "tasks with a task open",
+    open: async (page) => {
+      await page.getByRole("navigation", { name: "Uygulama bölümleri" }).getByRole("button", { name: /Görevler/ }).click();
+      await page.locator(".task-row .task-main").first().click();
+      await page.locator(".task-detail").waitFor();
+    },
+  },
+  {
+    name: "notes box",
+    open: async (page) => {
+      await page.getByRole("button", { name: "Kenar çubuğunu aç (hava, döviz, haberler…)" }).click();
+      await page.locator(".notes-box .note").first().waitFor();
+    },
+  },
+  {
     name: "settings",
     open: async (page) => {
       await page.keyboard.press("Control+,");

@@ -28,7 +28,8 @@ describe("layout", { skip: notBuilt || false }, () => {
     [1920, 1080, false, false],
   ]) {
     test(`${w}×${h}: one toolbar row, no overlapping regions${single ? ", list and message in turn" : ""}`, async () => {
-      const { page, context } = await mailPage(rig.browser, rig.host, { activeAccount: deniz });
+      // The side bar (open by default on wide windows) is left closed: these are the mail regions.
+      const { page, context } = await mailPage(rig.browser, rig.host, { activeAccount: deniz, sidebarOpen: false });
       await page.setViewportSize({ width: w, height: h });
       await page.locator(".list-scroll .row").first().click();
       await page.locator(".pane-toolbar").waitFor();

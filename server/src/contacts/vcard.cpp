@@ -6,17 +6,14 @@
 #include <cctype>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "util/text.h"
 
 namespace ov {
 
 namespace {
 
-std::string upper(std::string_view s) {
-  std::string o(s);
-  for (char& ch : o) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return o;
-}
 
 struct Property {
   std::string name;  // upper case, without its group
@@ -26,7 +23,7 @@ struct Property {
   bool has_param(const std::string& key, const std::string& v) const {
     for (auto& [k, pv] : params)
       if (k == key)
-        for (auto& part : split(upper(pv), ','))
+        for (auto& part : split(upper_ascii(pv), ','))
           if (trim(part) == v) return true;
     return false;
   }
@@ -63,17 +60,17 @@ std::optional<Property> read_property(std::string_view line) {
   if (colon == std::string_view::npos) return std::nullopt;
   auto head = split_unquoted(line.substr(0, colon), ';');
   Property p;
-  p.name = upper(trim(head[0]));
+  p.name = upper_ascii(trim(head[0]));
   if (auto dot = p.name.rfind('.'); dot != std::string::npos) p.name = p.name.substr(dot + 1);
   for (size_t i = 1; i < head.size(); ++i) {
     std::string h = trim(head[i]);
     auto eq = h.find('=');
-    std::string k = eq == std::string::npos ? "" : upper(trim(h.substr(0, eq)));
+    std::string k = eq == std::string::npos ? "" : upper_ascii(trim(h.substr(0, eq)));
     std::string v = eq == std::string::npos ? h : trim(h.substr(eq + 1));
     v.erase(std::remove(v.begin(), v.end(), '"'), v.end());
     // vCard 2.1 writes "TEL;CELL;QUOTED-PRINTABLE:" with bare parameter values.
     if (k.empty()) {
-      std::string u = upper(v);
+      std::string u = upper_ascii(v);
       k = u == "QUOTED-PRINTABLE" || u == "BASE64" || u == "8BIT" || u == "7BIT" ? "ENCODING" : "TYPE";
     }
     p.params.emplace_back(k, v);
@@ -98,20 +95,6 @@ std::string qp_decode(std::string_view s) {
   return out;
 }
 
-// Bytes of a value in its charset (the CHARSET parameter, else UTF-8 when the bytes are
-// valid UTF-8, else the Turkish Windows code page older phones write) as UTF-8.
-std::string to_utf8(const std::string& bytes, const std::string& charset) {
-  std::string cs = upper(charset);
-  if ((cs.empty() || cs == "UTF-8" || cs == "UTF8") && is_valid_utf8(bytes)) return bytes;
-  if (cs.empty() || cs == "UTF-8" || cs == "UTF8") cs = "WINDOWS-1254";
-  gsize written = 0;
-  gchar* conv = g_convert(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8", cs.c_str(), nullptr, &written, nullptr);
-  if (!conv) return sanitize_utf8(bytes);
-  std::string out(conv, written);
-  g_free(conv);
-  return sanitize_utf8(out);
-}
-
 std::string unescape(std::string_view s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -125,14 +108,15 @@ std::string unescape(std::string_view s) {
   return out;
 }
 
-// Components of a structured value (N, ORG, ADR), split at unescaped semicolons.
-std::vector<std::string> components(std::string_view s) {
+// Parts of a value split at unescaped separators: the components of N, ORG and ADR (';'),
+// the list of CATEGORIES (',').
+std::vector<std::string> components_at(std::string_view s, char sep) {
   std::vector<std::string> out(1);
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '\\' && i + 1 < s.size()) {
       out.back() += s.substr(i, 2);
       ++i;
-    } else if (s[i] == ';') {
+    } else if (s[i] == sep) {
       out.emplace_back();
     } else {
       out.back() += s[i];
@@ -141,31 +125,33 @@ std::vector<std::string> components(std::string_view s) {
   return out;
 }
 
-std::string clean(std::string_view s, size_t max_chars) {
-  std::string out;
-  for (unsigned char ch : s)
-    if (ch >= 0x20 || ch == '\n' || ch == '\t') out += static_cast<char>(ch);
-  return utf8_truncate(trim(out), max_chars);
-}
+std::vector<std::string> components(std::string_view s) { return components_at(s, ';'); }
+
 
 std::string decoded(const Property& p) {
   std::string raw = p.quoted_printable() ? qp_decode(p.value) : p.value;
-  return to_utf8(raw, p.param("CHARSET"));
+  return text_to_utf8(raw, p.param("CHARSET"));
 }
 
-std::string text_of(const Property& p, size_t max_chars) { return clean(unescape(decoded(p)), max_chars); }
+std::string prop_text(const Property& p, size_t max_chars) { return clean_value(unescape(decoded(p)), max_chars); }
 
-// The address book's label words for the TYPE values; phones have a few more.
+// The label of a property: the first TYPE value that names one (2.1's bare types count as
+// TYPE; INTERNET, PREF, VOICE and the like say nothing about the place).
 std::string label_of(const Property& p, bool phone) {
-  static const std::pair<const char*, const char*> kPhone[] = {
-      {"CELL", "mobile"}, {"MOBILE", "mobile"}, {"FAX", "fax"}, {"PAGER", "pager"}, {"MAIN", "main"}};
-  static const std::pair<const char*, const char*> kAny[] = {{"WORK", "work"}, {"HOME", "home"}, {"OTHER", "other"}};
-  if (phone)
-    for (auto& [type, label] : kPhone)
-      if (p.has_param("TYPE", type)) return label;
-  for (auto& [type, label] : kAny)
-    if (p.has_param("TYPE", type)) return label;
-  return "";
+  static const char* kSilent[] = {"INTERNET", "PREF", "VOICE", "TEXT", "MSG", "X400", "X-INTERNET", "UTF-8"};
+  std::string best;
+  for (auto& [k, pv] : p.params) {
+    if (k != "TYPE") continue;
+    for (auto& part : split(pv, ',')) {
+      std::string t = trim(part), u = upper_ascii(t);
+      if (t.empty() || std::find(std::begin(kSilent), std::end(kSilent), u) != std::end(kSilent)) continue;
+      if (u.rfind("X-", 0) == 0 && u != "X-MOBILE") continue;
+      std::string l = label_word(t, phone);
+      // A phone's kind (mobile, fax) says more than its place (work, home).
+      if (best.empty() || (phone && (l == "mobile" || l == "fax" || l == "pager"))) best = l;
+    }
+  }
+  return best;
 }
 
 std::string birthday_of(const std::string& v) {
@@ -179,60 +165,58 @@ std::string birthday_of(const std::string& v) {
   return "";
 }
 
-void apply(VCardContact& c, const Property& p) {
+void apply(ParsedContact& c, const Property& p) {
   const std::string& n = p.name;
-  if (n == "FN") c.display_name = text_of(p, 120);
+  if (n == "FN") c.display_name = prop_text(p, 120);
   else if (n == "N") {
     auto parts = components(decoded(p));
-    c.last_name = clean(unescape(parts[0]), 120);
-    if (parts.size() > 1) c.first_name = clean(unescape(parts[1]), 120);
-    if (parts.size() > 2 && !trim(parts[2]).empty()) c.first_name = clean(c.first_name + " " + unescape(parts[2]), 120);
-  } else if (n == "NICKNAME") c.nickname = clean(split(text_of(p, 400), ',')[0], 120);
+    c.last_name = clean_value(unescape(parts[0]), 120);
+    if (parts.size() > 1) c.first_name = clean_value(unescape(parts[1]), 120);
+    if (parts.size() > 2 && !trim(parts[2]).empty()) c.first_name = clean_value(c.first_name + " " + unescape(parts[2]), 120);
+  } else if (n == "NICKNAME") c.nickname = clean_value(split(prop_text(p, 400), ',')[0], 120);
   else if (n == "ORG") {
     auto parts = components(decoded(p));
-    c.organization = clean(unescape(parts[0]), 200);
-    if (parts.size() > 1) c.department = clean(unescape(parts[1]), 200);
-  } else if (n == "TITLE") c.job_title = text_of(p, 200);
+    c.organization = clean_value(unescape(parts[0]), 200);
+    if (parts.size() > 1) c.department = clean_value(unescape(parts[1]), 200);
+  } else if (n == "TITLE") c.job_title = prop_text(p, 200);
   else if (n == "EMAIL" && c.emails.size() < 20) {
-    std::string v = text_of(p, 320);
+    std::string v = prop_text(p, 320);
     if (v.rfind("mailto:", 0) == 0) v = v.substr(7);
     if (!v.empty()) c.emails.push_back({label_of(p, false), v});
   } else if (n == "TEL" && c.phones.size() < 20) {
-    std::string v = text_of(p, 60);
+    std::string v = prop_text(p, 60);
     if (v.rfind("tel:", 0) == 0) v = v.substr(4);
     v = utf8_truncate(v, 40);
     if (!v.empty()) c.phones.push_back({label_of(p, true), v});
   } else if (n == "URL" && c.urls.size() < 10) {
-    std::string v = text_of(p, 500);
+    std::string v = prop_text(p, 500);
     if (!v.empty()) c.urls.push_back({label_of(p, false), v});
   } else if (n == "ADR" && c.addresses.size() < 5) {
     auto parts = components(decoded(p));
     parts.resize(7);
-    auto part = [&](size_t i, size_t max) { return clean(unescape(parts[i]), max); };
-    std::string street = clean(part(1, 200) + " " + part(2, 200), 200);
+    auto part = [&](size_t i, size_t max) { return clean_value(unescape(parts[i]), max); };
+    std::string street = clean_value(part(1, 200) + " " + part(2, 200), 200);
     PostalAddress a{label_of(p, false), street, part(3, 200), part(4, 200), part(5, 20), part(6, 200)};
     if (!(a.street + a.city + a.region + a.postcode + a.country).empty()) c.addresses.push_back(a);
-  } else if (n == "BDAY") c.birthday = birthday_of(text_of(p, 40));
-  else if (n == "NOTE") c.notes = text_of(p, 4000);
+  } else if (n == "BDAY") c.birthday = birthday_of(prop_text(p, 40));
+  else if (n == "NOTE") c.notes = prop_text(p, 4000);
+  else if (n == "CATEGORIES")
+    for (auto& part : components_at(decoded(p), ','))
+      if (auto name = clean_value(unescape(part), 80); !name.empty() && c.categories.size() < 20) c.categories.push_back(name);
 }
 
 // A quoted-printable value whose line ends in a soft break.
 bool ends_quoted_printable(const std::string& line) {
   if (line.empty() || line.back() != '=') return false;
-  return upper(line.substr(0, line.find(':'))).find("QUOTED-PRINTABLE") != std::string::npos;
-}
-
-bool empty_contact(const VCardContact& c) {
-  return c.display_name.empty() && c.first_name.empty() && c.last_name.empty() && c.nickname.empty() &&
-         c.organization.empty() && c.emails.empty() && c.phones.empty();
+  return upper_ascii(line.substr(0, line.find(':'))).find("QUOTED-PRINTABLE") != std::string::npos;
 }
 
 }  // namespace
 
-VCardFile parse_vcards(std::string_view text) {
-  VCardFile out;
-  if (text.size() > kMaxVCardFileBytes) {
-    text = text.substr(0, kMaxVCardFileBytes);
+ContactFile parse_vcards(std::string_view text) {
+  ContactFile out;
+  if (text.size() > kMaxContactFileBytes) {
+    text = text.substr(0, kMaxContactFileBytes);
     out.truncated = true;
   }
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
@@ -253,21 +237,21 @@ VCardFile parse_vcards(std::string_view text) {
       if (continues_qp && !last.empty() && last.back() == '=') last.pop_back();
       std::string_view add = folded && !continues_qp ? line.substr(1) : line;
       if (last.size() + add.size() <= kMaxVCardLineBytes) last += add;
-      else out.truncated = true;
+      else out.cut = true;
     } else if (!line.empty()) {
       lines.emplace_back(line.substr(0, kMaxVCardLineBytes));
-      if (line.size() > kMaxVCardLineBytes) out.truncated = true;
+      if (line.size() > kMaxVCardLineBytes) out.cut = true;
     }
     continues_qp = !lines.empty() && ends_quoted_printable(lines.back());
   }
 
-  std::optional<VCardContact> card;
+  std::optional<ParsedContact> card;
   int depth = 0;
   size_t properties = 0;
   for (auto& line : lines) {
     auto p = read_property(line);
     if (!p) continue;
-    std::string v = upper(trim(p->value));
+    std::string v = upper_ascii(trim(p->value));
     if (p->name == "BEGIN" && v == "VCARD") {
       // A card inside a card (2.1's AGENT) is skipped with its parent's content kept.
       if (depth++ == 0) {
@@ -278,7 +262,8 @@ VCardFile parse_vcards(std::string_view text) {
     }
     if (p->name == "END" && v == "VCARD") {
       if (depth > 0 && --depth == 0 && card) {
-        if (!empty_contact(*card)) out.contacts.push_back(std::move(*card));
+        if (has_content(*card)) out.contacts.push_back(std::move(*card));
+        else ++out.invalid;
         card.reset();
         if (out.contacts.size() >= kMaxVCards) {
           out.truncated = true;
@@ -289,12 +274,101 @@ VCardFile parse_vcards(std::string_view text) {
     }
     if (depth != 1 || !card) continue;
     if (++properties > kMaxVCardProperties) {
-      out.truncated = true;
+      out.cut = true;
       continue;
     }
     apply(*card, *p);
   }
   return out;
+}
+
+}  // namespace ov
+
+namespace ov {
+
+namespace {
+
+// Escapes a text value: backslash, comma, semicolon and line breaks.
+std::string esc(std::string_view s) {
+  std::string out;
+  for (char ch : s) {
+    if (ch == '\\' || ch == ',' || ch == ';') out += '\\', out += ch;
+    else if (ch == '\n') out += "\\n";
+    else if (ch != '\r') out += ch;
+  }
+  return out;
+}
+
+// One content line folded at 75 octets, never inside a UTF-8 sequence.
+std::string folded(const std::string& line) {
+  std::string out;
+  size_t width = 0, limit = 75;
+  for (size_t i = 0; i < line.size();) {
+    size_t n = 1;
+    auto b = static_cast<unsigned char>(line[i]);
+    if (b >= 0xF0) n = 4;
+    else if (b >= 0xE0) n = 3;
+    else if (b >= 0xC0) n = 2;
+    n = std::min(n, line.size() - i);
+    if (width + n > limit) {
+      out += "\r\n ";
+      width = 1;
+    }
+    out.append(line, i, n);
+    width += n;
+    i += n;
+  }
+  return out + "\r\n";
+}
+
+std::string type_of(const std::string& label, bool phone) {
+  if (label.empty()) return "";
+  if (phone && label == "mobile") return ";TYPE=CELL";
+  static const char* kKnown[] = {"work", "home", "other", "fax", "pager", "main"};
+  for (auto* k : kKnown)
+    if (label == k) return std::string(";TYPE=") + k;
+  std::string q;
+  for (char ch : label)
+    if (ch != '"' && ch != ';' && ch != ':' && ch != ',') q += ch;
+  return q.empty() ? "" : ";TYPE=\"" + q + "\"";
+}
+
+
+}  // namespace
+
+std::string write_vcard(const nlohmann::json& rec, const std::vector<std::string>& groups) {
+  std::string out = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+  auto line = [&](const std::string& l) { out += folded(l); };
+  std::string fn = text_of(rec, "displayName");
+  if (fn.empty()) fn = trim(text_of(rec, "firstName") + " " + text_of(rec, "lastName"));
+  line("FN:" + esc(fn));
+  line("N:" + esc(text_of(rec, "lastName")) + ";" + esc(text_of(rec, "firstName")) + ";;;");
+  if (auto v = text_of(rec, "nickname"); !v.empty()) line("NICKNAME:" + esc(v));
+  if (auto o = text_of(rec, "organization"), d = text_of(rec, "department"); !o.empty() || !d.empty())
+    line("ORG:" + esc(o) + (d.empty() ? "" : ";" + esc(d)));
+  if (auto v = text_of(rec, "jobTitle"); !v.empty()) line("TITLE:" + esc(v));
+  auto list = [&](const char* key, const char* prop, bool phone) {
+    if (auto it = rec.find(key); it != rec.end() && it->is_array())
+      for (auto& e : *it)
+        if (e.is_object() && !text_of(e, "value").empty())
+          line(std::string(prop) + type_of(text_of(e, "label"), phone) + ":" + esc(text_of(e, "value")));
+  };
+  list("emails", "EMAIL", false);
+  list("phones", "TEL", true);
+  list("urls", "URL", false);
+  if (auto it = rec.find("addresses"); it != rec.end() && it->is_array())
+    for (auto& a : *it)
+      if (a.is_object())
+        line("ADR" + type_of(text_of(a, "label"), false) + ":;;" + esc(text_of(a, "street")) + ";" + esc(text_of(a, "city")) + ";" +
+             esc(text_of(a, "region")) + ";" + esc(text_of(a, "postcode")) + ";" + esc(text_of(a, "country")));
+  if (auto b = text_of(rec, "birthday"); !b.empty()) line("BDAY:" + (b.rfind("--", 0) == 0 ? "--" + b.substr(2, 2) + b.substr(5, 2) : b));
+  if (auto v = text_of(rec, "notes"); !v.empty()) line("NOTE:" + esc(v));
+  if (!groups.empty()) {
+    std::string cats;
+    for (auto& g : groups) cats += (cats.empty() ? "" : ",") + esc(g);
+    line("CATEGORIES:" + cats);
+  }
+  return out + "END:VCARD\r\n";
 }
 
 }  // namespace ov

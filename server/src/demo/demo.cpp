@@ -12,10 +12,13 @@
 #include "identities/templates.h"
 #include "mail/labels.h"
 #include "mail/mailbox.h"
+#include "contacts/address_book.h"
 #include "mail/mime.h"
 #include "mail/scheduled.h"
 #include "mail/vip.h"
 #include "mail/store.h"
+#include "notes/notes.h"
+#include "tasks/tasks.h"
 #include "util/clock.h"
 #include "util/crypto.h"
 #include "util/text.h"
@@ -507,6 +510,21 @@ int64_t anchor_day() {
 // A few address-book contacts and one group, so suggestions have something to show.
 void seed_address_book(Conn& c, const std::string& account_id, int64_t when) {
   using json = nlohmann::json;
+  // People with more than an address: phones, a postal address, birthdays, notes.
+  static const char* kMore[] = {
+      R"J({"firstName":"Zeynep","lastName":"Arslan","jobTitle":"Muhasebe Uzmanı","organization":"Kuzey Lojistik",
+          "department":"Finans","emails":[{"label":"work","value":"zeynep.arslan@kuzeylojistik.example"}],
+          "phones":[{"label":"mobile","value":"+90 532 111 22 33"},{"label":"work","value":"+90 212 444 55 66"}],
+          "birthday":"--05-19","notes":"Fatura sorularında ilk aranacak kişi."})J",
+      R"J({"firstName":"Can","lastName":"Öztürk","phones":[{"label":"mobile","value":"+90 555 987 65 43"}],
+          "addresses":[{"label":"home","street":"Bağdat Cd. 120/4","city":"İstanbul","region":"Kadıköy","postcode":"34728","country":"Türkiye"}],
+          "birthday":"1988-11-02"})J",
+      R"J({"displayName":"Selin Kaya (Tasarım)","firstName":"Selin","lastName":"Kaya","nickname":"Selo",
+          "emails":[{"label":"home","value":"selin.kaya@posta.example"},{"label":"work","value":"selin@tasarimevi.example"}],
+          "urls":[{"label":"work","value":"https://tasarimevi.example"}]})J",
+  };
+  for (auto* text : kMore) add_contact(c, account_id, json::parse(text), "import", when);
+  using json = nlohmann::json;
   struct Entry {
     const char *first, *last, *email, *org;
     bool atlas;
@@ -583,6 +601,43 @@ void seed_identities(Conn& c, const Account& a) {
   set_domain_admin(c, domain_of(a.email), a.email, true);
 }
 
+std::string demo_day(int64_t anchor, int days) {
+  time_t t = static_cast<time_t>((anchor + days * kDay) / 1000);
+  struct tm tmv {};
+  gmtime_r(&t, &tmv);
+  char b[16];
+  std::strftime(b, sizeof b, "%Y-%m-%d", &tmv);
+  return b;
+}
+
+// Tasks due around the demo's day (one made from an inbox message) and a few notes.
+void seed_tasks_and_notes(Conn& c, const std::string& account_id, int64_t anchor) {
+  using json = nlohmann::json;
+  int64_t now = server_clock().now_ms();
+  auto task = [&](json body) { return create_task(c, account_id, body, now); };
+  task({{"title", "Fatura ödemesini yap"}, {"dueDate", demo_day(anchor, -1)}});
+  task({{"title", "Teklif taslağını gözden geçir"}, {"dueDate", demo_day(anchor, 0)}, {"dueTime", "15:00"}, {"starred", true},
+        {"notes", "Fiyat tablosunu Mehmet'le birlikte kontrol et."}});
+  task({{"title", "Toplantı notlarını ekiple paylaş"}, {"dueDate", demo_day(anchor, 1)}});
+  task({{"title", "Yıllık izin planını gönder"}, {"dueDate", demo_day(anchor, 4)}, {"remindAt", anchor + 4 * kDay + 6 * 3600 * 1000}});
+  task({{"title", "Kitap siparişi ver"}});
+  std::string done = task({{"title", "Sunucu yedeklerini denetle"}});
+  change_task(c, account_id, done, {{"done", true}}, now);
+  auto m = c.prepare(
+      "SELECT f.path, m.uid, m.message_id, m.subject, m.from_name, m.from_addr FROM messages m "
+      "JOIN folders f ON f.id = m.folder_id WHERE m.account_id = ? AND f.role = 'inbox' ORDER BY m.date_ms DESC LIMIT 1");
+  m.args(account_id);
+  if (m.step()) {
+    std::string from = m.text(4).empty() ? m.text(5) : m.text(4) + " <" + m.text(5) + ">";
+    std::string subject = m.text(3).empty() ? "(konu yok)" : m.text(3);
+    task({{"title", utf8_truncate(subject, 300)},
+          {"source", {{"folder", m.text(0)}, {"uid", m.i64(1)}, {"messageId", m.text(2)}, {"subject", m.text(3)}, {"from", from}}}});
+  }
+  add_note(c, account_id, {{"text", "Wi-Fi misafir şifresi: resepsiyonda"}, {"color", "sari"}, {"pinned", true}}, now);
+  add_note(c, account_id, {{"text", "Cuma: Atlas sprint değerlendirmesi 14:00"}, {"color", "mavi"}}, now);
+  add_note(c, account_id, {{"text", "Kırtasiye listesi: zımba, post-it, kalem"}}, now);
+}
+
 }  // namespace
 
 DemoInfo seed_demo(Db& db) {
@@ -627,6 +682,7 @@ DemoInfo seed_demo(Db& db) {
       if (d.email == "deniz@orvane.test") {
         seed_address_book(c, a.id, anchor);
         seed_identities(c, a);
+        seed_tasks_and_notes(c, a.id, anchor);
       }
       if (d.email == "kaan@orvane.test") seed_organising(c, a.id, anchor);
       seed_delivery_states(c, a.id, server_clock().now_ms());

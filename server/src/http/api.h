@@ -120,6 +120,8 @@ class Api {
   void install_calendar(httplib::Server& svr);
   void install_contacts(httplib::Server& svr);
   void install_identities(httplib::Server& svr);
+  void install_tasks(httplib::Server& svr);
+  void install_notes(httplib::Server& svr);
   // Sends a checked message now (POST …/send and the scheduled sender) and returns the answer body.
   // `committing` runs inside the send's transaction once its checks passed.
   json send_now(const Account& account, const OutgoingMail& m, const std::function<void(Conn&)>& committing = {});

@@ -462,7 +462,8 @@ void Api::install_mail(httplib::Server& svr) {
       auto s = c.prepare("SELECT contact_id FROM contact_emails WHERE account_id = ? AND address = ? LIMIT 1");
       s.args(ar.account.id, address);
       if (s.step()) return json{{"created", false}, {"contact", {{"id", s.text(0)}}}};
-      json rec = {{"displayName", name}, {"emails", {{{"label", "other"}, {"value", address}}}}};
+      // The address book keeps names of at most 120 characters.
+      json rec = {{"displayName", utf8_truncate(name, 120)}, {"emails", {{{"label", "other"}, {"value", address}}}}};
       std::string id = add_contact(c, ar.account.id, rec, "mail", server_clock().now_ms());
       return json{{"created", true}, {"contact", {{"id", id}, {"name", name.empty() ? address : name}}}};
     });

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "contacts/address_book.h"
 #include "http/api.h"
 #include "mail/correspondents.h"
 #include "mail/sending.h"
@@ -113,6 +114,7 @@ void Api::install_suggest(httplib::Server& svr) {
   // ---- address-book suggestions: contacts, then groups, then recent correspondents ----
   on_account(svr, "GET", "/addressbook/suggest", [this](AccountRequest& ar) {
     std::string q = fold_turkish(query_text(ar.req));
+    fill_contact_keys(ctx_.db, ar.account.id);
     json items = ctx_.db.read([&](Conn& c) {
       json out = json::array();
       std::set<std::string> listed;
@@ -123,8 +125,10 @@ void Api::install_suggest(httplib::Server& svr) {
       std::vector<Hit> hits;
       auto s = c.prepare(
           "SELECT c.display_name, c.json, (SELECT group_concat(e.address, ' ') FROM contact_emails e "
-          "WHERE e.contact_id = c.id) FROM contacts c WHERE c.account_id = ?");
-      s.args(ar.account.id);
+          "WHERE e.contact_id = c.id) FROM contacts c WHERE c.account_id = ? AND instr(c.search_key, ?) > 0 LIMIT 2000");
+      // The search key holds the folded name and every address, so it finds all the
+      // candidates below without reading each contact's record.
+      s.args(ar.account.id, q);
       while (s.step()) {
         std::string name = s.text(0), fname = fold_turkish(name);
         bool name_hit = fname.find(q) != std::string::npos;

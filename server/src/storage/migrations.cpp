@@ -464,7 +464,43 @@ CREATE TABLE template_state (
   local_migrated INTEGER NOT NULL DEFAULT 0
 );
 )SQL",
-      // 12: delivery tracking: each recipient of sent mail, the outbound queue's state, the seen
+      // 12: the address book's search and sort keys, tasks and notes.
+      R"SQL(
+ALTER TABLE contacts ADD COLUMN sort_key TEXT NOT NULL DEFAULT '';
+ALTER TABLE contacts ADD COLUMN search_key TEXT NOT NULL DEFAULT '';
+CREATE INDEX contacts_by_sort ON contacts(account_id, sort_key, id);
+CREATE INDEX contact_emails_by_contact ON contact_emails(contact_id);
+CREATE INDEX contact_group_members_by_group ON contact_group_members(group_id, contact_id);
+CREATE TABLE tasks (
+  id            TEXT PRIMARY KEY,
+  account_id    TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  title         TEXT NOT NULL,
+  notes         TEXT NOT NULL DEFAULT '',
+  due_date      TEXT,              -- YYYY-MM-DD
+  due_time      TEXT,              -- HH:MM, only with a due date
+  remind_at     INTEGER,           -- epoch ms
+  reminder_seen INTEGER NOT NULL DEFAULT 0,
+  starred       INTEGER NOT NULL DEFAULT 0,
+  done          INTEGER NOT NULL DEFAULT 0,
+  done_at       INTEGER,
+  source_json   TEXT,              -- the message a task was made from
+  created_at    INTEGER NOT NULL,
+  updated_at    INTEGER NOT NULL
+);
+CREATE INDEX tasks_by_account ON tasks(account_id, done, created_at);
+CREATE INDEX tasks_by_reminder ON tasks(remind_at) WHERE remind_at IS NOT NULL AND done = 0;
+CREATE TABLE notes (
+  id         TEXT PRIMARY KEY,
+  account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  text       TEXT NOT NULL,
+  color      TEXT NOT NULL DEFAULT '',
+  pinned     INTEGER NOT NULL DEFAULT 0,
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL
+);
+CREATE INDEX notes_by_account ON notes(account_id, pinned, updated_at);
+)SQL",
+      // 13: delivery tracking: each recipient of sent mail, the outbound queue's state, the seen
       // marks of the alerts, read receipts kept for the tidy, brand logos.
       R"SQL(
 CREATE TABLE delivery_recipients (
