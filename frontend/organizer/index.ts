@@ -1,2 +1,4 @@
 // The organizer area: calendar, contacts, tasks and notes. Loaded on first use.
-export { CalendarScreen, ContactsScreen, TasksScreen } from "./screens";
+export { ContactsScreen, TasksScreen } from "./screens";
+export { CalendarScreen } from "./calendar/CalendarScreen";
+export { Reminders } from "./calendar/reminders";

@@ -1,10 +1,6 @@
 import { t } from "../core/i18n";
 import { ScreenPlace } from "../core/ScreenPlace";
 
-export function CalendarScreen() {
-  return <ScreenPlace name="calendar" title={t("Takvim")} />;
-}
-
 export function ContactsScreen() {
   return <ScreenPlace name="contacts" title={t("Kişiler")} />;
 }
