@@ -227,29 +227,35 @@ std::string occ_text(const std::string& occ) {
   return t ? api_time_text(*t) : "";
 }
 
+// A text field, empty when absent or not text.
+std::string text_of(const json& d, const char* key) {
+  auto it = d.find(key);
+  return it != d.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
 icalcomponent* vevent(const std::string& uid, const json& d, const json& series, const std::string& occ,
                       icaltimetype stamp) {
   bool all_day = d.value("allDay", false);
   bool floating = series.value("floating", false);
-  std::string tz = series.value("tz", std::string(kDefaultZone));
+  std::string tz = text_of(series, "tz").empty() ? std::string(kDefaultZone) : text_of(series, "tz");
   icalcomponent* ev = icalcomponent_new(ICAL_VEVENT_COMPONENT);
   icalcomponent_add_property(ev, icalproperty_new_uid(uid.c_str()));
   icalcomponent_add_property(ev, icalproperty_new_dtstamp(stamp));
   if (!occ.empty()) add_time(ev, icalproperty_new_recurrenceid, occ_text(occ), series.value("allDay", false), floating, tz);
-  add_time(ev, icalproperty_new_dtstart, d.value("start", ""), all_day, floating, tz);
-  add_time(ev, icalproperty_new_dtend, d.value("end", ""), all_day, floating, tz);
+  add_time(ev, icalproperty_new_dtstart, text_of(d, "start"), all_day, floating, tz);
+  add_time(ev, icalproperty_new_dtend, text_of(d, "end"), all_day, floating, tz);
   auto text = [&](const char* key, icalproperty* (*make)(const char*)) {
-    std::string v = d.value(key, "");
+    std::string v = text_of(d, key);
     if (!v.empty()) icalcomponent_add_property(ev, make(v.c_str()));
   };
   text("title", icalproperty_new_summary);
   text("location", icalproperty_new_location);
   text("description", icalproperty_new_description);
   text("url", icalproperty_new_url);
-  std::string color = d.value("color", std::string());
-  if (d.contains("color") && d["color"].is_string() && !color.empty())
+  std::string color = text_of(d, "color");
+  if (!color.empty())
     icalcomponent_add_property(ev, icalproperty_new_color(color.c_str()));
-  std::string status = d.value("status", "confirmed");
+  std::string status = text_of(d, "status");
   icalcomponent_add_property(ev, icalproperty_new_status(status == "cancelled"   ? ICAL_STATUS_CANCELLED
                                                          : status == "tentative" ? ICAL_STATUS_TENTATIVE
                                                                                  : ICAL_STATUS_CONFIRMED));
@@ -262,18 +268,20 @@ icalcomponent* vevent(const std::string& uid, const json& d, const json& series,
       for (const auto& x : d["exdates"])
         if (x.is_string()) add_time(ev, icalproperty_new_exdate, occ_text(x.get<std::string>()), all_day, floating, tz);
   }
-  if (d.contains("organizer") && d["organizer"].is_object() && !d["organizer"].value("email", "").empty()) {
-    icalproperty* o = icalproperty_new_organizer(("mailto:" + d["organizer"]["email"].get<std::string>()).c_str());
-    std::string cn = d["organizer"].value("name", "");
+  if (d.contains("organizer") && d["organizer"].is_object() && !text_of(d["organizer"], "email").empty()) {
+    icalproperty* o = icalproperty_new_organizer(("mailto:" + text_of(d["organizer"], "email")).c_str());
+    std::string cn = text_of(d["organizer"], "name");
     if (!cn.empty()) icalproperty_add_parameter(o, icalparameter_new_cn(cn.c_str()));
     icalcomponent_add_property(ev, o);
   }
   if (d.contains("attendees") && d["attendees"].is_array())
     for (const auto& a : d["attendees"]) {
-      icalproperty* p = icalproperty_new_attendee(("mailto:" + a.value("email", "")).c_str());
-      std::string cn = a.value("name", "");
+      if (!a.is_object() || text_of(a, "email").empty()) continue;
+      icalproperty* p = icalproperty_new_attendee(("mailto:" + text_of(a, "email")).c_str());
+      std::string cn = text_of(a, "name");
       if (!cn.empty()) icalproperty_add_parameter(p, icalparameter_new_cn(cn.c_str()));
-      icalproperty_set_parameter_from_string(p, "PARTSTAT", a.value("status", "NEEDS-ACTION").c_str());
+      std::string st = text_of(a, "status");
+      icalproperty_set_parameter_from_string(p, "PARTSTAT", st.empty() ? "NEEDS-ACTION" : st.c_str());
       icalcomponent_add_property(ev, p);
     }
   if (d.contains("reminders") && d["reminders"].is_array())
@@ -285,7 +293,8 @@ icalcomponent* vevent(const std::string& uid, const json& d, const json& series,
       trig.duration = icaldurationtype_from_int(-m.get<int>() * 60);
       icalcomponent_add_property(al, icalproperty_new_trigger(trig));
       icalcomponent_add_property(al, icalproperty_new_action(ICAL_ACTION_DISPLAY));
-      icalcomponent_add_property(al, icalproperty_new_description(d.value("title", "Hatırlatma").c_str()));
+      std::string title = text_of(d, "title");
+      icalcomponent_add_property(al, icalproperty_new_description(title.empty() ? "Hatırlatma" : title.c_str()));
       icalcomponent_add_component(ev, al);
     }
   return ev;
