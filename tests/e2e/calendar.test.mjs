@@ -53,8 +53,8 @@ describe("calendar", { skip: notBuilt || false }, () => {
     publisher?.close();
   });
 
-  /** The calendar screen (Ctrl+3) in a fresh context, in `mode`. */
-  async function calendarPage(mode = "month") {
+  /** The calendar screen (Ctrl+3) in a fresh context, in `mode`; with `open` false the mail screen only. */
+  async function calendarPage(mode = "month", open = true) {
     const { page, context } = await openPage(browser, host.windows.get("main"));
     await page.addInitScript(
       ([key, id, m]) => {
@@ -66,6 +66,7 @@ describe("calendar", { skip: notBuilt || false }, () => {
     );
     await page.reload();
     await page.locator("[data-screen=mail]").waitFor({ timeout: 20000 });
+    if (!open) return { page, context };
     await page.keyboard.press("Control+3");
     await page.locator("[data-screen=calendar]").waitFor();
     return { page, context };
@@ -127,7 +128,7 @@ describe("calendar", { skip: notBuilt || false }, () => {
       assert.deepEqual(await chipTitles(page, monday(3)), ["Haftalık toplantı"]);
       const events = async (from, to) =>
         (await api("GET", acc(`/calendar/events?from=${encodeURIComponent(`${from}T00:00:00Z`)}&to=${encodeURIComponent(`${to}T00:00:00Z`)}`))).body.items;
-      const items = (await events(first, addDays(first, 42))).filter((i) => /toplantı/.test(i.title));
+      const items = (await events(first, addDays(first, 42))).filter((i) => /^(Haftalık|Yeni dönem) toplantı/.test(i.title));
       assert.deepEqual(
         items.map((i) => [i.title, i.seriesId === seriesId]),
         [
@@ -140,7 +141,7 @@ describe("calendar", { skip: notBuilt || false }, () => {
       );
       // Later weeks carry on in the new series only.
       const later = await events(addDays(first, 42), addDays(first, 56));
-      assert.deepEqual([...new Set(later.filter((i) => /toplantı/.test(i.title)).map((i) => i.title))], ["Yeni dönem toplantısı"]);
+      assert.deepEqual([...new Set(later.filter((i) => /^(Haftalık|Yeni dönem) toplantı/.test(i.title)).map((i) => i.title))], ["Yeni dönem toplantısı"]);
     } finally {
       await context.close();
     }
@@ -222,7 +223,8 @@ describe("calendar", { skip: notBuilt || false }, () => {
     });
     assert.equal(r.status, 201);
     const card = (page) => page.locator(".cal-reminder").filter({ hasText: title });
-    let { page, context } = await calendarPage();
+    // Reminders ring on any screen; the mail screen keeps the page's requests small.
+    let { page, context } = await calendarPage("month", false);
     // The first round (3 s after start) schedules it two hours ahead; nothing rings now.
     await page.waitForTimeout(4000);
     assert.equal(await card(page).count(), 0);
@@ -230,7 +232,7 @@ describe("calendar", { skip: notBuilt || false }, () => {
 
     const mark = peers?.events.items.length ?? 0;
     await server.admin("POST", "/clock/advance", { ms: 2 * 3600000 + 30000 });
-    ({ page, context } = await calendarPage());
+    ({ page, context } = await calendarPage("month", false));
     try {
       await card(page).waitFor({ timeout: 15000 });
       assert.match(await card(page).innerText(), /Başladı|dakika sonra/);

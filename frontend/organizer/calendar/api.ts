@@ -95,7 +95,9 @@ export const calendarApi = {
     ),
   exportIcs: (acc: string, calendarId: string | null) =>
     get<{ filename: string; ics: string; count: number }>(`${base(acc)}/export${calendarId ? `?calendarId=${encodeURIComponent(calendarId)}` : ""}`),
-  alarms: (acc: string, from: number, to: number) => get<{ alarms: Alarm[] }>(`${base(acc)}/alarms?from=${from}&to=${to}`).then((r) => r.alarms ?? []),
+  /** Whole milliseconds: the service clock's offset is measured in fractions. */
+  alarms: (acc: string, from: number, to: number) =>
+    get<{ alarms: Alarm[] }>(`${base(acc)}/alarms?from=${Math.floor(from)}&to=${Math.ceil(to)}`).then((r) => r.alarms ?? []),
   ack: (acc: string, keys: string[]) => request("POST", `${base(acc)}/alarms/ack`, { keys }),
 };
 

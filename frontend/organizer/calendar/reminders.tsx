@@ -4,7 +4,7 @@
 
 import { useEffect, useRef, useSyncExternalStore } from "react";
 import { get, request } from "../../core/api";
-import { serverNow } from "../../core/clock";
+import { serverNow, subscribeClock } from "../../core/clock";
 import { t } from "../../core/i18n";
 import { notify } from "../../core/notify";
 import { useShell, type Account } from "../../core/shell";
@@ -107,7 +107,7 @@ export function timeText(r: Reminder, now: number, tz = getDatePrefs().timeZone)
 type Listener = () => void;
 let cards: Reminder[] = [];
 const listeners = new Set<Listener>();
-const scheduled = new Map<string, ReturnType<typeof setTimeout>>();
+const scheduled = new Map<string, { r: Reminder; timer: ReturnType<typeof setTimeout> }>();
 
 function setCards(next: Reminder[]) {
   cards = next;
@@ -129,7 +129,17 @@ function ring(r: Reminder, snoozed = false): void {
 
 function schedule(r: Reminder, delay: number) {
   if (scheduled.has(r.key)) return;
-  scheduled.set(r.key, setTimeout(() => ring(r), Math.max(0, delay)));
+  scheduled.set(r.key, { r, timer: setTimeout(() => ring(r), Math.max(0, delay)) });
+}
+
+/** The service's clock was measured again: every waiting reminder is timed by it anew. */
+function retime(): void {
+  const now = serverNow();
+  for (const { r, timer } of [...scheduled.values()]) {
+    clearTimeout(timer);
+    scheduled.delete(r.key);
+    schedule(r, r.at - now);
+  }
 }
 
 /** One round for an account: its alarms and its task reminders. Failures are ignored. */
@@ -187,9 +197,11 @@ export function Reminders() {
     };
     const first = setTimeout(round, FIRST_POLL_MS);
     const every = setInterval(round, POLL_MS);
+    const unsubscribe = subscribeClock(retime);
     return () => {
       clearTimeout(first);
       clearInterval(every);
+      unsubscribe();
     };
   }, [ids]);
   const list = useCards();

@@ -1,5 +1,7 @@
 #include "demo/demo.h"
 
+#include "demo/calendar_seed.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -626,6 +628,7 @@ DemoInfo seed_demo(Db& db) {
       if (d.email == "deniz@orvane.test") {
         seed_address_book(c, a.id, anchor);
         seed_identities(c, a);
+        seed_demo_calendar(c, a.id, anchor);
       }
       if (d.email == "kaan@orvane.test") seed_organising(c, a.id, anchor);
       d.created = true;
