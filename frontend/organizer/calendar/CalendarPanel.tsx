@@ -1,7 +1,7 @@
 // The calendars panel: a month picker, own calendars and subscriptions with their menus,
 // and the dialogs for a calendar's name and colour, subscribing, and importing a file.
 
-import { useRef, useState } from "react";
+import { useRef, useState, type RefObject } from "react";
 import { errorText } from "../../core/api";
 import { saveText } from "../../core/files";
 import { t } from "../../core/i18n";
@@ -41,6 +41,24 @@ export async function importText(account: string, calendarId: string | null, fil
   } catch (e) {
     toast.error(errorText(e));
   }
+}
+
+/** The hidden file field an import opens; the chosen file goes into the calendar `target()` names (null: the default). */
+export function IcsFileInput({ inputRef, account, target, testId }: { inputRef: RefObject<HTMLInputElement | null>; account: string; target: () => string | null; testId: string }) {
+  return (
+    <input
+      ref={inputRef}
+      type="file"
+      accept=".ics,text/calendar"
+      hidden
+      data-testid={testId}
+      onChange={(e) => {
+        const f = e.target.files?.[0];
+        e.target.value = "";
+        if (f) void importText(account, target(), f);
+      }}
+    />
+  );
 }
 
 function MiniMonth({ day, today, onPick }: { day: Day; today: Day; onPick: (d: Day) => void }) {
@@ -286,19 +304,7 @@ export function CalendarPanel({ account, calendars, day, today, onPick }: { acco
           {t("Resmî tatiller, paylaşılan takvimler…")}
         </button>
       )}
-      <input
-        ref={fileRef}
-        type="file"
-        accept=".ics,text/calendar"
-        hidden
-        data-testid="cal-import-file"
-        onChange={(e) => {
-          const f = e.target.files?.[0];
-          e.target.value = "";
-          if (f) void importText(account, importInto.current, f);
-          importInto.current = null;
-        }}
-      />
+      <IcsFileInput inputRef={fileRef} account={account} target={() => importInto.current} testId="cal-import-file" />
       {dialog?.kind === "calendar" && <CalendarDialog account={account} cal={dialog.cal} onClose={() => setDialog(null)} />}
       {dialog?.kind === "subscribe" && <SubscribeDialog account={account} onClose={() => setDialog(null)} />}
     </aside>

@@ -9,7 +9,7 @@ import { useShell } from "../../core/shell";
 import { KEYS, readText, writeText } from "../../core/storage";
 import { confirmDialog, toast } from "../../core/ui";
 import { calendarApi, useCalendars, useOccurrences, type Scope } from "./api";
-import { CalendarPanel, exportCalendar, importText } from "./CalendarPanel";
+import { CalendarPanel, exportCalendar, IcsFileInput } from "./CalendarPanel";
 import { EventDetail } from "./EventDetail";
 import { editInit, EventEditor, type EditorInit } from "./EventEditor";
 import { dayInZone, dayParts, MODES, minutesInZone, stepDay, viewRange, viewTitle, zonedMs, type Day, type Mode, type Occurrence } from "./model";
@@ -194,18 +194,7 @@ export function CalendarScreen() {
         <button type="button" className="primary" onClick={newEvent}>
           {t("Yeni etkinlik")}
         </button>
-        <input
-          ref={importRef}
-          type="file"
-          accept=".ics,text/calendar"
-          hidden
-          data-testid="cal-import-default"
-          onChange={(e) => {
-            const f = e.target.files?.[0];
-            e.target.value = "";
-            if (f) void importText(acc, null, f);
-          }}
-        />
+        <IcsFileInput inputRef={importRef} account={acc} target={() => null} testId="cal-import-default" />
       </header>
       <div className="cal-body">
         <CalendarPanel account={acc} calendars={calendars} day={day} today={today} onPick={setDay} />

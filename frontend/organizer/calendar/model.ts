@@ -2,7 +2,7 @@
 // titles of the views, which occurrences belong to a day, the columns of overlapping
 // events, recurrence rules built and described, and reminder labels.
 
-import { zonedParts } from "../../core/datetime";
+import { LONG_MONTHS, MONTHS, WEEKDAYS, zonedParts } from "../../core/datetime";
 import { currentLanguage, t, type Language } from "../../core/i18n";
 
 export type Mode = "month" | "week" | "day" | "agenda";
@@ -136,27 +136,15 @@ export function stepDay(mode: Mode, day: Day, dir: 1 | -1): Day {
 
 // --- names -------------------------------------------------------------------------------
 
-const MONTHS: Record<Language, string[]> = {
-  tr: ["Ocak", "Şubat", "Mart", "Nisan", "Mayıs", "Haziran", "Temmuz", "Ağustos", "Eylül", "Ekim", "Kasım", "Aralık"],
-  en: ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"],
-};
-const SHORT_MONTHS: Record<Language, string[]> = {
-  tr: ["Oca", "Şub", "Mar", "Nis", "May", "Haz", "Tem", "Ağu", "Eyl", "Eki", "Kas", "Ara"],
-  en: ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"],
-};
-const WEEKDAYS: Record<Language, string[]> = {
+const LONG_WEEKDAYS: Record<Language, string[]> = {
   tr: ["Pazar", "Pazartesi", "Salı", "Çarşamba", "Perşembe", "Cuma", "Cumartesi"],
   en: ["Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"],
 };
-const SHORT_WEEKDAYS: Record<Language, string[]> = {
-  tr: ["Paz", "Pzt", "Sal", "Çar", "Per", "Cum", "Cmt"],
-  en: ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"],
-};
 
-export const monthName = (m: number, lang: Language = currentLanguage()) => MONTHS[lang][m - 1];
-export const shortMonth = (m: number, lang: Language = currentLanguage()) => SHORT_MONTHS[lang][m - 1];
-export const weekdayName = (w: number, lang: Language = currentLanguage()) => WEEKDAYS[lang][w];
-export const shortWeekday = (w: number, lang: Language = currentLanguage()) => SHORT_WEEKDAYS[lang][w];
+export const monthName = (m: number, lang: Language = currentLanguage()) => LONG_MONTHS[lang][m - 1];
+export const shortMonth = (m: number, lang: Language = currentLanguage()) => MONTHS[lang][m - 1];
+export const weekdayName = (w: number, lang: Language = currentLanguage()) => LONG_WEEKDAYS[lang][w];
+export const shortWeekday = (w: number, lang: Language = currentLanguage()) => WEEKDAYS[lang][w];
 
 /** "12 Mart 2026 Perşembe" / "Thursday, 12 March 2026". */
 export function longDate(day: Day, lang: Language = currentLanguage()): string {

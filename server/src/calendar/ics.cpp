@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 
+#include "calendar/ical_text.h"
 #include "calendar/recurrence.h"
 #include "util/text.h"
 
@@ -22,30 +23,9 @@ struct FreeComponent {
 };
 using Component = std::unique_ptr<icalcomponent, FreeComponent>;
 
-std::string take(char* s) {
-  std::string out = s ? s : "";
-  free(s);
-  return out;
-}
 
-std::string clean(const char* s, size_t max_chars) {
-  if (!s) return "";
-  std::string out;
-  for (unsigned char ch : sanitize_utf8(s))
-    if (ch >= 0x20 || ch == '\n' || ch == '\t') out += static_cast<char>(ch);
-  return utf8_truncate(trim(out), max_chars);
-}
 
-std::string param(icalproperty* p, const char* name) {
-  return clean(take(icalproperty_get_parameter_as_string_r(p, name)).c_str(), 200);
-}
 
-std::string address(const char* value) {
-  std::string v = trim(value ? value : "");
-  if (v.size() >= 7 && lower_ascii(v.substr(0, 7)) == "mailto:") v = v.substr(7);
-  v = lower_ascii(trim(v));
-  return looks_like_address(v) && v.size() <= 254 ? v : "";
-}
 
 // A time of the file in the store's terms: dates as they are, zoned times as UTC instants
 // (with the zone's name when tzdata knows it), floating times as they are.
@@ -64,7 +44,7 @@ FileTime read_time(icaltimetype t, icalproperty* p, icalcomponent* cal) {
     ft.tz = "UTC";
     return ft;
   }
-  std::string tzid = p ? take(icalproperty_get_parameter_as_string_r(p, "TZID")) : "";
+  std::string tzid = p ? take_ical(icalproperty_get_parameter_as_string_r(p, "TZID")) : "";
   icaltimezone* zone = t.zone ? const_cast<icaltimezone*>(t.zone) : nullptr;
   if (!tzid.empty()) {
     if (icaltimezone* named = zone_named(tzid)) {
@@ -89,7 +69,7 @@ FileTime read_time(icaltimetype t, icalproperty* p, icalcomponent* cal) {
 std::string status_of(icalcomponent* ev) {
   icalproperty* p = icalcomponent_get_first_property(ev, ICAL_STATUS_PROPERTY);
   if (!p) return "confirmed";
-  std::string s = lower_ascii(clean(icalproperty_get_value_as_string(p), 40));
+  std::string s = lower_ascii(clean_ical_text(icalproperty_get_value_as_string(p), 40));
   return s == "cancelled" || s == "tentative" ? s : "confirmed";
 }
 
@@ -118,9 +98,9 @@ std::optional<json> event_fields(icalcomponent* ev, icalcomponent* cal, const st
     if (all_day) end = icaltime_add(start.t, icaldurationtype_from_int(86400));
   }
   if (all_day) end.is_date = 1;
-  json d = {{"title", clean(icalcomponent_get_summary(ev), 300)},
-            {"location", clean(icalcomponent_get_location(ev), 300)},
-            {"description", clean(icalcomponent_get_description(ev), 10000)},
+  json d = {{"title", clean_ical_text(icalcomponent_get_summary(ev), 300)},
+            {"location", clean_ical_text(icalcomponent_get_location(ev), 300)},
+            {"description", clean_ical_text(icalcomponent_get_description(ev), 10000)},
             {"allDay", all_day},
             {"start", api_time_text(start.t)},
             {"end", api_time_text(end)},
@@ -130,30 +110,30 @@ std::optional<json> event_fields(icalcomponent* ev, icalcomponent* cal, const st
             {"busy", true},
             {"sequence", icalcomponent_get_first_property(ev, ICAL_SEQUENCE_PROPERTY) ? icalcomponent_get_sequence(ev) : 0}};
   if (icalproperty* u = icalcomponent_get_first_property(ev, ICAL_URL_PROPERTY))
-    d["url"] = clean(icalproperty_get_value_as_string(u), 2000);
+    d["url"] = clean_ical_text(icalproperty_get_value_as_string(u), 2000);
   if (icalproperty* tr = icalcomponent_get_first_property(ev, ICAL_TRANSP_PROPERTY))
     d["busy"] = icalproperty_get_transp(tr) != ICAL_TRANSP_TRANSPARENT;
   if (icalproperty* col = icalcomponent_get_first_property(ev, ICAL_COLOR_PROPERTY)) {
-    std::string v = lower_ascii(clean(icalproperty_get_value_as_string(col), 20));
+    std::string v = lower_ascii(clean_ical_text(icalproperty_get_value_as_string(col), 20));
     if (v.size() == 7 && v[0] == '#') d["color"] = v;
   }
   json org = json::object();
   if (icalproperty* o = icalcomponent_get_first_property(ev, ICAL_ORGANIZER_PROPERTY)) {
-    std::string email = address(icalproperty_get_organizer(o));
-    if (!email.empty()) org = {{"name", param(o, "CN")}, {"email", email}};
+    std::string email = ical_mail_address(icalproperty_get_organizer(o));
+    if (!email.empty()) org = {{"name", ical_param(o, "CN")}, {"email", email}};
   }
   d["organizer"] = org;
   json attendees = json::array();
   std::string mine;
   for (icalproperty* a = icalcomponent_get_first_property(ev, ICAL_ATTENDEE_PROPERTY); a && attendees.size() < 100;
        a = icalcomponent_get_next_property(ev, ICAL_ATTENDEE_PROPERTY)) {
-    std::string email = address(icalproperty_get_attendee(a));
+    std::string email = ical_mail_address(icalproperty_get_attendee(a));
     if (email.empty()) continue;
-    std::string st = param(a, "PARTSTAT");
+    std::string st = ical_param(a, "PARTSTAT");
     for (char& ch : st) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     st = partstat_word(st);
     if (email == lower_ascii(account_email)) mine = st;
-    attendees.push_back({{"email", email}, {"name", param(a, "CN")}, {"status", st}});
+    attendees.push_back({{"email", email}, {"name", ical_param(a, "CN")}, {"status", st}});
   }
   d["attendees"] = attendees;
   std::string org_email = org.empty() ? "" : org["email"].get<std::string>();
@@ -166,7 +146,7 @@ std::optional<json> event_fields(icalcomponent* ev, icalcomponent* cal, const st
     for (icalcomponent* al = icalcomponent_get_first_component(ev, ICAL_VALARM_COMPONENT); al && reminders.size() < 5;
          al = icalcomponent_get_next_component(ev, ICAL_VALARM_COMPONENT)) {
       icalproperty* tp = icalcomponent_get_first_property(al, ICAL_TRIGGER_PROPERTY);
-      if (!tp || param(tp, "RELATED") == "END") continue;
+      if (!tp || ical_param(tp, "RELATED") == "END") continue;
       icaltriggertype trig = icalproperty_get_trigger(tp);
       if (icaldurationtype_is_null_duration(trig.duration) && !icaltime_is_null_time(trig.time)) continue;
       int minutes = -icaldurationtype_as_int(trig.duration) / 60;
@@ -177,7 +157,7 @@ std::optional<json> event_fields(icalcomponent* ev, icalcomponent* cal, const st
     }
   d["reminders"] = reminders;
   if (icalproperty* r = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY)) {
-    if (auto rule = normalised_rrule(take(icalproperty_get_value_as_string_r(r)))) d["rrule"] = *rule;
+    if (auto rule = normalised_rrule(take_ical(icalproperty_get_value_as_string_r(r)))) d["rrule"] = *rule;
   }
   json ex = json::array();
   for (icalproperty* x = icalcomponent_get_first_property(ev, ICAL_EXDATE_PROPERTY); x && ex.size() < 5000;
@@ -331,7 +311,7 @@ ImportResult import_ics(Conn& c, const std::string& account_id, const std::strin
          p = icalcomponent_get_next_property(vc, ICAL_X_PROPERTY)) {
       std::string name = icalproperty_get_x_name(p) ? icalproperty_get_x_name(p) : "";
       const char* v = icalproperty_get_value_as_string(p);
-      if (name == "X-WR-CALNAME" && r.name.empty()) r.name = clean(v, 60);
+      if (name == "X-WR-CALNAME" && r.name.empty()) r.name = clean_ical_text(v, 60);
       if (name == "X-WR-TIMEZONE" && v && zone_named(v)) default_tz = v;
     }
     std::vector<icalcomponent*> masters, changed;
@@ -341,7 +321,7 @@ ImportResult import_ics(Conn& c, const std::string& account_id, const std::strin
     std::map<std::string, EventRecord> by_uid;
     std::set<std::string> seen;
     for (icalcomponent* ev : masters) {
-      std::string uid = clean(icalcomponent_get_uid(ev), 400);
+      std::string uid = clean_ical_text(icalcomponent_get_uid(ev), 400);
       auto d = event_fields(ev, vc, default_tz, keep_reminders, account_email);
       if (!d) {
         ++r.failed;
@@ -364,7 +344,7 @@ ImportResult import_ics(Conn& c, const std::string& account_id, const std::strin
       by_uid[uid] = e;
     }
     for (icalcomponent* ev : changed) {
-      std::string uid = clean(icalcomponent_get_uid(ev), 400);
+      std::string uid = clean_ical_text(icalcomponent_get_uid(ev), 400);
       auto d = event_fields(ev, vc, default_tz, keep_reminders, account_email);
       icalproperty* rp = icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY);
       FileTime rid = read_time(icalproperty_get_recurrenceid(rp), rp, vc);
@@ -441,7 +421,7 @@ ExportResult export_ics(Conn& c, const std::string& account_id, const std::strin
     icalcomponent_add_component(cal.get(), copy);
   }
   for (icalcomponent* ev : events) icalcomponent_add_component(cal.get(), ev);
-  out.ics = take(icalcomponent_as_ical_string_r(cal.get()));
+  out.ics = take_ical(icalcomponent_as_ical_string_r(cal.get()));
   return out;
 }
 

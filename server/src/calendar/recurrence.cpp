@@ -1,5 +1,7 @@
 #include "calendar/recurrence.h"
 
+#include "calendar/ical_text.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -7,12 +9,6 @@
 namespace ov {
 
 namespace {
-
-std::string take(char* s) {
-  std::string out = s ? s : "";
-  free(s);
-  return out;
-}
 
 bool digits(const std::string& s, size_t at, size_t n) {
   if (at + n > s.size()) return false;
@@ -235,7 +231,7 @@ std::optional<std::string> normalised_rrule(const std::string& rrule) {
     icalerror_clear_errno();
     return std::nullopt;
   }
-  return take(icalrecurrencetype_as_string_r(&rule));
+  return take_ical(icalrecurrencetype_as_string_r(&rule));
 }
 
 std::string rrule_until_before(const std::string& rrule, icaltimetype occ) {
@@ -249,7 +245,7 @@ std::string rrule_until_before(const std::string& rrule, icaltimetype occ) {
     u = icaltime_add(u, icaldurationtype_from_int(-1));
   }
   rule.until = u;
-  return take(icalrecurrencetype_as_string_r(&rule));
+  return take_ical(icalrecurrencetype_as_string_r(&rule));
 }
 
 int occurrences_before(const SeriesTimes& s, const std::string& occ, long budget) {
@@ -267,7 +263,7 @@ std::string rrule_with_count(const std::string& rrule, int count) {
   icalrecurrencetype rule = icalrecurrencetype_from_string(rrule.c_str());
   rule.count = count;
   rule.until = icaltime_null_time();
-  return take(icalrecurrencetype_as_string_r(&rule));
+  return take_ical(icalrecurrencetype_as_string_r(&rule));
 }
 
 }  // namespace ov
