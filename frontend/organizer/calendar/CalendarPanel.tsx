@@ -196,8 +196,9 @@ export function CalendarPanel({ account, calendars, day, today, onPick }: { acco
   const own = calendars.filter((c) => !c.readOnly);
   const subs = calendars.filter((c) => c.readOnly);
   const fail = (e: unknown) => toast.error(errorText(e));
-  const removeCalendar = async (ok: unknown, c: Calendar) => {
-    if (ok !== true) return;
+  /** Asks, with the calendar's name in double quotes before `question`, then deletes it. */
+  const removeCalendar = async (c: Calendar, question: string, text: string, confirmLabel: string) => {
+    if ((await confirmDialog({ title: `"${c.name}"${question}`, text, confirmLabel, danger: true })) !== true) return;
     try {
       await calendarApi.deleteCalendar(account, c.id);
       toast.ok(t("Takvim silindi"));
@@ -236,24 +237,13 @@ export function CalendarPanel({ account, calendars, day, today, onPick }: { acco
               label: t("Aboneliği kaldır"),
               danger: true,
               onSelect: () =>
-                void confirmDialog({
-                  title: `"${c.name}"${t(" aboneliği kaldırılsın mı?")}`,
-                  text: t("Takvim ve etkinlikleri buradan kaldırılır; kaynaktaki takvim etkilenmez."),
-                  confirmLabel: t("Kaldır"),
-                  danger: true,
-                }).then((ok) => removeCalendar(ok, c)),
+                void removeCalendar(c, t(" aboneliği kaldırılsın mı?"), t("Takvim ve etkinlikleri buradan kaldırılır; kaynaktaki takvim etkilenmez."), t("Kaldır")),
             }
           : {
               label: t("Takvimi sil"),
               danger: true,
               disabled: own.length <= 1,
-              onSelect: () =>
-                void confirmDialog({
-                  title: `"${c.name}"${t(" silinsin mi?")}`,
-                  text: t("Takvimdeki tüm etkinlikler de silinir. Bu işlem geri alınamaz."),
-                  confirmLabel: t("Sil"),
-                  danger: true,
-                }).then((ok) => removeCalendar(ok, c)),
+              onSelect: () => void removeCalendar(c, t(" silinsin mi?"), t("Takvimdeki tüm etkinlikler de silinir. Bu işlem geri alınamaz."), t("Sil")),
             },
       ],
       c.name,

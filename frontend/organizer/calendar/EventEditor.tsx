@@ -210,7 +210,6 @@ export function EventEditor({
     }
   };
 
-  const timeOptions = Array.from({ length: 96 }, (_, i) => i * 15);
   const weekday = weekdayName(weekdayOf(startDay));
   return (
     <FormDialog
@@ -242,26 +241,10 @@ export function EventEditor({
       </label>
       <div className="cal-editor-times">
         <input type="date" aria-label={t("Başlangıç tarihi")} value={startDay} onChange={(e) => moveStartDay(e.target.value)} />
-        {!allDay && (
-          <select aria-label={t("Başlangıç saati")} value={startMin} onChange={(e) => moveStartMin(Number(e.target.value))}>
-            {[...new Set([...timeOptions, startMin])].sort((a, b) => a - b).map((m) => (
-              <option key={m} value={m}>
-                {hhmm(m)}
-              </option>
-            ))}
-          </select>
-        )}
+        {!allDay && <TimeSelect label={t("Başlangıç saati")} value={startMin} onChange={moveStartMin} />}
         <span>–</span>
         <input type="date" aria-label={t("Bitiş tarihi")} value={endDay} onChange={(e) => e.target.value && setEndDay(e.target.value)} />
-        {!allDay && (
-          <select aria-label={t("Bitiş saati")} value={endMin} onChange={(e) => setEndMin(Number(e.target.value))}>
-            {[...new Set([...timeOptions, endMin])].sort((a, b) => a - b).map((m) => (
-              <option key={m} value={m}>
-                {hhmm(m)}
-              </option>
-            ))}
-          </select>
-        )}
+        {!allDay && <TimeSelect label={t("Bitiş saati")} value={endMin} onChange={setEndMin} />}
       </div>
       <select aria-label={t("Tekrar")} value={repeat} onChange={(e) => setRepeat(e.target.value as Repeat)}>
         <option value="none">{t("Tekrarlanmaz")}</option>
@@ -328,6 +311,21 @@ export function EventEditor({
         </p>
       )}
     </FormDialog>
+  );
+}
+
+const TIME_OPTIONS = Array.from({ length: 96 }, (_, i) => i * 15);
+
+/** A time of day in quarter hours, plus the value itself when it falls between them. */
+function TimeSelect({ label, value, onChange }: { label: string; value: number; onChange: (m: number) => void }) {
+  return (
+    <select aria-label={label} value={value} onChange={(e) => onChange(Number(e.target.value))}>
+      {[...new Set([...TIME_OPTIONS, value])].sort((a, b) => a - b).map((m) => (
+        <option key={m} value={m}>
+          {hhmm(m)}
+        </option>
+      ))}
+    </select>
   );
 }
 
