@@ -10,7 +10,7 @@ import { calendarApi } from "./api";
 import { addDays, COLORS, dayOf, dayParts, monthName, shortWeekday, startOfWeek, weekdayOf, type Calendar, type Day } from "./model";
 
 export const MAX_ICS_BYTES = 2000000;
-export const HOLIDAYS_URL = "https://calendar.google.com/calendar/ical/tr.turkish%23holiday%40group.v.calendar.google.com/public/basic.ics";
+export const HOLIDAYS_URL = "https://www.officeholidays.com/ics-clean/turkey";
 
 /** Whether an address may be subscribed to: http(s)/webcal(s), then a host holding a dot. */
 export function subscribable(url: string): boolean {
