@@ -49,6 +49,7 @@ const ComposeHost = lazy(() => loadCompose().then((m) => ({ default: m.ComposeHo
 const CalendarScreen = lazy(() => loadOrganizer().then((m) => ({ default: m.CalendarScreen })));
 const ContactsScreen = lazy(() => loadOrganizer().then((m) => ({ default: m.ContactsScreen })));
 const TasksScreen = lazy(() => loadOrganizer().then((m) => ({ default: m.TasksScreen })));
+const Reminders = lazy(() => loadOrganizer().then((m) => ({ default: m.Reminders })));
 const EmlViewer = lazy(() => import("./EmlViewer").then((m) => ({ default: m.EmlViewer })));
 const NotesBox = lazy(() => loadOrganizer().then((m) => ({ default: m.NotesBox })));
 const Wizard = lazy(() => import("../core/Wizard").then((m) => ({ default: m.Wizard })));
@@ -404,6 +405,9 @@ export function MailScreen({ accounts, signOut }: { accounts: Account[]; signOut
           </Suspense>
         </ErrorBoundary>
         <ShortcutSheetHost />
+        <Suspense fallback={null}>
+          <Reminders />
+        </Suspense>
         {eml && (
           <ErrorBoundary name={t("E-posta dosyası")}>
             <Suspense fallback={null}>

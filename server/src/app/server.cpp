@@ -221,6 +221,7 @@ int run_server(const ServerConfig& cfg) {
     while (!stopping) {
       try {
         for (auto& account : routes.run_due_jobs()) hub.publish_mail(account, "new");
+        routes.refresh_due_subscriptions();
         // Requests already refuse an idle session; this ends its streams and its rows.
         int64_t now = server_clock().now_ms();
         if (now - sessions_swept_at >= 60000) {

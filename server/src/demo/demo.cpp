@@ -1,5 +1,7 @@
 #include "demo/demo.h"
 
+#include "demo/calendar_seed.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -682,6 +684,7 @@ DemoInfo seed_demo(Db& db) {
         seed_address_book(c, a.id, anchor);
         seed_identities(c, a);
         seed_tasks_and_notes(c, a.id, anchor);
+        seed_demo_calendar(c, a.id, anchor);
       }
       if (d.email == "kaan@orvane.test") seed_organising(c, a.id, anchor);
       d.created = true;

@@ -87,6 +87,8 @@ class Api {
   // sends go out, follow-up reminders fire. Returns the accounts whose mailboxes changed.
   // Called by the server's job loop, at start too.
   std::vector<std::string> run_due_jobs();
+  // Re-reads, in the background, subscribed calendars last read more than 6 hours ago.
+  void refresh_due_subscriptions();
 
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
   using AccountHandler = std::function<void(AccountRequest&)>;

@@ -500,6 +500,44 @@ CREATE TABLE notes (
 );
 CREATE INDEX notes_by_account ON notes(account_id, pinned, updated_at);
 )SQL",
+      // 13: the account's calendars (own ones and subscriptions), the rest of an event's fields,
+      // changed occurrences of a series and the reminders already dismissed.
+      R"SQL(
+CREATE TABLE calendars (
+  id          TEXT PRIMARY KEY,
+  account_id  TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  name        TEXT NOT NULL,
+  color       TEXT NOT NULL,
+  visible     INTEGER NOT NULL DEFAULT 1,
+  is_default  INTEGER NOT NULL DEFAULT 0,
+  url         TEXT,                  -- a subscription's address; NULL for own calendars
+  fetched_at  INTEGER,
+  error       TEXT,
+  created_at  INTEGER NOT NULL
+);
+CREATE INDEX calendars_by_account ON calendars(account_id, created_at);
+ALTER TABLE calendar_events ADD COLUMN calendar_id TEXT NOT NULL DEFAULT '';
+ALTER TABLE calendar_events ADD COLUMN data_json TEXT NOT NULL DEFAULT '{}';
+ALTER TABLE calendar_events ADD COLUMN first_ms INTEGER;
+ALTER TABLE calendar_events ADD COLUMN last_ms INTEGER;   -- NULL: the series never ends
+CREATE INDEX calendar_events_by_range ON calendar_events(account_id, first_ms);
+CREATE INDEX calendar_events_by_calendar ON calendar_events(calendar_id);
+CREATE TABLE calendar_overrides (
+  event_id   TEXT NOT NULL REFERENCES calendar_events(id) ON DELETE CASCADE,
+  occurrence TEXT NOT NULL,          -- the original start, as a RECURRENCE-ID value
+  data_json  TEXT NOT NULL,
+  start_ms   INTEGER NOT NULL,
+  end_ms     INTEGER NOT NULL,
+  PRIMARY KEY (event_id, occurrence)
+);
+CREATE INDEX calendar_overrides_by_start ON calendar_overrides(start_ms);
+CREATE TABLE calendar_alarm_acks (
+  account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  key        TEXT NOT NULL,
+  acked_at   INTEGER NOT NULL,
+  PRIMARY KEY (account_id, key)
+);
+)SQL",
   };
   return s;
 }
