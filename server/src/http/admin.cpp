@@ -86,8 +86,12 @@ void Admin::install(httplib::Server& svr) {
     opt.seen = req.get_param_value("seen") == "1";
     opt.flagged = req.get_param_value("flagged") == "1";
     auto st = ctx_.store.deliver(to, req.body, opt);
-    send_json(res, 200, {{"account", st.account_id}, {"folder", st.folder}, {"uid", st.uid},
-                         {"uidValidity", st.uid_validity}, {"threadId", st.thread_id}});
+    json out = {{"account", st.account_id}, {"folder", st.folder}, {"uid", st.uid},
+                {"uidValidity", st.uid_validity}, {"threadId", st.thread_id}};
+    // Held in the quarantine, or dropped by a rule: nothing was stored.
+    if (!st.quarantine_qid.empty()) out["quarantined"] = st.quarantine_qid;
+    if (st.discarded) out["discarded"] = true;
+    send_json(res, 200, out);
   }));
 
   // A message a local account sends: ?from=ADDRESS&to=A&to=B. Local recipients receive it,

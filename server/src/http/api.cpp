@@ -218,6 +218,9 @@ void Api::install(httplib::Server& svr) {
   install_calendar(svr);
   install_contacts(svr);
   install_identities(svr);
+  install_rules(svr);
+  install_quarantine(svr);
+  install_folder_tools(svr);
   svr.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty() || res.status == 204) return;
     Lang lang = request_lang(req);

@@ -116,6 +116,9 @@ class Api {
   void install_calendar(httplib::Server& svr);
   void install_contacts(httplib::Server& svr);
   void install_identities(httplib::Server& svr);
+  void install_rules(httplib::Server& svr);
+  void install_quarantine(httplib::Server& svr);
+  void install_folder_tools(httplib::Server& svr);
   // Sends a checked message now (POST …/send and the scheduled sender) and returns the answer body.
   // `committing` runs inside the send's transaction once its checks passed.
   json send_now(const Account& account, const OutgoingMail& m, const std::function<void(Conn&)>& committing = {});
