@@ -16,6 +16,15 @@ constexpr const char* kForwardedHeader = "X-Orvane-Forwarded";
 // A message forwarded this many times already is not forwarded again, whatever the rules say.
 constexpr size_t kMaxForwardHops = 5;
 
+// The message went through this account's forward before, or through too many forwards.
+bool forward_loops(const std::string& headers, const std::string& email) {
+  auto hops = header_values(headers, kForwardedHeader);
+  if (hops.size() >= kMaxForwardHops) return true;
+  for (auto& h : hops)
+    if (lower_ascii(trim(h)) == email) return true;
+  return false;
+}
+
 Inbound filter_incoming(Conn& c, const std::string& account_id, const std::string& raw, const StoreOptions& opt) {
   auto parsed = parse_message(raw);
   if (!parsed) {
@@ -35,9 +44,12 @@ Inbound filter_incoming(Conn& c, const std::string& account_id, const std::strin
   }
 
   RuleOutcome r = run_rules(c, account_id, message_facts(*parsed, raw));
+  auto acc = account_by_id(c, account_id);
+  if (acc && forward_loops(header_block(raw), acc->email)) r.forwards.clear();
   Inbound in;
   in.forwards = r.forwards;
-  if (r.discard) {
+  // A forward without a move sends the message on instead of keeping it.
+  if (r.discard || (!r.forwards.empty() && !r.folder)) {
     in.stored.account_id = account_id;
     in.stored.discarded = true;
     in.event = "";
@@ -54,11 +66,7 @@ void forward_incoming(Db& db, MailStore& store, const std::string& account_id, c
                       const std::vector<std::string>& to) {
   auto acc = db.read([&](Conn& c) { return account_by_id(c, account_id); });
   if (!acc || acc->filters_blocked) return;
-  std::string headers = header_block(raw);
-  auto hops = header_values(headers, kForwardedHeader);
-  if (hops.size() >= kMaxForwardHops) return;
-  for (auto& h : hops)
-    if (lower_ascii(trim(h)) == acc->email) return;  // it came round to us again
+  if (forward_loops(header_block(raw), acc->email)) return;
   std::vector<std::string> targets;
   for (auto& t : to)
     if (lower_ascii(t) != acc->email) targets.push_back(t);
