@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "auth/accounts.h"
+#include "demo/rules_demo.h"
 #include "identities/identities.h"
 #include "identities/templates.h"
 #include "mail/labels.h"
@@ -626,6 +627,7 @@ DemoInfo seed_demo(Db& db) {
       if (d.email == "deniz@orvane.test") {
         seed_address_book(c, a.id, anchor);
         seed_identities(c, a);
+        seed_demo_rules_and_quarantine(c, a.id, anchor);
       }
       if (d.email == "kaan@orvane.test") seed_organising(c, a.id, anchor);
       d.created = true;
