@@ -3,3 +3,4 @@
 export { QuarantineScreen } from "./screens";
 export { SettingsScreen } from "./settings/SettingsScreen";
 export { WizardSignature } from "./settings/sections/signature/WizardSignature";
+export { AdminDialogHost, openAdminDialog, type AdminDialog } from "./dialogs";

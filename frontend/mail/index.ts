@@ -2,3 +2,7 @@
 // Loaded lazily by the boot code when the page is idle.
 export { MailScreen } from "./MailScreen";
 export { MessageWindowScreen } from "./MessageWindowScreen";
+// The folder model and queries the administration area builds on.
+export { displayName, findFolder, folderLabel, turkishFold, isSnooze, separatorOf, type Folder } from "./folders";
+export { accPath, foldersQuery } from "./queries";
+export { BodyFrame } from "./BodyFrame";

@@ -18,6 +18,7 @@ import live from "./live";
 import composeFields from "./composeFields";
 import composeWindows from "./composeWindows";
 import quickReply from "./quickReply";
+import admin from "./admin";
 import settings from "./settings";
 import keyboard from "./keyboard";
 import launch from "./launch";
@@ -27,7 +28,7 @@ import identities from "./identities";
 // Order: core (boot, shared UI, service client), prefs (preferences and their
 // choices), sign-in, mail, reading, compose, organizer, administration,
 // settings. Each area adds its part here in that place.
-const PARTS: Dictionary[] = [core, prefs, signin, mail, mailbox, search, reading, attachments, compose, composeFields, composeWindows, quickReply, identities, live, launch, organise, areas, settings, keyboard];
+const PARTS: Dictionary[] = [core, prefs, signin, mail, mailbox, search, reading, attachments, compose, composeFields, composeWindows, quickReply, identities, live, launch, organise, areas, admin, settings, keyboard];
 
 export function buildDictionary(): Dictionary {
   return Object.assign({}, ...PARTS) as Dictionary;
