@@ -259,6 +259,35 @@ TEST_F(RulesApiTest, QuarantinePagesByOffsetAndDeletesAtMost25PerRequest) {
   EXPECT_EQ(quarantined("outgoing")["quarantines"].size(), 0u);
 }
 
+TEST_F(RulesApiTest, MailHeldForTheSendingLimitIsListedAndGoesOutOnceTheLimitAllows) {
+  ASSERT_EQ(srv->admin("POST", "/accounts/sending", json{{"email", "deniz@orvane.test"}, {"dailyLimit", 1}}.dump()).status / 100, 2);
+  ASSERT_EQ(call("POST", "/send", json{{"to", {"ekin@orvane.test"}}, {"subject", "bir"}, {"text", "a"}}).status, 200);
+  auto r = call("POST", "/send", json{{"to", {"ekin@orvane.test"}}, {"bcc", {"gizli@orvane.test"}}, {"subject", "iki"}, {"text", "b"}});
+  ASSERT_EQ(r.status, 429);
+  auto page = quarantined("outgoing");
+  ASSERT_EQ(page["quarantines"].size(), 1u);
+  auto item = page["quarantines"][0];
+  EXPECT_EQ(item["reason"], "EMAIL_LIMIT_EXCEEDED");
+  EXPECT_EQ(item["to"], "ekin@orvane.test");
+  EXPECT_EQ(item["can_release"], true);
+  EXPECT_EQ(item["can_delete"], false);
+  EXPECT_NE(call("GET", "/quarantine-content?qid=" + item["qid"].get<std::string>()).body["html"].get<std::string>().find("b"),
+            std::string::npos);
+  // Still over the limit: refused, and the message stays held.
+  EXPECT_EQ(call("POST", "/quarantine/release", json{{"qid", item["qid"]}}).status, 429);
+  EXPECT_EQ(quarantined("outgoing")["quarantines"].size(), 1u);
+
+  ASSERT_EQ(srv->admin("POST", "/accounts/sending", json{{"email", "deniz@orvane.test"}, {"dailyLimit", 5}}.dump()).status / 100, 2);
+  ASSERT_EQ(call("POST", "/quarantine/release", json{{"qid", item["qid"]}}).status, 204);
+  EXPECT_EQ(quarantined("outgoing")["quarantines"].size(), 0u);
+  ASSERT_TRUE(ovt::eventually([&] { return items("inbox", true).size() == 2; }));
+  EXPECT_EQ(items("inbox", true)[0]["subject"], "iki");
+  EXPECT_EQ(subjects("sent"), json({"iki", "bir"}));
+  // The held copy kept its Bcc line for Sent; what the recipient got has none.
+  auto raw = as_ekin("GET", "/raw?folder=inbox&json=1&uid=" + std::to_string(items("inbox", true)[0]["uid"].get<int64_t>()));
+  EXPECT_EQ(raw.body["source"].get<std::string>().find("gizli@"), std::string::npos);
+}
+
 // ---- folder tools -------------------------------------------------------------------------
 
 TEST_F(RulesApiTest, ACleanupRunAfterNewMailArrivedLeavesTheNewMailAlone) {

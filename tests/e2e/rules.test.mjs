@@ -194,4 +194,54 @@ describe("rules, quarantine and folder tools", { skip: notBuilt || false }, () =
       await context.close();
     }
   });
+
+  test("a sender sweep from the reading pane keeps the newest message and names exactly what it moves", async () => {
+    const from = "Fırsat <reklam@firsat.example>";
+    for (let i = 0; i < 3; i++) await deliver(eml({ subject: `İndirim ${i}`, from, date: new Date(Date.now() - (3 - i) * 60000).toUTCString() }));
+    const { page, context } = await openMail();
+    try {
+      await page.locator(".list-scroll .row", { hasText: "İndirim 1" }).first().click();
+      await page.locator("[data-pane=message]", { hasText: "İndirim 1" }).first().waitFor();
+      await page.locator(".reading-pane").getByRole("button", { name: "Diğer", exact: true }).first().click();
+      await page.getByRole("menuitem", { name: "Bu gönderenden gelenleri temizle" }).click();
+      const d = page.getByRole("dialog", { name: "Bu gönderenden gelenleri temizle" });
+      await d.getByText("<reklam@firsat.example>").waitFor();
+      const sure = d.getByRole("checkbox", { name: "reklam@firsat.example adresinden gelen 2 postanın Çöp Kutusu'na taşınacağını onaylıyorum" });
+      await sure.waitFor();
+      assert.equal(await d.getByRole("button", { name: "2 postayı taşı" }).isDisabled(), true, "the move waits for the confirmation");
+      await sure.check();
+      await d.getByRole("button", { name: "2 postayı taşı" }).click();
+      const done = page.locator(".toast", { hasText: "reklam@firsat.example adresinden gelen 2 posta taşındı" });
+      await done.waitFor();
+      await done.getByRole("button", { name: "Bundan sonrakiler için kural oluştur" }).waitFor();
+      const left = (await listMessages(api, deniz)).filter((m) => /^İndirim /.test(m.subject)).map((m) => m.subject);
+      assert.deepEqual(left, ["İndirim 2"]);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test("moving a folder from its menu carries the rules that file into it", async () => {
+    const { page, context } = await openMail();
+    try {
+      await page.locator('.nav-link[data-folder="Projeler"]').first().click({ button: "right" });
+      await page.getByRole("menuitem", { name: "Klasörü taşı" }).click();
+      const d = page.getByRole("dialog", { name: '"Projeler" klasörünü taşı' });
+      await d.getByRole("button", { name: "Yeni yeri" }).click();
+      // A folder cannot go under itself; the top level is not offered for a top-level folder.
+      const options = await page.locator(".folder-picker-pop li").allInnerTexts();
+      assert.ok(!options.some((o) => /^Projeler$/.test(o.trim())), options.join(" | "));
+      assert.ok(!options.some((o) => o.includes("Klasörlerim (en üst düzey)")), options.join(" | "));
+      await page.getByRole("textbox", { name: "Klasör ara…" }).fill("Kampanya");
+      await page.getByRole("textbox", { name: "Klasör ara…" }).press("Enter");
+      await d.getByRole("button", { name: "Taşı", exact: true }).click();
+      await page.locator(".toast", { hasText: "Klasör taşındı" }).waitFor();
+      const folders = (await api("GET", acc("/folders"))).body.map((f) => f.path);
+      assert.ok(folders.includes("Kampanya.Projeler"), folders.join(", "));
+      const rule = (await api("GET", acc("/filters"))).body.filters.find((f) => f.name === "Proje");
+      assert.equal(rule.actions[0].folder, "Kampanya.Projeler");
+    } finally {
+      await context.close();
+    }
+  });
 });
