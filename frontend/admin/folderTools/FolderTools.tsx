@@ -78,14 +78,37 @@ function CountBox({ counting, result, error, kind }: { counting: boolean; result
   );
 }
 
-async function runBulk(accId: string, path: "cleanup" | "sweep", body: Record<string, unknown>, r: DryRun): Promise<number> {
-  const out = await request<{ count: number }>(
-    "POST",
-    `${accPath(accId)}/folders/${path}`,
-    { ...body, uidNext: r.uidNext, uidValidity: r.uidValidity, expect: r.count, permanent: r.permanent },
-    { timeoutMs: 600000 },
-  );
-  return out?.count ?? 0;
+/**
+ * The real run against the dry run's snapshot. Success is reported by `done`;
+ * a failure shows its text and `failed` clears the confirmation and counts
+ * again. Folders, lists and storage are read again either way.
+ */
+async function runBulk(o: {
+  qc: QueryClient;
+  accId: string;
+  path: "cleanup" | "sweep";
+  body: Record<string, unknown>;
+  dry: DryRun;
+  setBusy: (b: boolean) => void;
+  done: (n: number) => void;
+  failed: () => void;
+}): Promise<void> {
+  o.setBusy(true);
+  try {
+    const out = await request<{ count: number }>(
+      "POST",
+      `${accPath(o.accId)}/folders/${o.path}`,
+      { ...o.body, uidNext: o.dry.uidNext, uidValidity: o.dry.uidValidity, expect: o.dry.count, permanent: o.dry.permanent },
+      { timeoutMs: 600000 },
+    );
+    o.done(out?.count ?? 0);
+  } catch (e) {
+    toast.error(errorText(e));
+    o.failed();
+  } finally {
+    o.setBusy(false);
+    refreshAfterBulk(o.qc, o.accId);
+  }
 }
 
 // --- clean up old messages ---------------------------------------------------------------
@@ -104,28 +127,30 @@ function Cleanup({ accId, f, folders, onClose }: { accId: string; f: Folder; fol
   useEffect(() => setSure(false), [days]);
   const r = dry.result;
   const permanent = !!r?.permanent && r.count > 0;
-  const run = async () => {
-    if (!r) return;
-    setBusy(true);
-    try {
-      const n = await runBulk(accId, "cleanup", body, r);
-      toast.ok(
-        r.permanent
-          ? t("{n} posta kalıcı olarak silindi", { n: formatCount(n) })
-          : body.action === "archive"
-            ? t("{n} posta Arşiv'e taşındı", { n: formatCount(n) })
-            : t("{n} posta Çöp Kutusu'na taşındı", { n: formatCount(n) }),
-      );
-      onClose();
-    } catch (e) {
-      toast.error(errorText(e));
-      setSure(false);
-      dry.recount();
-    } finally {
-      setBusy(false);
-      refreshAfterBulk(qc, accId);
-    }
-  };
+  const run = () =>
+    r &&
+    runBulk({
+      qc,
+      accId,
+      path: "cleanup",
+      body,
+      dry: r,
+      setBusy,
+      done: (n) => {
+        toast.ok(
+          r.permanent
+            ? t("{n} posta kalıcı olarak silindi", { n: formatCount(n) })
+            : body.action === "archive"
+              ? t("{n} posta Arşiv'e taşındı", { n: formatCount(n) })
+              : t("{n} posta Çöp Kutusu'na taşındı", { n: formatCount(n) }),
+        );
+        onClose();
+      },
+      failed: () => {
+        setSure(false);
+        dry.recount();
+      },
+    });
   const label = busy ? t("İşleniyor…") : permanent ? t("Kalıcı olarak sil") : body.action === "archive" ? t("Arşiv'e taşı") : t("Çöp Kutusu'na taşı");
   return (
     <FormDialog
@@ -199,26 +224,30 @@ function Sweep({ d, f, folders, onClose }: { d: Extract<Tool, { kind: "sweep" }>
   const toLabel = action === "folder" ? displayName(findFolder(folders, to) ?? { path: to }) : "";
   const dest = sweepDestination(action, toLabel);
   const acc = shell.accounts.find((a) => a.id === d.accId);
-  const run = async () => {
-    if (!r || !body) return;
-    setBusy(true);
-    try {
-      const n = await runBulk(d.accId, "sweep", body, r);
-      const offerRule = canWriteRules(rules.data) && !(acc && acc.filtersBlocked === true);
-      toast.ok(t("{addr} adresinden gelen {n} posta taşındı", { addr, n: formatCount(n) }), {
-        ms: 9000,
-        ...(offerRule ? { action: { label: t("Bundan sonrakiler için kural oluştur"), run: () => openAdminDialog({ kind: "quickRule", accId: d.accId, folder: d.folder, uid: d.uid, from: d.from, subject: d.subject }) } } : {}),
-      });
-      onClose();
-    } catch (e) {
-      toast.error(errorText(e));
-      setSure(false);
-      dry.recount();
-    } finally {
-      setBusy(false);
-      refreshAfterBulk(qc, d.accId);
-    }
-  };
+  const run = () =>
+    r &&
+    body &&
+    runBulk({
+      qc,
+      accId: d.accId,
+      path: "sweep",
+      body,
+      dry: r,
+      setBusy,
+      done: (n) => {
+        const offerRule = canWriteRules(rules.data) && !(acc && acc.filtersBlocked === true);
+        const quick = () => openAdminDialog({ kind: "quickRule", accId: d.accId, folder: d.folder, uid: d.uid, from: d.from, subject: d.subject });
+        toast.ok(t("{addr} adresinden gelen {n} posta taşındı", { addr, n: formatCount(n) }), {
+          ms: 9000,
+          ...(offerRule ? { action: { label: t("Bundan sonrakiler için kural oluştur"), run: quick } } : {}),
+        });
+        onClose();
+      },
+      failed: () => {
+        setSure(false);
+        dry.recount();
+      },
+    });
   return (
     <FormDialog
       title={t("Bu gönderenden gelenleri temizle")}

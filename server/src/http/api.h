@@ -66,6 +66,8 @@ std::string req_string(const json& body, const char* key, size_t max_chars);
 // A name that is stored and shown (a display name, a label): trimmed, no control characters.
 std::optional<std::string> opt_name(const json& body, const char* key, size_t max_chars);
 std::optional<bool> opt_bool(const json& body, const char* key);
+bool req_bool(const json& body, const char* key);
+int64_t body_int(const json& body, const char* key);
 void only_keys(const json& body, std::initializer_list<const char*> keys);
 std::optional<std::string> bearer_token(const httplib::Request& req);
 

@@ -18,19 +18,6 @@ namespace ov {
 
 namespace {
 
-int64_t body_int(const json& body, const char* key) {
-  auto it = body.find(key);
-  if (it == body.end() || !it->is_number_integer())
-    throw bad_input(std::string("'") + key + "' bir tam sayı olmalı.", std::string("'") + key + "' must be an integer.");
-  return it->get<int64_t>();
-}
-
-bool req_bool(const json& body, const char* key) {
-  auto b = opt_bool(body, key);
-  if (!b) throw bad_input(std::string("'") + key + "' alanı gerekli.", std::string("'") + key + "' is required.");
-  return *b;
-}
-
 std::string safe_content_type(const std::string& t) {
   auto slash = t.find('/');
   bool ok = slash != std::string::npos && slash > 0 && slash + 1 < t.size() && t.size() < 100;

@@ -7,17 +7,6 @@
 
 namespace ov {
 
-namespace {
-
-int64_t int_of(const json& body, const char* key) {
-  auto it = body.find(key);
-  if (it == body.end() || !it->is_number_integer())
-    throw bad_input(std::string("'") + key + "' tam sayı olmalı.", std::string("'") + key + "' must be an integer.");
-  return it->get<int64_t>();
-}
-
-}  // namespace
-
 void Api::install_folder_tools(httplib::Server& svr) {
   for (const char* kind : {"cleanup", "sweep"}) {
     on_account(svr, "POST", std::string("/folders/") + kind, [this, kind](AccountRequest& ar) {
@@ -39,9 +28,9 @@ void Api::install_folder_tools(httplib::Server& svr) {
         return;
       }
       BulkSnapshot snap;
-      snap.uid_next = int_of(body, "uidNext");
-      snap.uid_validity = int_of(body, "uidValidity");
-      snap.count = int_of(body, "expect");
+      snap.uid_next = body_int(body, "uidNext");
+      snap.uid_validity = body_int(body, "uidValidity");
+      snap.count = body_int(body, "expect");
       snap.permanent = opt_bool(body, "permanent").value_or(false);
       int64_t n = ctx_.db.write([&](Conn& c) {
         return bulk_run(c, ar.account.id, require_folder(c, ar.account.id, name), sel, snap, now);
