@@ -51,3 +51,7 @@ fill=${FILL_COUNT:-100000}
 "$bench" mail --port "$port" --ca "$ca" --email bench@orvane.test --password Bench-Parola-2026 -n "${MAIL_N:-300}"
 # One message detail read of hostile HTML mail (100 000 nested levels and others): time and peak memory.
 [[ -x $hostile ]] && "$hostile" -n 100000
+
+# Delivery through rules with patterns that stall backtracking engines (RE2 matches in linear time).
+rules=$build/bench/server/orvane-rule-delivery-bench
+[[ -x $rules ]] && "$rules"
