@@ -216,6 +216,24 @@ TEST_F(RulesApiTest, AnExecutableAttachmentIsHeldAndItsReleaseDeliversItToTheInb
   EXPECT_EQ(as_ekin("POST", "/quarantine/release", json{{"qid", q}}).status, 404);
 }
 
+// Held mail is announced as such on the live stream, and a rule that drops mail announces nothing.
+TEST_F(RulesApiTest, HeldMailRaisesAQuarantineEventAndDroppedMailNone) {
+  json drop = move_rule("Sil", "reklam", "INBOX");
+  drop["actions"] = json::array({{{"type", "discard"}}});
+  ASSERT_EQ(call("POST", "/filters", json{{"filter", drop}}).status, 201);
+  ovt::EventStream es(*srv, token);
+  ASSERT_EQ(es.status(), 200);
+  ASSERT_TRUE(ovt::eventually([&] { return srv->admin("GET", "/live").body.value("streams", 0) >= 1; }));
+  EXPECT_EQ(srv->deliver("deniz@orvane.test", mail("a@b.example", "reklam"))["discarded"], true);
+  srv->deliver("deniz@orvane.test", with_attachment("a@b.example", "tutuldu", "a.exe"));
+  srv->deliver("deniz@orvane.test", mail("a@b.example", "normal"));
+  ASSERT_TRUE(es.wait_events(2));
+  auto ev = es.events();
+  EXPECT_EQ(json::parse(ev[0].second), (json{{"account", id}, {"type", "quarantine"}}));
+  EXPECT_EQ(json::parse(ev[1].second), (json{{"account", id}, {"type", "new"}}));
+  EXPECT_EQ(subjects("inbox"), json({"normal"}));
+}
+
 TEST_F(RulesApiTest, HighRiskMailCannotBeReleasedAndTheTrustedListWins) {
   std::string eicar = "WDVPIVAlQEFQWzRcUFpYNTQoUF4pN0NDKTd9JEVJQ0FSLVNUQU5EQVJELUFOVElWSVJVUy1URVNULUZJTEUhJEgrSCo=";
   srv->deliver("deniz@orvane.test", with_attachment("a@b.example", "virüs", "test.txt", eicar));
