@@ -244,4 +244,36 @@ describe("rules, quarantine and folder tools", { skip: notBuilt || false }, () =
       await context.close();
     }
   });
+
+  test("the message window offers the quick rule over its message", async () => {
+    const subject = `Pencere kuralı ${Date.now()}`;
+    await deliver(eml({ subject, from: "Muhasebe <muhasebe@kuzey.example>" }));
+    const found = await waitFor(async () => (await listMessages(api, deniz)).find((m) => m.subject === subject));
+    const { context } = await openMail();
+    try {
+      const seen = host.lines.all.length;
+      const r = await host.call("main", "open_message_window", { q: `${deniz}|inbox|${found.uid}` });
+      assert.equal(r.status, 200, JSON.stringify(r.body));
+      const [, label, url] = await host.lines.wait(/^window (msg-\d+) (\S+\?msg=\S+)$/, 20000, { after: seen });
+      host.windows.set(label, url);
+      const win = await context.newPage();
+      await win.goto(url);
+      await win.locator("[data-screen=message-window]").waitFor({ timeout: 20000 });
+      await win.getByRole("region", { name: "Okuma bölmesi" }).getByRole("heading", { name: subject }).waitFor();
+      await win.getByRole("button", { name: "Diğer", exact: true }).first().click();
+      await win.getByRole("menuitem", { name: "Bu postadan kural oluştur…" }).click();
+      const d = win.getByRole("dialog", { name: "Bu postadan kural oluştur" });
+      await d.getByLabel("Bu alan adından gelen tüm postalar:").check();
+      await d.getByLabel("Gönderen:").uncheck();
+      await pick(win, d, "Hedef klasör", "Faturalar");
+      assert.equal(await d.getByLabel("Kural adı").inputValue(), "kuzey.example - Faturalar");
+      await d.getByRole("button", { name: "Kuralı oluştur" }).click();
+      await win.locator(".toast", { hasText: /^Kural oluşturuldu, 1 posta taşındı/ }).waitFor();
+      const rule = (await api("GET", acc("/filters"))).body.filters.find((f) => f.name === "kuzey.example - Faturalar");
+      assert.deepEqual(rule.rules, [{ field: "from", op: "contains", value: "@kuzey.example" }]);
+      assert.equal((await findBySubject(api, deniz, subject, "Faturalar")).length, 1);
+    } finally {
+      await context.close();
+    }
+  });
 });
