@@ -43,6 +43,7 @@ export function FolderPicker({
   const [place, setPlace] = useState<{ left: number; top: number; width: number; maxHeight: number } | null>(null);
   const chosen = entries.find((e) => e.folder.path === value);
   const list = useMemo(() => matchEntries(entries, open?.q ?? ""), [entries, open?.q]);
+  const shown = chosen ? chosen.label ?? displayName(chosen.folder) : t("Klasör seçin…");
 
   useLayoutEffect(() => {
     if (!open || !btn.current) return;
@@ -72,7 +73,7 @@ export function FolderPicker({
         ref={btn}
         type="button"
         className="folder-picker-button"
-        aria-label={label}
+        aria-label={`${label}: ${shown}`}
         aria-haspopup="listbox"
         aria-expanded={!!open}
         onClick={() => (open ? close() : (setActive(0), setOpen({ q: "" })))}
@@ -89,7 +90,7 @@ export function FolderPicker({
           }
         }}
       >
-        {chosen ? chosen.label ?? displayName(chosen.folder) : t("Klasör seçin…")}
+        {shown}
       </button>
       {open && (
         <div

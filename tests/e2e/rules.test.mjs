@@ -6,6 +6,7 @@
 // clean-up run leaves mail that arrived after its count alone.
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
+import { auditPage } from "./lib/axe.mjs";
 import { notBuilt } from "./lib/harness.mjs";
 import { DENIZ, eml, findBySubject, listMessages, mailPage, startMailRig, waitFor } from "./lib/mail.mjs";
 
@@ -64,6 +65,7 @@ describe("rules, quarantine and folder tools", { skip: notBuilt || false }, () =
       await rulesSection(page);
       // The demo's own rules are listed with their summary lines.
       assert.match(await ruleRow(page, "Faturalar").locator(".rule-summary").innerText(), /^Eğer Konu içerir "fatura" → Faturalar klasörüne taşı, sonraki kuralları çalıştırma$/);
+      assert.deepEqual(await auditPage(page, { scope: ".settings-body" }), []);
       await newRule(page, { name: "Proje", subject: "proje raporu", folder: "Projeler" });
       assert.equal((await deliver(eml({ subject: "Haftalık proje raporu 1" }))).status, 200);
       assert.equal((await findBySubject(api, deniz, "Haftalık proje raporu 1", "Projeler")).length, 1);
@@ -82,6 +84,7 @@ describe("rules, quarantine and folder tools", { skip: notBuilt || false }, () =
       await d.getByRole("combobox", { name: "Karşılaştırma" }).selectOption("not_regex");
       await d.getByRole("textbox", { name: "Değer" }).fill("(fatura");
       await d.getByText("Düzenli ifade geçersiz").waitFor();
+      assert.deepEqual(await auditPage(page, { scope: ".rule-editor" }), []);
       assert.equal(await d.getByRole("button", { name: "Kaydet" }).isDisabled(), true);
       await d.getByRole("button", { name: "Vazgeç" }).click();
     } finally {
@@ -127,6 +130,7 @@ describe("rules, quarantine and folder tools", { skip: notBuilt || false }, () =
       const counted = d.locator("[data-count]");
       await waitFor(async () => /— 3 posta/.test(await counted.innerText()));
       assert.equal(await d.getByLabel("Kural adı").inputValue(), "bulten (haberler.example) - Kampanya");
+      assert.deepEqual(await auditPage(page, { scope: ".quick-rule" }), []);
       await d.getByRole("button", { name: "Kuralı oluştur" }).click();
       await page.locator(".toast", { hasText: "Kural oluşturuldu, 3 posta taşındı" }).waitFor();
       const moved = (await listMessages(api, deniz, "Kampanya")).filter((m) => /^Gündem /.test(m.subject));
@@ -149,6 +153,7 @@ describe("rules, quarantine and folder tools", { skip: notBuilt || false }, () =
       await row.waitFor();
       assert.equal(await row.locator(".tag", { hasText: "Tehlikeli ek" }).count(), 1);
       assert.equal(await row.locator(".risk").innerText(), "Orta");
+      assert.deepEqual(await auditPage(page, { scope: ".quarantine-screen" }), []);
       // The live event of a newly held message refreshes the open screen.
       const later = `Sonraki karantina ${Date.now()}`;
       await deliver(withProgram({ subject: later, name: "kurulum.scr" }));
@@ -183,6 +188,7 @@ describe("rules, quarantine and folder tools", { skip: notBuilt || false }, () =
       await box.waitFor();
       const counted = Number(await box.getAttribute("data-count"));
       assert.ok(counted >= 2, `counted ${counted}`);
+      assert.deepEqual(await auditPage(page, { scope: ".folder-tool" }), []);
       // Mail that arrives after the count is new by arrival and by uid, whatever its Date header says.
       const fresh = `Yeni gelen ${Date.now()}`;
       await deliver(eml({ subject: fresh, date: new Date(Date.now() - 400 * 86400000).toUTCString() }));
