@@ -171,7 +171,7 @@ TEST(Classifier, CasesAsATable) {
       p.attachments.push_back({c.files[i], "application/octet-stream", "", 10, false});
       atts.push_back({c.files[i], "application/octet-stream", i == 0 ? c.attachment_bytes : ""});
     }
-    ov::ClassifyInput in{p, c.headers, atts};
+    ov::ClassifyInput in{p, c.headers, atts, false, false, {}};
     in.sender_trusted = c.trusted;
     in.sender_blocked = c.blocked;
     in.bad_domains = ov::default_bad_domains();

@@ -54,7 +54,8 @@ export function QuarantineScreen({ dir: initial }: { dir?: Dir }) {
     try {
       await request("POST", `${accPath(accId)}/${kind}`, { pattern });
       toast.ok(kind === "whitelist" ? t("Güvenilen gönderenlere eklendi") : t("Engellenen gönderenlere eklendi"));
-      void qc.invalidateQueries({ queryKey: qk.list2(accId, kind) });
+      // The settings' cached sender lists, whatever they are named there.
+      void qc.invalidateQueries({ queryKey: [...qk.account(accId), "list2"] });
     } catch (e) {
       toast.error(errorText(e));
     }

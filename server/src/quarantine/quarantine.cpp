@@ -47,7 +47,7 @@ Verdict classify_for(Conn& c, const std::string& account_id, const ParsedMessage
   if (bad.is_array())
     for (auto& d : bad)
       if (d.is_string()) bad_domains.push_back(lower_ascii(d.get<std::string>()));
-  ClassifyInput in{p, headers, atts};
+  ClassifyInput in{p, headers, atts, false, false, {}};
   in.sender_trusted = !from.empty() && sender_listed(c, account_id, "trusted", from);
   in.sender_blocked = !from.empty() && sender_listed(c, account_id, "blocked", from);
   in.bad_domains = std::move(bad_domains);
@@ -56,6 +56,7 @@ Verdict classify_for(Conn& c, const std::string& account_id, const ParsedMessage
 
 std::string hold_incoming(Conn& c, const std::string& account_id, const ParsedMessage& p, const std::string& raw,
                           const Verdict& v, int64_t now_ms) {
+  purge_old(c, account_id, now_ms);
   std::string qid = "q" + random_alnum(24);
   std::string name = p.from.empty() ? "" : p.from.front().name;
   std::string addr = p.from.empty() ? "" : lower_ascii(p.from.front().address);
