@@ -119,6 +119,30 @@ TEST_F(RulesApiTest, BadRulesAreRefusedWithATextAndNothingIsSaved) {
   EXPECT_EQ(call("POST", "/filters", json{{"filter", move_rule("FATURA", "y", "Faturalar")}}).status, 409);
 }
 
+TEST_F(RulesApiTest, TheRuleCountLimitIsReportedAndKept) {
+  ASSERT_EQ(srv->admin("PUT", "/rule-limits", json{{"filters", 1}, {"rules", 2}}.dump()).status, 204);
+  auto limits = call("GET", "/filters").body["limits"];
+  EXPECT_EQ(limits["filters"], 1);
+  EXPECT_EQ(limits["rules"], 2);
+  ASSERT_EQ(call("POST", "/filters", json{{"filter", move_rule("Bir", "x", "Faturalar")}}).status, 201);
+  EXPECT_EQ(call("POST", "/filters", json{{"filter", move_rule("İki", "y", "Faturalar")}}).status, 409);
+  json three = move_rule("Bir", "x", "Faturalar");
+  for (int i = 0; i < 2; ++i) three["rules"].push_back({{"field", "to"}, {"op", "contains"}, {"value", "z"}});
+  EXPECT_EQ(call("PUT", "/filters", json{{"originalName", "Bir"}, {"filter", three}}).status, 400);
+  EXPECT_EQ(srv->admin("PUT", "/rule-limits", json{{"rules", 0}}.dump()).status, 400);
+}
+
+TEST_F(RulesApiTest, TheKnownBadLinkListCanBeReplaced) {
+  ASSERT_EQ(srv->admin("PUT", "/bad-link-domains", json{{"domains", {"Sahte-Banka.example"}}}.dump()).status, 204);
+  std::string html = "From: a@b.example\r\nTo: deniz@orvane.test\r\nSubject: hesap\r\nContent-Type: text/html\r\n\r\n"
+                     "<a href=\"https://giris.sahte-banka.example/\">giriş</a>\r\n";
+  EXPECT_TRUE(srv->deliver("deniz@orvane.test", html)["quarantined"].is_string());
+  EXPECT_EQ(quarantined()["quarantines"][0]["reasons"], json({"bad_links"}));
+  // The default list is replaced, not added to.
+  std::string old = "From: a@b.example\r\nTo: deniz@orvane.test\r\nSubject: eski\r\n\r\nhttps://phish.example/x\r\n";
+  EXPECT_FALSE(srv->deliver("deniz@orvane.test", old).contains("quarantined"));
+}
+
 TEST_F(RulesApiTest, ACatastrophicPatternDoesNotStallDelivery) {
   json f = move_rule("Kötü", "x", "Faturalar");
   f["rules"][0] = {{"field", "body"}, {"op", "regex"}, {"value", "^(a+)+\\s*$"}};
