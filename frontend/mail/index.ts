@@ -4,5 +4,5 @@ export { MailScreen } from "./MailScreen";
 export { MessageWindowScreen } from "./MessageWindowScreen";
 // The folder model and queries the administration area builds on.
 export { displayName, findFolder, folderLabel, turkishFold, isSnooze, separatorOf, type Folder } from "./folders";
-export { accPath, foldersQuery } from "./queries";
+export { accPath, foldersQuery, messageQuery } from "./queries";
 export { BodyFrame } from "./BodyFrame";

@@ -9,7 +9,7 @@ import { t } from "../../core/i18n";
 import { invalidateFolderLists } from "../../core/listCache";
 import { qk } from "../../core/query";
 import { FormDialog, Spinner, toast } from "../../core/ui";
-import { displayName, findFolder, foldersQuery, type Folder } from "../../mail";
+import { displayName, findFolder, foldersQuery, messageQuery, type Folder } from "../../mail";
 import type { AdminDialog } from "../dialogs";
 import { FolderPicker } from "../FolderPicker";
 import { NOT_WRITABLE } from "../settings/sections/Rules";
@@ -26,8 +26,9 @@ export default function QuickRule({ d, onClose }: { d: Quick; onClose: () => voi
   const rules = useQuery(rulesQuery(d.accId));
   const foldersQ = useQuery(foldersQuery(d.accId));
   const folders: Folder[] = useMemo(() => (Array.isArray(foldersQ.data) ? foldersQ.data : []), [foldersQ.data]);
-  const message = useQuery<{ listId?: string | null }>({ queryKey: qk.message(d.accId, d.folder, d.uid), enabled: false });
-  const listId = message.data?.listId ?? "";
+  // The message's List-Id comes with its detail (usually cached by the reading pane).
+  const message = useQuery({ ...messageQuery(d.accId, d.folder, d.uid, 60000), retry: false });
+  const listId = typeof message.data?.listId === "string" ? message.data.listId : "";
   const address = (d.from?.address ?? "").toLowerCase();
   const domain = address.split("@")[1] ?? "";
 
