@@ -333,28 +333,35 @@ TEST_F(RulesApiTest, MailHeldForTheSendingLimitIsListedAndGoesOutOnceTheLimitAll
 // ---- folder tools -------------------------------------------------------------------------
 
 TEST_F(RulesApiTest, ACleanupRunAfterNewMailArrivedLeavesTheNewMailAlone) {
-  for (int i = 0; i < 3; ++i) srv->deliver("deniz@orvane.test", mail("a@b.example", "eski " + std::to_string(i)));
+  for (int i = 0; i < 4; ++i) srv->deliver("deniz@orvane.test", mail("a@b.example", "eski " + std::to_string(i)));
+  // One of them waits in another folder.
+  auto first = items("inbox").back()["uid"];
+  ASSERT_EQ(call("POST", "/move", json{{"folder", "inbox"}, {"uids", {first}}, {"to", "Bulten"}}).status / 100, 2);
   srv->advance_clock(40LL * 86400 * 1000);
   json req = {{"folder", "inbox"}, {"days", 30}, {"action", "archive"}, {"dryRun", true}};
   auto dry = call("POST", "/folders/cleanup", req);
   ASSERT_EQ(dry.status, 200);
   EXPECT_EQ(dry.body["count"], 3);
   EXPECT_EQ(dry.body["permanent"], false);
-  // New mail arrives between the count and the run, and is old by its own date.
+  // Between the count and the run, new mail arrives and an old message is moved in from
+  // elsewhere (it keeps its arrival date, so it is old enough; its uid is past the snapshot).
   srv->deliver("deniz@orvane.test", mail("a@b.example", "yeni"));
+  auto moved = items("Bulten")[0]["uid"];
+  ASSERT_EQ(call("POST", "/move", json{{"folder", "Bulten"}, {"uids", {moved}}, {"to", "INBOX"}}).status / 100, 2);
   json run = {{"folder", "inbox"}, {"days", 30}, {"action", "archive"}, {"uidNext", dry.body["uidNext"]},
               {"uidValidity", dry.body["uidValidity"]}, {"expect", 3}, {"permanent", false}};
   auto r = call("POST", "/folders/cleanup", run);
   ASSERT_EQ(r.status, 200);
   EXPECT_EQ(r.body["count"], 3);
-  EXPECT_EQ(subjects("inbox"), json({"yeni"}));
+  // Both have the same Date header; the list puts the later uid (the one moved in) first.
+  EXPECT_EQ(subjects("inbox"), json({"eski 0", "yeni"}));
   EXPECT_EQ(count("archive"), 3u);
   // The same snapshot again counts nothing where it counted three: refused, nothing moved.
   EXPECT_EQ(call("POST", "/folders/cleanup", run).status, 409);
   json stale = run;
   stale["uidValidity"] = 1;
   EXPECT_EQ(call("POST", "/folders/cleanup", stale).body["code"], "snapshot_changed");
-  EXPECT_EQ(count("inbox"), 1u);
+  EXPECT_EQ(count("inbox"), 2u);
 }
 
 TEST_F(RulesApiTest, CleaningUpTrashDeletesForGood) {
@@ -379,6 +386,8 @@ TEST_F(RulesApiTest, ASenderSweepKeepsTheNewestAndOtherSenders) {
   auto dry = call("POST", "/folders/sweep", req);
   ASSERT_EQ(dry.status, 200);
   EXPECT_EQ(dry.body["count"], 2);
+  // More mail from the sender after the count: past the snapshot, it stays.
+  srv->deliver("deniz@orvane.test", mail("Haber <haber@bulten.example>", "haber 3"));
   json run = req;
   run.erase("dryRun");
   run["uidNext"] = dry.body["uidNext"];
@@ -387,7 +396,7 @@ TEST_F(RulesApiTest, ASenderSweepKeepsTheNewestAndOtherSenders) {
   run["permanent"] = false;
   EXPECT_EQ(call("POST", "/folders/sweep", run).body["count"], 2);
   EXPECT_EQ(count("Bulten"), 2u);
-  EXPECT_EQ(count("inbox"), 2u);  // the newest from the sender and the other sender's
+  EXPECT_EQ(subjects("inbox"), json({"haber 3", "başka", "haber 2"}));  // the newest counted one stays too
 
   auto info = call("GET", "/folders/info?path=Bulten").body;
   EXPECT_EQ(info["total"], 2);

@@ -192,10 +192,14 @@ describe("rules, quarantine and folder tools", { skip: notBuilt || false }, () =
       // Mail that arrives after the count is new by arrival and by uid, whatever its Date header says.
       const fresh = `Yeni gelen ${Date.now()}`;
       await deliver(eml({ subject: fresh, date: new Date(Date.now() - 400 * 86400000).toUTCString() }));
+      // An old message moved in after the count keeps its arrival date, but it was not counted.
+      const family = await listMessages(api, deniz, "Aile");
+      assert.ok(family.length > 0, "the demo has family mail");
+      assert.equal((await api("POST", acc("/move"), { folder: "Aile", uids: [family[0].uid], to: "INBOX" })).status, 204);
       await d.getByRole("button", { name: "Arşiv'e taşı" }).click();
       await page.locator(".toast", { hasText: `${counted.toLocaleString("tr-TR")} posta Arşiv'e taşındı` }).waitFor();
       const left = await listMessages(api, deniz);
-      assert.deepEqual(left.map((m) => m.subject), [fresh]);
+      assert.deepEqual(left.map((m) => m.subject).sort(), [fresh, family[0].subject].sort());
     } finally {
       await context.close();
     }
