@@ -8,7 +8,7 @@ import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
 import { auditPage } from "./lib/axe.mjs";
 import { notBuilt } from "./lib/harness.mjs";
-import { DENIZ, eml, findBySubject, listMessages, mailPage, startMailRig, waitFor } from "./lib/mail.mjs";
+import { DENIZ, eml, findBySubject, listMessages, mailPage, openMessageWindowPage, startMailRig, waitFor } from "./lib/mail.mjs";
 
 const b64 = (s) => Buffer.from(s, "utf8").toString("base64");
 
@@ -261,14 +261,7 @@ describe("rules, quarantine and folder tools", { skip: notBuilt || false }, () =
     const found = await waitFor(async () => (await listMessages(api, deniz)).find((m) => m.subject === subject));
     const { context } = await openMail();
     try {
-      const seen = host.lines.all.length;
-      const r = await host.call("main", "open_message_window", { q: `${deniz}|inbox|${found.uid}` });
-      assert.equal(r.status, 200, JSON.stringify(r.body));
-      const [, label, url] = await host.lines.wait(/^window (msg-\d+) (\S+\?msg=\S+)$/, 20000, { after: seen });
-      host.windows.set(label, url);
-      const win = await context.newPage();
-      await win.goto(url);
-      await win.locator("[data-screen=message-window]").waitFor({ timeout: 20000 });
+      const { win } = await openMessageWindowPage(host, context, deniz, found.uid);
       await win.getByRole("region", { name: "Okuma bölmesi" }).getByRole("heading", { name: subject }).waitFor();
       await win.getByRole("button", { name: "Diğer", exact: true }).first().click();
       await win.getByRole("menuitem", { name: "Bu postadan kural oluştur…" }).click();
