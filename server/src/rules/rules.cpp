@@ -231,10 +231,11 @@ void create_filter(Conn& c, const Account& a, const Filter& f) {
                    "You can create at most " + std::to_string(l.filters) + " rules.");
   int64_t pos = n.i64(1) + 1;
   check_unique(c, a.id, f.name);
-  c.prepare("INSERT INTO filters(account_id, name, position, enabled, join_op, rules_json, actions_json, editable, created_at) "
-            "VALUES (?,?,?,?,?,?,?,1,?)")
-      .args(a.id, f.name, pos, f.enabled, f.join, conds_json(f.conds).dump(), actions_json(f.actions).dump(),
-            server_clock().now_ms())
+  // A rule another feature files mail by (not one the user wrote) comes with editable false and a note.
+  c.prepare("INSERT INTO filters(account_id, name, position, enabled, join_op, rules_json, actions_json, editable, note, "
+            "created_at) VALUES (?,?,?,?,?,?,?,?,?,?)")
+      .args(a.id, f.name, pos, f.enabled, f.join, conds_json(f.conds).dump(), actions_json(f.actions).dump(), f.editable,
+            f.note, server_clock().now_ms())
       .run();
 }
 

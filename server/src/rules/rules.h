@@ -51,6 +51,7 @@ json filters_response(Conn& c, const Account& a);
 // Forward addresses of `next` that `before` did not have (trimmed, compared without case).
 std::vector<std::string> added_forwards(const std::optional<Filter>& before, const Filter& next);
 
+// Appends a rule at the end of the order (its editable flag and note are kept as given).
 void create_filter(Conn& c, const Account& a, const Filter& f);
 void update_filter(Conn& c, const Account& a, const std::string& original_name, const Filter& f);
 void delete_filter(Conn& c, const std::string& account_id, const std::string& name);
