@@ -162,6 +162,7 @@ describe("rules, quarantine and folder tools", { skip: notBuilt || false }, () =
       await row.getByRole("button", { name: "Görüntüle" }).click();
       const preview = page.getByRole("dialog", { name: "Karantinadaki posta" });
       await preview.getByText("Güvenliğiniz için bu önizlemede bağlantılar açılmaz ve uzak resimler gösterilmez.").waitFor();
+      assert.deepEqual(await auditPage(page, { scope: ".quarantine-preview" }), []);
       await preview.getByRole("button", { name: "Serbest bırak…" }).click();
       const ask = page.getByRole("alertdialog", { name: "Posta serbest bırakılsın mı?" });
       await ask.getByText(/Karantina sebebi: Tehlikeli ek\./).waitFor();
@@ -169,6 +170,24 @@ describe("rules, quarantine and folder tools", { skip: notBuilt || false }, () =
       await page.locator(".toast", { hasText: "Posta gelen kutunuza teslim edildi" }).waitFor();
       assert.equal((await findBySubject(api, deniz, subject)).length, 1);
       await row.waitFor({ state: "detached" });
+    } finally {
+      await context.close();
+    }
+  });
+
+  test("the quarantine screen and the rules section keep their contrast in the dark theme", async () => {
+    await deliver(withProgram({ subject: `Karanlıkta ${Date.now()}` }));
+    const { page, context } = await mailPage(rig.browser, host, { activeAccount: deniz, theme: "dark" });
+    try {
+      await page.locator(".nav-link", { hasText: "Karantina" }).first().click();
+      await page.locator(".quarantine-table tbody tr").first().waitFor();
+      assert.deepEqual(await auditPage(page, { scope: ".quarantine-screen" }), []);
+      await rulesSection(page);
+      await ruleRow(page, "Faturalar").waitFor();
+      assert.deepEqual(await auditPage(page, { scope: ".settings-body" }), []);
+      await ruleRow(page, "Faturalar").getByRole("button", { name: "Düzenle" }).click();
+      await page.locator(".rule-editor").waitFor();
+      assert.deepEqual(await auditPage(page, { scope: ".rule-editor" }), []);
     } finally {
       await context.close();
     }
