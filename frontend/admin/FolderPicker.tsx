@@ -76,12 +76,12 @@ export function FolderPicker({
         aria-label={`${label}: ${shown}`}
         aria-haspopup="listbox"
         aria-expanded={!!open}
-        onClick={() => (open ? close() : (setActive(0), setOpen({ q: "" })))}
+        onClick={() => (open ? close() : (setActive(Math.max(0, entries.indexOf(chosen!))), setOpen({ q: "" })))}
         onKeyDown={(e) => {
           if (open) return;
           if (e.key === "ArrowDown" || e.key === "Enter" || e.key === " ") {
             e.preventDefault();
-            setActive(0);
+            setActive(Math.max(0, entries.indexOf(chosen!)));
             setOpen({ q: "" });
           } else if (e.key.length === 1 && !e.ctrlKey && !e.metaKey && !e.altKey) {
             e.preventDefault();
