@@ -44,6 +44,7 @@ import { dueNowCount, today, useTasks } from "../core/tasks";
 
 const QuarantineScreen = lazy(() => loadAdmin().then((m) => ({ default: m.QuarantineScreen })));
 const SettingsScreen = lazy(() => loadAdmin().then((m) => ({ default: m.SettingsScreen })));
+const AdminDialogHost = lazy(() => loadAdmin().then((m) => ({ default: m.AdminDialogHost })));
 const ScheduledScreen = lazy(() => loadCompose().then((m) => ({ default: m.ScheduledScreen })));
 const ComposeHost = lazy(() => loadCompose().then((m) => ({ default: m.ComposeHost })));
 const CalendarScreen = lazy(() => loadOrganizer().then((m) => ({ default: m.CalendarScreen })));
@@ -415,6 +416,9 @@ export function MailScreen({ accounts, signOut }: { accounts: Account[]; signOut
             </Suspense>
           </ErrorBoundary>
         )}
+        <Suspense fallback={null}>
+          <AdminDialogHost />
+        </Suspense>
         {reauthOpen && acc && (
           <ReauthDialog
             key={acc.id}

@@ -22,7 +22,8 @@ import { Avatar } from "./avatar";
 import { BodyFrame } from "./BodyFrame";
 import { remoteImagesAllowed, scrubBody, withTrustedSender } from "./bodyFrame";
 import { mailExtensions, type PaneContext, type PaneSlot } from "./extensions";
-import { folderLabel, isRole, sameFolder, type Folder } from "./folders";
+import { messageToolItems } from "./adminTools";
+import { findFolder, folderLabel, isRole, sameFolder, type Folder } from "./folders";
 import { InviteCard } from "./InviteCard";
 import { openBodyLink } from "./links";
 import { listBridge } from "./listBridge";
@@ -313,6 +314,7 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
       { label: t("Göndereni güvenilenlere ekle"), disabled: !sender, onSelect: () => void senderList("whitelist") },
       { label: t("Göndereni engelle"), disabled: !sender, onSelect: () => void senderList("blacklist") },
     );
+    items.push(...messageToolItems({ account, folder, role: findFolder(shell.folders, folder)?.role, uid, from: d.from, subject: d.subject ?? "" }));
     items.push(...mailExtensions.paneMenuItems(paneCtx!));
     if (d.listUnsubscribe) items.push({ label: t("Abonelikten çık"), onSelect: () => void unsubscribe() });
     items.push({ label: t("Yazdır"), hint: "Ctrl+P", onSelect: () => printMessage(d, remote) }, { label: t("İndir (.eml)"), onSelect: () => void saveEml() });

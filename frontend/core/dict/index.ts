@@ -19,6 +19,7 @@ import organizer from "./organizer";
 import composeFields from "./composeFields";
 import composeWindows from "./composeWindows";
 import quickReply from "./quickReply";
+import admin from "./admin";
 import settings from "./settings";
 import keyboard from "./keyboard";
 import launch from "./launch";
@@ -29,7 +30,7 @@ import calendar from "./calendar";
 // Order: core (boot, shared UI, service client), prefs (preferences and their
 // choices), sign-in, mail, reading, compose, organizer, administration,
 // settings. Each area adds its part here in that place.
-const PARTS: Dictionary[] = [core, prefs, signin, mail, mailbox, search, reading, attachments, compose, composeFields, composeWindows, quickReply, identities, live, launch, organise, organizer, calendar, areas, settings, keyboard];
+const PARTS: Dictionary[] = [core, prefs, signin, mail, mailbox, search, reading, attachments, compose, composeFields, composeWindows, quickReply, identities, live, launch, organise, organizer, calendar, areas, admin, settings, keyboard];
 
 export function buildDictionary(): Dictionary {
   return Object.assign({}, ...PARTS) as Dictionary;

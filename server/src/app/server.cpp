@@ -16,6 +16,7 @@
 #include <iostream>
 #include <thread>
 
+#include "app/delivery.h"
 #include "auth/rate_limit.h"
 #include "auth/sessions.h"
 #include "demo/demo.h"
@@ -150,6 +151,7 @@ int run_server(const ServerConfig& cfg) {
 
   LiveHub hub(db, std::chrono::milliseconds(cfg.live_ping_ms));
   MailStore store(db, [&hub](const std::string& account, const std::string& type) { hub.publish_mail(account, type); });
+  install_delivery(db, store);
   RateLimiter limiter(kSignInWindowMs);
   ServiceContext ctx{db, store, hub, limiter};
 
@@ -308,6 +310,7 @@ int run_deliver(const std::string& data_dir, const std::string& to, const std::s
   backfill_correspondents(db);
   server_clock().set_offset_ms(setting_get(db, "clock_offset_ms", 0).get<int64_t>());
   MailStore store(db, nullptr);
+  install_delivery(db, store);
   try {
     auto st = store.deliver(to, raw);
     std::cout << nlohmann::json{{"account", st.account_id}, {"folder", st.folder}, {"uid", st.uid},

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "auth/accounts.h"
+#include "demo/rules_demo.h"
 #include "identities/identities.h"
 #include "identities/templates.h"
 #include "mail/labels.h"
@@ -685,6 +686,7 @@ DemoInfo seed_demo(Db& db) {
         seed_identities(c, a);
         seed_tasks_and_notes(c, a.id, anchor);
         seed_demo_calendar(c, a.id, anchor);
+        seed_demo_rules_and_quarantine(c, a.id, anchor);
       }
       if (d.email == "kaan@orvane.test") seed_organising(c, a.id, anchor);
       d.created = true;

@@ -538,6 +538,40 @@ CREATE TABLE calendar_alarm_acks (
   PRIMARY KEY (account_id, key)
 );
 )SQL",
+      // 14: server-side rules in their order, the incoming quarantine, and a release handle for
+      // outgoing mail held back.
+      R"SQL(
+CREATE TABLE filters (
+  account_id   TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  name         TEXT NOT NULL,
+  position     INTEGER NOT NULL,
+  enabled      INTEGER NOT NULL DEFAULT 1,
+  join_op      TEXT NOT NULL DEFAULT 'and',   -- and, or
+  rules_json   TEXT NOT NULL,                 -- [{field, op, value}]
+  actions_json TEXT NOT NULL,                 -- [{type, folder|to}]
+  editable     INTEGER NOT NULL DEFAULT 1,
+  note         TEXT,
+  created_at   INTEGER NOT NULL,
+  PRIMARY KEY (account_id, name COLLATE NOCASE)
+);
+CREATE INDEX filters_by_position ON filters(account_id, position);
+CREATE TABLE quarantine (
+  id          INTEGER PRIMARY KEY,
+  qid         TEXT NOT NULL UNIQUE,
+  account_id  TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  subject     TEXT NOT NULL DEFAULT '',
+  from_addr   TEXT NOT NULL DEFAULT '',
+  from_name   TEXT NOT NULL DEFAULT '',
+  reasons     TEXT NOT NULL,                 -- JSON array of reason keys
+  risk        TEXT NOT NULL,                 -- high, medium, low
+  virus_name  TEXT,
+  seen        INTEGER NOT NULL DEFAULT 0,
+  raw         BLOB NOT NULL,
+  created_at  INTEGER NOT NULL
+);
+CREATE INDEX quarantine_by_account ON quarantine(account_id, created_at);
+ALTER TABLE outgoing_held ADD COLUMN qid TEXT;
+)SQL",
   };
   return s;
 }
