@@ -54,3 +54,7 @@ fill=${FILL_COUNT:-100000}
 [[ -x $hostile ]] && "$hostile" -n 100000
 # The address book at 10 000 contacts: imports with peak memory, pages, searches and exports.
 [[ -x $contacts ]] && "$contacts" -n 100
+
+# Delivery through rules with patterns that stall backtracking engines (RE2 matches in linear time).
+rules=$build/bench/server/orvane-rule-delivery-bench
+[[ -x $rules ]] && "$rules"

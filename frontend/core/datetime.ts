@@ -83,15 +83,17 @@ export function useDatePrefs(): DatePrefs {
 
 // --- formatters ------------------------------------------------------------------
 
-const MONTHS: Record<Language, string[]> = {
+/** Short month names, January first. */
+export const MONTHS: Record<Language, string[]> = {
   tr: ["Oca", "Şub", "Mar", "Nis", "May", "Haz", "Tem", "Ağu", "Eyl", "Eki", "Kas", "Ara"],
   en: ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"],
 };
-const LONG_MONTHS: Record<Language, string[]> = {
+export const LONG_MONTHS: Record<Language, string[]> = {
   tr: ["Ocak", "Şubat", "Mart", "Nisan", "Mayıs", "Haziran", "Temmuz", "Ağustos", "Eylül", "Ekim", "Kasım", "Aralık"],
   en: ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"],
 };
-const WEEKDAYS: Record<Language, string[]> = {
+/** Short weekday names, Sunday first. */
+export const WEEKDAYS: Record<Language, string[]> = {
   tr: ["Paz", "Pzt", "Sal", "Çar", "Per", "Cum", "Cmt"],
   en: ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"],
 };

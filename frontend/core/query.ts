@@ -48,6 +48,7 @@ export const qk = {
   sessions: (id: string) => [...acc(id), "sessions"] as const,
   list2: (id: string, name: string) => [...acc(id), "list2", name] as const,
   quarantine: (id: string, dir: string) => [...acc(id), "quarantine", dir] as const,
+  rules: (id: string) => [...acc(id), "rules"] as const,
   contacts: (id: string, q: string) => [...acc(id), "contacts", q] as const,
   /** The address book: contact pages, one contact, groups (each key begins so). */
   addressBook: (id: string) => [...acc(id), "ab"] as const,
@@ -130,6 +131,10 @@ export function policyFor(key: QueryKey, activeAccount: string | null = null): P
     case "manage":
       return p(60 * S, false, false);
     case "list2":
+      return p(20 * S, false, false);
+    case "rules":
+      return p(30 * S);
+    case "quarantine":
       return p(20 * S, false, false);
     case "contacts":
     case "vcard":

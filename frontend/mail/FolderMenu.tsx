@@ -11,6 +11,7 @@ import { t } from "../core/i18n";
 import { updateSettings, useSettings } from "../core/settings";
 import { INBOX_VIEW, useShell, type View } from "../core/shell";
 import { followPointer, FormDialog, openMenu, type MenuItem } from "../core/ui";
+import { folderToolItems } from "./adminTools";
 import { actionsFor } from "./actions";
 import { createFolder, deleteFolder, emptyFolder, markAllRead, renameFolder, toggleFavourite } from "./folderOps";
 import {
@@ -293,6 +294,7 @@ export function FolderMenu() {
             },
           }),
       });
+    if (f) items.push(...folderToolItems(account, f));
     if (f && f.selectable !== false)
       items.push({
         label: f.role === "trash" ? t("Çöp Kutusu'nu boşalt") : t("Klasörü boşalt"),

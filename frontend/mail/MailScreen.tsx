@@ -44,11 +44,13 @@ import { dueNowCount, today, useTasks } from "../core/tasks";
 
 const QuarantineScreen = lazy(() => loadAdmin().then((m) => ({ default: m.QuarantineScreen })));
 const SettingsScreen = lazy(() => loadAdmin().then((m) => ({ default: m.SettingsScreen })));
+const AdminDialogHost = lazy(() => loadAdmin().then((m) => ({ default: m.AdminDialogHost })));
 const ScheduledScreen = lazy(() => loadCompose().then((m) => ({ default: m.ScheduledScreen })));
 const ComposeHost = lazy(() => loadCompose().then((m) => ({ default: m.ComposeHost })));
 const CalendarScreen = lazy(() => loadOrganizer().then((m) => ({ default: m.CalendarScreen })));
 const ContactsScreen = lazy(() => loadOrganizer().then((m) => ({ default: m.ContactsScreen })));
 const TasksScreen = lazy(() => loadOrganizer().then((m) => ({ default: m.TasksScreen })));
+const Reminders = lazy(() => loadOrganizer().then((m) => ({ default: m.Reminders })));
 const EmlViewer = lazy(() => import("./EmlViewer").then((m) => ({ default: m.EmlViewer })));
 const NotesBox = lazy(() => loadOrganizer().then((m) => ({ default: m.NotesBox })));
 const Wizard = lazy(() => import("../core/Wizard").then((m) => ({ default: m.Wizard })));
@@ -404,6 +406,9 @@ export function MailScreen({ accounts, signOut }: { accounts: Account[]; signOut
           </Suspense>
         </ErrorBoundary>
         <ShortcutSheetHost />
+        <Suspense fallback={null}>
+          <Reminders />
+        </Suspense>
         {eml && (
           <ErrorBoundary name={t("E-posta dosyası")}>
             <Suspense fallback={null}>
@@ -411,6 +416,9 @@ export function MailScreen({ accounts, signOut }: { accounts: Account[]; signOut
             </Suspense>
           </ErrorBoundary>
         )}
+        <Suspense fallback={null}>
+          <AdminDialogHost />
+        </Suspense>
         {reauthOpen && acc && (
           <ReauthDialog
             key={acc.id}

@@ -15,6 +15,7 @@ import { KEYS, writeText } from "../core/storage";
 import { openMenu, toast, type MenuItem } from "../core/ui";
 import { openMessageWindow } from "../core/windows";
 import { actionsFor, pendingMarks } from "./actions";
+import { messageToolItems } from "./adminTools";
 import { mailExtensions, type RowContext } from "./extensions";
 import { emptyFolder, markAllRead } from "./folderOps";
 import { findFolder, folderLabel, isSnooze, type Folder } from "./folders";
@@ -328,6 +329,8 @@ export function MessageList() {
       if (anyUnflag) items.push({ label: t("Yıldızla"), onSelect: () => act.flag(targets, true) });
       if (anyFlag) items.push({ label: t("Yıldızı kaldır"), onSelect: () => act.flag(targets, false) });
     }
+    if (one && !lite && !one.item.draft)
+      items.push(...messageToolItems({ account: one.account, folder: one.folder, role: findFolder(folders, one.folder)?.role, uid: one.item.uid, from: one.item.from, subject: one.item.subject ?? "" }));
     items.push(...mailExtensions.rowMenuItems(targets));
     items.push(
       { label: t("Arşivle"), hint: "E", onSelect: () => act.archive(targets) },

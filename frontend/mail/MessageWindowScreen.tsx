@@ -6,7 +6,7 @@
 import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { mutations } from "../core/api";
-import { loadCompose } from "../core/areas";
+import { loadAdmin, loadCompose } from "../core/areas";
 import { invoke, setWindowTitle } from "../core/bridge";
 import { useLanguage, t } from "../core/i18n";
 import { composeOpener, sendMail } from "../core/openers";
@@ -23,6 +23,8 @@ import { ReadingPane } from "./ReadingPane";
 import "./mail.css";
 
 const Panels = lazy(() => loadCompose().then((m) => ({ default: m.MessageWindowPanels })));
+// The quick rule and folder tools open over the message in this window.
+const AdminDialogHost = lazy(() => loadAdmin().then((m) => ({ default: m.AdminDialogHost })));
 
 interface Props {
   accounts: Account[];
@@ -133,6 +135,9 @@ export function MessageWindowScreen({ accounts, msg }: Props) {
           <OrganiseHost account={accId ?? ""} />
           <Suspense fallback={null}>
             <Panels accounts={accounts} accId={accId} onCount={setPanelCount} />
+          </Suspense>
+          <Suspense fallback={null}>
+            <AdminDialogHost />
           </Suspense>
         </ErrorBoundary>
       </div>

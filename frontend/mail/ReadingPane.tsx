@@ -22,7 +22,8 @@ import { Avatar } from "./avatar";
 import { BodyFrame } from "./BodyFrame";
 import { remoteImagesAllowed, scrubBody, withTrustedSender } from "./bodyFrame";
 import { mailExtensions, type PaneContext, type PaneSlot } from "./extensions";
-import { folderLabel, isRole, sameFolder, type Folder } from "./folders";
+import { messageToolItems } from "./adminTools";
+import { findFolder, folderLabel, isRole, sameFolder, type Folder } from "./folders";
 import { DeliveryPanel, deliveryPanelShown, toggleDeliveryPanel } from "./DeliveryPanel";
 import { DeliveryReportCard, showsReport } from "./DeliveryReportCard";
 import { InspectChips } from "./InspectChips";
@@ -317,6 +318,7 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
       { label: t("Göndereni güvenilenlere ekle"), disabled: !sender, onSelect: () => void senderList("whitelist") },
       { label: t("Göndereni engelle"), disabled: !sender, onSelect: () => void senderList("blacklist") },
     );
+    items.push(...messageToolItems({ account, folder, role: findFolder(shell.folders, folder)?.role, uid, from: d.from, subject: d.subject ?? "" }));
     items.push(...mailExtensions.paneMenuItems(paneCtx!));
     if (inSent) items.push({ label: deliveryPanelShown() ? t("Teslim durumunu gizle") : t("Teslim durumunu göster"), onSelect: toggleDeliveryPanel });
     items.push({ label: t("Kaynağı göster"), onSelect: () => void showSource(account, folder, uid, d.subject ?? "") });

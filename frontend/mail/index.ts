@@ -3,3 +3,7 @@
 export { MailScreen } from "./MailScreen";
 export { MessageWindowScreen } from "./MessageWindowScreen";
 export { Avatar } from "./avatar";
+// The folder model and queries the administration area builds on.
+export { displayName, findFolder, folderLabel, turkishFold, isSnooze, separatorOf, type Folder } from "./folders";
+export { accPath, foldersQuery, messageQuery } from "./queries";
+export { BodyFrame } from "./BodyFrame";

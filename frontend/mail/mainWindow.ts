@@ -58,7 +58,7 @@ export function viewFromMessage(v: unknown): View | null {
     return { kind: "mail", folder: o.folder, ...(virtual ? { virtual } : {}), ...(typeof o.label === "string" ? { label: o.label } : {}) };
   }
   if (o.kind === "settings") return { kind: "settings", section: typeof o.section === "string" && o.section ? o.section : "general" };
-  if (o.kind === "quarantine") return o.dir === "incoming" ? { kind: "quarantine", dir: "incoming" } : { kind: "quarantine" };
+  if (o.kind === "quarantine") return o.dir === "incoming" || o.dir === "outgoing" ? { kind: "quarantine", dir: o.dir } : { kind: "quarantine" };
   return { kind: o.kind } as View;
 }
 

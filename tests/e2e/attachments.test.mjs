@@ -53,6 +53,9 @@ describe("attachments and invitations in the reading pane", { skip: notBuilt || 
     ({ host, api } = rig);
     [deniz, ekin] = rig.ids;
     for (const id of rig.ids) await api("PUT", acc(id, "/user-prefs"), { welcomeSeen: true });
+    // Programs among the attachments would send the mail to the quarantine; these stories are
+    // about the reading pane, so their sender is a trusted one.
+    await api("POST", acc(deniz, "/whitelist"), { pattern: "ayse@ornek.test" });
   });
   after(() => rig?.stop());
 

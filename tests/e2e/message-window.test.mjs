@@ -8,7 +8,7 @@
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
 import { notBuilt } from "./lib/harness.mjs";
-import { DENIZ, EKIN, waitFor, startMailRig, mailPage, listMessages, eml } from "./lib/mail.mjs";
+import { DENIZ, EKIN, waitFor, startMailRig, mailPage, listMessages, eml, openMessageWindowPage } from "./lib/mail.mjs";
 
 describe("message windows", { skip: notBuilt || false }, () => {
   let rig, server, host, api, deniz, ekin;
@@ -31,17 +31,10 @@ describe("message windows", { skip: notBuilt || false }, () => {
   }
 
   /** Opens the message in a window of its own, and that window's page in the main page's browser context. */
-  async function openWindow(context, uid, account = deniz) {
-    const seen = host.lines.all.length;
-    const r = await host.call("main", "open_message_window", { q: `${account}|inbox|${uid}` });
-    assert.equal(r.status, 200, JSON.stringify(r.body));
-    const [, label, url] = await host.lines.wait(/^window (msg-\d+) (\S+\?msg=\S+)$/, 20000, { after: seen });
-    host.windows.set(label, url);
-    const win = await context.newPage();
-    await win.goto(url);
-    await win.locator("[data-screen=message-window]").waitFor({ timeout: 20000 });
-    return { win, label };
+  function openWindow(context, uid, account = deniz) {
+    return openMessageWindowPage(host, context, account, uid);
   }
+
 
   test("a reply written in a message window stays there, holds the window open and is sent by the main window", async () => {
     const subject = `Pencerede yanıt ${Date.now()}`;

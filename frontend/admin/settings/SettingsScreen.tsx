@@ -9,6 +9,7 @@ import { useShell } from "../../core/shell";
 import { Spinner } from "../../core/ui";
 import { sectionFor, visibleSections, SECTIONS, type SectionFacts, type SectionProps } from "./sections";
 import "./settings.css";
+import "../admin.css";
 
 const screens = new Map<string, LazyExoticComponent<ComponentType<SectionProps>>>();
 function screenOf(id: string): LazyExoticComponent<ComponentType<SectionProps>> {

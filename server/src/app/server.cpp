@@ -16,6 +16,7 @@
 #include <iostream>
 #include <thread>
 
+#include "app/delivery.h"
 #include "auth/rate_limit.h"
 #include "auth/sessions.h"
 #include "demo/demo.h"
@@ -152,6 +153,7 @@ int run_server(const ServerConfig& cfg) {
 
   LiveHub hub(db, std::chrono::milliseconds(cfg.live_ping_ms));
   MailStore store(db, [&hub](const std::string& account, const std::string& type) { hub.publish_mail(account, type); });
+  install_delivery(db, store);
   RateLimiter limiter(kSignInWindowMs);
   // Reports about sent mail (read receipts) are noted as they are stored.
   set_stored_hook(note_incoming_report);
@@ -228,6 +230,7 @@ int run_server(const ServerConfig& cfg) {
     while (!stopping) {
       try {
         for (auto& account : routes.run_due_jobs()) hub.publish_mail(account, "new");
+        routes.refresh_due_subscriptions();
         // Requests already refuse an idle session; this ends its streams and its rows.
         int64_t now = server_clock().now_ms();
         if (now - sessions_swept_at >= 60000) {
@@ -315,6 +318,7 @@ int run_deliver(const std::string& data_dir, const std::string& to, const std::s
   backfill_correspondents(db);
   server_clock().set_offset_ms(setting_get(db, "clock_offset_ms", 0).get<int64_t>());
   MailStore store(db, nullptr);
+  install_delivery(db, store);
   set_stored_hook(note_incoming_report);
   try {
     auto st = store.deliver(to, raw);

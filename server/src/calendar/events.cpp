@@ -59,7 +59,8 @@ void save_invite_event(Conn& c, const std::string& account_id, const Invite& inv
   }
   if (inv.sequence >= s.i64(0))
     c.prepare("UPDATE calendar_events SET title = ?, start_at = ?, end_at = ?, all_day = ?, location = ?, description = ?, "
-              "status = ?, organizer_json = ?, rrule = ?, sequence = ?, updated_at = ? WHERE account_id = ? AND uid = ?")
+              "status = ?, organizer_json = ?, rrule = ?, sequence = ?, updated_at = ?, first_ms = NULL "
+              "WHERE account_id = ? AND uid = ?")
         .args(inv.summary, inv.start, end, inv.all_day ? 1 : 0, inv.location, inv.description, event_status(inv),
               org.dump(), rrule, inv.sequence, now_ms, account_id, inv.uid)
         .run();

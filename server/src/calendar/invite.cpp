@@ -1,5 +1,7 @@
 #include "calendar/invite.h"
 
+#include "calendar/ical_text.h"
+
 #include <libical/ical.h>
 
 #include <cstdio>
@@ -20,11 +22,6 @@ struct FreeComponent {
 };
 using Component = std::unique_ptr<icalcomponent, FreeComponent>;
 
-std::string take(char* s) {
-  std::string out = s ? s : "";
-  free(s);
-  return out;
-}
 
 void ical_init() {
   static std::once_flag once;
@@ -92,27 +89,8 @@ icalcomponent* main_event(icalcomponent* root) {
   return first;
 }
 
-std::string clean_text(const char* s, size_t max_chars) {
-  if (!s) return "";
-  std::string out;
-  for (unsigned char ch : sanitize_utf8(s))
-    if (ch >= 0x20 || ch == '\n' || ch == '\t') out += static_cast<char>(ch);
-  return utf8_truncate(trim(out), max_chars);
-}
 
-std::string param(icalproperty* p, const char* name) {
-  return clean_text(take(icalproperty_get_parameter_as_string_r(p, name)).c_str(), 200);
-}
 
-std::string mail_address(const char* value) {
-  std::string v = trim(value ? value : "");
-  if (starts_with_ci(v, "MAILTO:")) v = v.substr(7);
-  v = lower_ascii(trim(v));
-  // The organiser's address becomes a recipient: nothing that could read as a second one.
-  bool plain = is_valid_utf8(v) && v.size() <= 254;
-  for (unsigned char ch : v) plain = plain && ch > 0x20 && ch != 0x7f && !std::strchr("\"<>,;:()[]\\", ch);
-  return plain && looks_like_address(v) ? v : "";
-}
 
 std::string two(int n) {
   char b[8];
@@ -137,7 +115,7 @@ std::string iso_of(icaltimetype t) {
 // system's zone of that name.
 icaltimetype zoned(icaltimetype t, icalproperty* p, icalcomponent* cal) {
   if (t.is_date || icaltime_is_utc(t) || t.zone || !p) return t;
-  std::string tzid = take(icalproperty_get_parameter_as_string_r(p, "TZID"));
+  std::string tzid = take_ical(icalproperty_get_parameter_as_string_r(p, "TZID"));
   if (tzid.empty()) return t;
   icaltimezone* z = cal ? icalcomponent_get_timezone(cal, tzid.c_str()) : nullptr;
   if (!z) z = icaltimezone_get_builtin_timezone(tzid.c_str());
@@ -155,16 +133,16 @@ std::optional<Invite> parse_invite(std::string_view ics) {
   icalcomponent* cal = find_kind(root.get(), ICAL_VCALENDAR_COMPONENT);
   if (icalproperty* m = cal ? icalcomponent_get_first_property(cal, ICAL_METHOD_PROPERTY) : nullptr) {
     const char* s = icalproperty_get_value_as_string(m);
-    inv.method = s ? upper_ascii(clean_text(s, 40)) : "";
+    inv.method = s ? upper_ascii(clean_ical_text(s, 40)) : "";
   }
-  inv.uid = clean_text(icalcomponent_get_uid(ev), 500);
-  inv.summary = clean_text(icalcomponent_get_summary(ev), 1000);
-  inv.location = clean_text(icalcomponent_get_location(ev), 1000);
-  inv.description = clean_text(icalcomponent_get_description(ev), 10000);
+  inv.uid = clean_ical_text(icalcomponent_get_uid(ev), 500);
+  inv.summary = clean_ical_text(icalcomponent_get_summary(ev), 1000);
+  inv.location = clean_ical_text(icalcomponent_get_location(ev), 1000);
+  inv.description = clean_ical_text(icalcomponent_get_description(ev), 10000);
   inv.sequence = icalcomponent_get_first_property(ev, ICAL_SEQUENCE_PROPERTY) ? icalcomponent_get_sequence(ev) : 0;
   if (icalproperty* st = icalcomponent_get_first_property(ev, ICAL_STATUS_PROPERTY)) {
     const char* s = icalproperty_get_value_as_string(st);
-    inv.status = s ? upper_ascii(clean_text(s, 40)) : "";
+    inv.status = s ? upper_ascii(clean_ical_text(s, 40)) : "";
   }
   inv.cancelled = inv.method == "CANCEL" || inv.status == "CANCELLED";
 
@@ -180,13 +158,13 @@ std::optional<Invite> parse_invite(std::string_view ics) {
   }
 
   if (icalproperty* o = icalcomponent_get_first_property(ev, ICAL_ORGANIZER_PROPERTY)) {
-    inv.organizer.email = mail_address(icalproperty_get_organizer(o));
-    inv.organizer.name = param(o, "CN");
+    inv.organizer.email = ical_mail_address(icalproperty_get_organizer(o));
+    inv.organizer.name = ical_param(o, "CN");
   }
   if (icalproperty* r = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY)) {
     struct icalrecurrencetype rule = icalproperty_get_rrule(r);
     inv.recurring = true;
-    inv.rrule = clean_text(take(icalproperty_get_value_as_string_r(r)).c_str(), 500);
+    inv.rrule = clean_ical_text(take_ical(icalproperty_get_value_as_string_r(r)).c_str(), 500);
     if (rule.freq != ICAL_NO_RECURRENCE) {
       Invite::Repeat rep;
       const char* f = icalrecur_freq_to_string(rule.freq);
@@ -200,9 +178,9 @@ std::optional<Invite> parse_invite(std::string_view ics) {
   if (inv.method == "REPLY") {
     if (icalproperty* a = icalcomponent_get_first_property(ev, ICAL_ATTENDEE_PROPERTY)) {
       InvitePerson p;
-      p.email = mail_address(icalproperty_get_attendee(a));
-      p.name = param(a, "CN");
-      p.status = upper_ascii(param(a, "PARTSTAT"));
+      p.email = ical_mail_address(icalproperty_get_attendee(a));
+      p.name = ical_param(a, "CN");
+      p.status = upper_ascii(ical_param(a, "PARTSTAT"));
       if (p.status.empty()) p.status = "NEEDS-ACTION";
       inv.replier = p;
     }
@@ -272,7 +250,7 @@ std::optional<std::string> build_reply_calendar(std::string_view ics, const std:
   icalproperty* me = nullptr;
   for (icalproperty* a = icalcomponent_get_first_property(ev, ICAL_ATTENDEE_PROPERTY); a;
        a = icalcomponent_get_next_property(ev, ICAL_ATTENDEE_PROPERTY))
-    if (mail_address(icalproperty_get_attendee(a)) == lower_ascii(attendee_email)) {
+    if (ical_mail_address(icalproperty_get_attendee(a)) == lower_ascii(attendee_email)) {
       me = icalproperty_new_clone(a);
       break;
     }
@@ -287,7 +265,7 @@ std::optional<std::string> build_reply_calendar(std::string_view ics, const std:
   icalproperty_set_parameter_from_string(me, "PARTSTAT", partstat.c_str());
   icalcomponent_add_property(reply, me);
   icalcomponent_add_component(out.get(), reply);
-  return take(icalcomponent_as_ical_string_r(out.get()));
+  return take_ical(icalcomponent_as_ical_string_r(out.get()));
 }
 
 }  // namespace ov

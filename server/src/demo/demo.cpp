@@ -1,6 +1,8 @@
 #include "demo/demo.h"
 #include "demo/delivery_demo.h"
 
+#include "demo/calendar_seed.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -8,6 +10,7 @@
 #include <algorithm>
 
 #include "auth/accounts.h"
+#include "demo/rules_demo.h"
 #include "identities/identities.h"
 #include "identities/templates.h"
 #include "mail/labels.h"
@@ -683,6 +686,8 @@ DemoInfo seed_demo(Db& db) {
         seed_address_book(c, a.id, anchor);
         seed_identities(c, a);
         seed_tasks_and_notes(c, a.id, anchor);
+        seed_demo_calendar(c, a.id, anchor);
+        seed_demo_rules_and_quarantine(c, a.id, anchor);
       }
       if (d.email == "kaan@orvane.test") seed_organising(c, a.id, anchor);
       seed_delivery_states(c, a.id, server_clock().now_ms());

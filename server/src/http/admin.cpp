@@ -90,8 +90,12 @@ void Admin::install(httplib::Server& svr) {
     opt.seen = req.get_param_value("seen") == "1";
     opt.flagged = req.get_param_value("flagged") == "1";
     auto st = ctx_.store.deliver(to, req.body, opt);
-    send_json(res, 200, {{"account", st.account_id}, {"folder", st.folder}, {"uid", st.uid},
-                         {"uidValidity", st.uid_validity}, {"threadId", st.thread_id}});
+    json out = {{"account", st.account_id}, {"folder", st.folder}, {"uid", st.uid},
+                {"uidValidity", st.uid_validity}, {"threadId", st.thread_id}};
+    // Held in the quarantine, or dropped by a rule: nothing was stored.
+    if (!st.quarantine_qid.empty()) out["quarantined"] = st.quarantine_qid;
+    if (st.discarded) out["discarded"] = true;
+    send_json(res, 200, out);
   }));
 
   // A message a local account sends: ?from=ADDRESS&to=A&to=B. Local recipients receive it,
@@ -305,6 +309,33 @@ void Admin::install(httplib::Server& svr) {
     std::string admin = lower_ascii(trim(req_string(body, "admin", 254)));
     bool available = opt_bool(body, "available").value_or(true);
     ctx_.db.write([&](Conn& c) { set_domain_admin(c, d, admin, available); });
+    send_no_content(res);
+  }));
+
+  // {filters?, rules?, actions?, name?, value?}: positive limits of the rules (filters 0 = none).
+  svr.Put("/rule-limits", G([this](const httplib::Request& req, httplib::Response& res) {
+    json body = parse_object_body(req);
+    only_keys(body, {"filters", "rules", "actions", "name", "value"});
+    for (auto& [k, v] : body.items())
+      if (!v.is_number_integer() || v.get<int64_t>() < (k == "filters" ? 0 : 1) || v.get<int64_t>() > 10000)
+        throw bad_input("Geçersiz sınır: " + k, "Invalid limit: " + k);
+    setting_put(ctx_.db, "rule_limits", body);
+    send_no_content(res);
+  }));
+
+  // {domains: [...]}: the known-bad link domains the classifier holds mail for.
+  svr.Put("/bad-link-domains", G([this](const httplib::Request& req, httplib::Response& res) {
+    json body = parse_object_body(req);
+    only_keys(body, {"domains"});
+    if (!body.contains("domains") || !body["domains"].is_array() || body["domains"].size() > 10000)
+      throw bad_input("'domains' bir liste olmalı.", "'domains' must be a list.");
+    json list = json::array();
+    for (auto& d : body["domains"]) {
+      if (!d.is_string() || d.get<std::string>().empty() || d.get<std::string>().size() > 253)
+        throw bad_input("Geçersiz alan adı.", "Invalid domain.");
+      list.push_back(lower_ascii(trim(d.get<std::string>())));
+    }
+    setting_put(ctx_.db, "bad_link_domains", list);
     send_no_content(res);
   }));
 

@@ -84,6 +84,19 @@ std::optional<bool> opt_bool(const json& body, const char* key) {
   return it->get<bool>();
 }
 
+bool req_bool(const json& body, const char* key) {
+  auto b = opt_bool(body, key);
+  if (!b) throw bad_input(std::string("'") + key + "' alanı gerekli.", std::string("'") + key + "' is required.");
+  return *b;
+}
+
+int64_t body_int(const json& body, const char* key) {
+  auto it = body.find(key);
+  if (it == body.end() || !it->is_number_integer())
+    throw bad_input(std::string("'") + key + "' bir tam sayı olmalı.", std::string("'") + key + "' must be an integer.");
+  return it->get<int64_t>();
+}
+
 void only_keys(const json& body, std::initializer_list<const char*> keys) {
   for (auto& [k, v] : body.items()) {
     bool ok = false;
@@ -221,6 +234,9 @@ void Api::install(httplib::Server& svr) {
   install_identities(svr);
   install_tasks(svr);
   install_notes(svr);
+  install_rules(svr);
+  install_quarantine(svr);
+  install_folder_tools(svr);
   svr.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty() || res.status == 204) return;
     Lang lang = request_lang(req);

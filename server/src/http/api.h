@@ -69,6 +69,8 @@ std::string req_string(const json& body, const char* key, size_t max_chars);
 // A name that is stored and shown (a display name, a label): trimmed, no control characters.
 std::optional<std::string> opt_name(const json& body, const char* key, size_t max_chars);
 std::optional<bool> opt_bool(const json& body, const char* key);
+bool req_bool(const json& body, const char* key);
+int64_t body_int(const json& body, const char* key);
 void only_keys(const json& body, std::initializer_list<const char*> keys);
 std::optional<std::string> bearer_token(const httplib::Request& req);
 
@@ -90,6 +92,8 @@ class Api {
   // sends go out, follow-up reminders fire. Returns the accounts whose mailboxes changed.
   // Called by the server's job loop, at start too.
   std::vector<std::string> run_due_jobs();
+  // Re-reads, in the background, subscribed calendars last read more than 6 hours ago.
+  void refresh_due_subscriptions();
 
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
   using AccountHandler = std::function<void(AccountRequest&)>;
@@ -122,6 +126,9 @@ class Api {
   void install_identities(httplib::Server& svr);
   void install_tasks(httplib::Server& svr);
   void install_notes(httplib::Server& svr);
+  void install_rules(httplib::Server& svr);
+  void install_quarantine(httplib::Server& svr);
+  void install_folder_tools(httplib::Server& svr);
   // Sends a checked message now (POST …/send and the scheduled sender) and returns the answer body.
   // `committing` runs inside the send's transaction once its checks passed.
   json send_now(const Account& account, const OutgoingMail& m, const std::function<void(Conn&)>& committing = {});

@@ -8,6 +8,7 @@
 #include "mail/mailbox.h"
 #include "mail/mime.h"
 #include "orvane/file_name.h"
+#include "rules/rules.h"
 #include "util/clock.h"
 #include "util/crypto.h"
 #include "util/text.h"
@@ -16,19 +17,6 @@
 namespace ov {
 
 namespace {
-
-int64_t body_int(const json& body, const char* key) {
-  auto it = body.find(key);
-  if (it == body.end() || !it->is_number_integer())
-    throw bad_input(std::string("'") + key + "' bir tam sayı olmalı.", std::string("'") + key + "' must be an integer.");
-  return it->get<int64_t>();
-}
-
-bool req_bool(const json& body, const char* key) {
-  auto b = opt_bool(body, key);
-  if (!b) throw bad_input(std::string("'") + key + "' alanı gerekli.", std::string("'") + key + "' is required.");
-  return *b;
-}
 
 std::string safe_content_type(const std::string& t) {
   auto slash = t.find('/');
@@ -103,7 +91,11 @@ void Api::install_mail(httplib::Server& svr) {
     if (name.has_value() == parent.has_value())
       throw bad_input("'name' ya da 'parent' alanlarından yalnız biri gerekli.", "Exactly one of 'name' or 'parent' is required.");
     std::string out = ctx_.db.write([&](Conn& c) {
-      return name ? rename_folder(c, ar.account.id, path, *name) : move_folder(c, ar.account.id, path, *parent);
+      std::string from = require_folder(c, ar.account.id, path).path;
+      std::string to = name ? rename_folder(c, ar.account.id, path, *name) : move_folder(c, ar.account.id, path, *parent);
+      // Rules that file mail into the folder follow it to its new place.
+      if (to != from) repath_rule_folders(c, ar.account.id, from, to);
+      return to;
     });
     send_json(ar.res, 200, {{"path", out}});
   });

@@ -127,7 +127,7 @@ json Api::send_now(const Account& account, const OutgoingMail& m, const std::fun
     std::optional<ApiError> refused;
     json results = json::array();
     json sent = nullptr;
-    std::vector<std::string> touched;
+    Delivered touched;
   };
   Outcome o = ctx_.db.write([&](Conn& c) {
     Outcome o;
@@ -160,10 +160,10 @@ json Api::send_now(const Account& account, const OutgoingMail& m, const std::fun
     std::vector<std::string> got;
     // Each recipient's delivery is tracked from the moment it is routed; outside ones wait in
     // the outbound queue.
-    auto routed = route_mail(c, account.id, delivered.raw, deliver_to, o.touched,
-                             [&](Conn& rc, const std::vector<RouteResult>& r, int64_t outbound_id) {
-                               track_routed(rc, account.id, delivered.message_id, m.subject, r, outbound_id, now);
-                             });
+    auto routed = ctx_.store.route_in(c, account.id, delivered.raw, deliver_to, o.touched,
+                                      [&](Conn& rc, const std::vector<RouteResult>& r, int64_t outbound_id) {
+                                        track_routed(rc, account.id, delivered.message_id, m.subject, r, outbound_id, now);
+                                      });
     for (auto& r : routed) {
       o.results.push_back({{"address", r.address}, {"status", r.status}});
       if (r.status == "internal") got.push_back(r.address);
@@ -187,7 +187,7 @@ json Api::send_now(const Account& account, const OutgoingMail& m, const std::fun
     // A delivery notification, when asked for, for the recipients of this service that got it
     // (mail for outside domains is only queued here; its report would come from farther on).
     if (m.dsn && !got.empty())
-      route_mail(c, account.id, delivered_report(account.email, got, delivered.raw, now), {account.email}, o.touched);
+      ctx_.store.route_in(c, account.id, delivered_report(account.email, got, delivered.raw, now), {account.email}, o.touched);
     // A follow-up reminder waits in the account's scheduled items until its day or a reply.
     if (m.follow_up_days) {
       FollowUp f{account.id, m.subject, delivered.message_id, addresses_of(m.to), copy.message_pk, now,

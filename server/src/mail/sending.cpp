@@ -1,6 +1,7 @@
 #include "mail/sending.h"
 
 #include "storage/settings.h"
+#include "util/crypto.h"
 #include "util/errors.h"
 #include "util/text.h"
 
@@ -67,8 +68,9 @@ void record_send(Conn& c, const Account& a, int64_t now_ms) {
 void hold_outgoing(Conn& c, const std::string& account_id, const std::string& reason,
                    const std::vector<std::string>& recipients, const std::string& subject, const std::string& raw,
                    int64_t now_ms) {
-  c.prepare("INSERT INTO outgoing_held(account_id, reason, recipients, subject, raw, created_at) VALUES (?,?,?,?,?,?)")
-      .args(account_id, reason, json(recipients).dump(), subject, std::string_view(raw), now_ms)
+  // qid: the handle the quarantine view releases it by.
+  c.prepare("INSERT INTO outgoing_held(account_id, reason, recipients, subject, raw, created_at, qid) VALUES (?,?,?,?,?,?,?)")
+      .args(account_id, reason, json(recipients).dump(), subject, std::string_view(raw), now_ms, "o" + random_alnum(24))
       .run();
 }
 

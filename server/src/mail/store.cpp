@@ -196,25 +196,40 @@ Stored store_message(Conn& c, const std::string& account_id, const std::string& 
   note_correspondents(c, account_id, {folder->role, acc->email, category, p.from, p.to, p.cc, p.bcc, date});
   if (!p.in_reply_to.empty() || !p.references.empty())
     note_reply(c, account_id, folder->role.value_or(""), p.in_reply_to, p.references, uid, now);
-  Stored stored{account_id, folder->path, uid, folder->uid_validity, pk, thread};
-  if (stored_hook()) stored_hook()(c, account_id, raw, stored, now);
-  return stored;
+  Stored st;
+  st.account_id = account_id;
+  st.folder = folder->path;
+  st.uid = uid;
+  st.uid_validity = folder->uid_validity;
+  st.message_pk = pk;
+  st.thread_id = thread;
+  if (stored_hook()) stored_hook()(c, account_id, raw, st, now);
+  return st;
+}
+
+Inbound MailStore::incoming(Conn& c, const std::string& account_id, const std::string& raw, const StoreOptions& opt) {
+  Inbound in;
+  if (inbound_ && (opt.folder == "inbox" || opt.folder == "INBOX")) in = inbound_(c, account_id, raw, opt);
+  else in.stored = store_message(c, account_id, raw, opt);
+  if (!in.forwards.empty()) in.raw = raw;
+  return in;
 }
 
 Stored MailStore::deliver(const std::string& address, const std::string& raw, StoreOptions opt) {
   std::string addr = lower_ascii(trim(address));
-  Stored st = db_.write([&](Conn& c) {
+  Delivered d;
+  db_.write([&](Conn& c) {
     auto acc = account_by_email(c, addr);
     if (!acc) throw api_error(404, "no_account");
-    return store_message(c, acc->id, raw, opt);
+    d.inbound.push_back(incoming(c, acc->id, raw, opt));
   });
-  if (on_mail_) on_mail_(st.account_id, "new");
-  return st;
+  announce(d);
+  return d.inbound.front().stored;
 }
 
-std::vector<RouteResult> route_mail(Conn& c, const std::string& from_account_id, const std::string& raw,
-                                    const std::vector<std::string>& recipients, std::vector<std::string>& touched,
-                                    const RouteHook& hook) {
+std::vector<RouteResult> MailStore::route_in(Conn& c, const std::string& from_account_id, const std::string& raw,
+                                             const std::vector<std::string>& recipients, Delivered& out,
+                                             const RouteHook& hook) {
   std::vector<RouteResult> results;
   auto from = account_by_id(c, from_account_id);
   if (!from) throw api_error(404, "no_account");
@@ -232,8 +247,7 @@ std::vector<RouteResult> route_mail(Conn& c, const std::string& from_account_id,
         if (std::find(unknown.begin(), unknown.end(), addr) == unknown.end()) unknown.push_back(addr);
         continue;
       }
-      store_message(c, to->id, raw, {});
-      touched.push_back(to->id);
+      out.inbound.push_back(incoming(c, to->id, raw, {}));
       results.push_back({addr, "internal"});
     } else {
       outside.push_back(addr);
@@ -255,27 +269,35 @@ std::vector<RouteResult> route_mail(Conn& c, const std::string& from_account_id,
     int64_t now = server_clock().now_ms();
     for (auto& u : unknown) add_suppression(c, u, kReasonNoSuchUser, now);
     store_message(c, from->id, bounce_message(from->email, unknown, raw, now), {});
-    touched.push_back(from->id);
+    out.accounts.push_back(from->id);
   }
   return results;
 }
 
 std::vector<RouteResult> MailStore::route(const std::string& from_account_id, const std::string& raw,
                                           const std::vector<std::string>& recipients, const RouteHook& hook) {
-  std::vector<std::string> touched;
-  auto results = db_.write([&](Conn& c) { return route_mail(c, from_account_id, raw, recipients, touched, hook); });
-  announce(touched);
+  Delivered d;
+  auto results = db_.write([&](Conn& c) { return route_in(c, from_account_id, raw, recipients, d, hook); });
+  announce(d);
   return results;
 }
 
-void MailStore::announce(const std::vector<std::string>& accounts) {
-  if (!on_mail_) return;
-  std::vector<std::string> done;
-  for (auto& id : accounts) {
-    if (std::find(done.begin(), done.end(), id) != done.end()) continue;
-    done.push_back(id);
-    on_mail_(id, "new");
-  }
+void MailStore::announce(const Delivered& d) {
+  std::vector<std::string> told;
+  auto tell = [&](const std::string& id, const std::string& type) {
+    if (!on_mail_ || type.empty()) return;
+    if (type == "new") {
+      if (std::find(told.begin(), told.end(), id) != told.end()) return;
+      told.push_back(id);
+    }
+    on_mail_(id, type);
+  };
+  for (auto& in : d.inbound) tell(in.stored.account_id, in.event);
+  for (auto& id : d.accounts) tell(id, "new");
+  // Forwards go out after the events: each is a send of its own, in a transaction of its own.
+  if (forward_)
+    for (auto& in : d.inbound)
+      if (!in.forwards.empty()) forward_(in.stored.account_id, in.raw, in.forwards);
 }
 
 }  // namespace ov

@@ -46,6 +46,9 @@ struct Stored {
   std::string account_id, folder;
   int64_t uid = 0, uid_validity = 0, message_pk = 0;
   std::string thread_id;
+  // Delivery that stored nothing: the message was held (its quarantine id) or a rule dropped it.
+  std::string quarantine_qid;
+  bool discarded = false;
 };
 
 // Something that must learn of every stored message inside its transaction (reports about
@@ -54,6 +57,22 @@ struct Stored {
 using StoredHook = std::function<void(Conn& c, const std::string& account_id, const std::string& raw, Stored& st,
                                       int64_t now_ms)>;
 void set_stored_hook(StoredHook hook);
+
+// What delivery to one account did: what was stored (or why nothing was), the live event to
+// send ("" for none), and the addresses the account's rules forward the message to.
+struct Inbound {
+  Stored stored;
+  std::string event = "new";
+  std::vector<std::string> forwards;
+  std::string raw;  // the message, when there are forwards
+};
+// Decides and stores one message on its way into an account's inbox (the quarantine and the
+// rules live above the store, which only calls them), inside the caller's transaction.
+using InboundFilter =
+    std::function<Inbound(Conn& c, const std::string& account_id, const std::string& raw, const StoreOptions& opt)>;
+// Sends a delivered message on to the addresses its rules name, after the delivery committed.
+using Forwarder =
+    std::function<void(const std::string& account_id, const std::string& raw, const std::vector<std::string>& to)>;
 
 // Stores one message in an account's folder inside the caller's transaction. Throws ApiError
 // for bytes that are not a message, an unknown folder, or a full mailbox.
@@ -67,17 +86,22 @@ struct RouteResult {
 // Runs inside route's transaction with the results and the outbound row (0 when none).
 using RouteHook = std::function<void(Conn& c, const std::vector<RouteResult>& results, int64_t outbound_id)>;
 
-// Routes a message a local account sends, inside the caller's transaction: local recipients
-// get it at once, the rest is recorded as outbound mail for the outbound queue. The accounts
-// whose mailboxes changed are added to `touched`; `hook` runs once the recipients are routed.
-std::vector<RouteResult> route_mail(Conn& c, const std::string& from_account_id, const std::string& raw,
-                                    const std::vector<std::string>& recipients, std::vector<std::string>& touched,
-                                    const RouteHook& hook = {});
+// What a transaction delivered, announced once it committed: the accounts whose mailboxes
+// changed, and each delivery into an inbox (its live event and its forwards).
+struct Delivered {
+  std::vector<std::string> accounts;
+  std::vector<Inbound> inbound;
+};
 
 class MailStore {
  public:
   using MailListener = std::function<void(const std::string& account_id, const std::string& type)>;
   MailStore(Db& db, MailListener on_mail) : db_(db), on_mail_(std::move(on_mail)) {}
+  // Without a filter, mail goes straight into the folder asked for.
+  void set_inbound(InboundFilter filter, Forwarder forward) {
+    inbound_ = std::move(filter);
+    forward_ = std::move(forward);
+  }
 
   // Delivers a message that arrived from outside to the inbox of a local address.
   Stored deliver(const std::string& address, const std::string& raw, StoreOptions opt = {});
@@ -85,12 +109,23 @@ class MailStore {
   // recorded as outbound mail for the outbound queue.
   std::vector<RouteResult> route(const std::string& from_account_id, const std::string& raw,
                                  const std::vector<std::string>& recipients, const RouteHook& hook = {});
-  // Tells the listener that these accounts got mail (each once).
-  void announce(const std::vector<std::string>& accounts);
+  // The same inside the caller's transaction; what it delivered is added to `out`, for
+  // announce() once the transaction committed. `hook` runs once the recipients are routed.
+  std::vector<RouteResult> route_in(Conn& c, const std::string& from_account_id, const std::string& raw,
+                                    const std::vector<std::string>& recipients, Delivered& out,
+                                    const RouteHook& hook = {});
+  // Tells the listener which accounts got mail (a "new" event each, once) and what went to
+  // the quarantine, and hands the deliveries' forwards on.
+  void announce(const Delivered& d);
 
  private:
+  // Delivery into an inbox goes through the filter; other folders are stored as asked.
+  Inbound incoming(Conn& c, const std::string& account_id, const std::string& raw, const StoreOptions& opt);
+
   Db& db_;
   MailListener on_mail_;
+  InboundFilter inbound_;
+  Forwarder forward_;
 };
 
 }  // namespace ov

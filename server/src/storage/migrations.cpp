@@ -500,7 +500,79 @@ CREATE TABLE notes (
 );
 CREATE INDEX notes_by_account ON notes(account_id, pinned, updated_at);
 )SQL",
-      // 13: delivery tracking: each recipient of sent mail, the outbound queue's state, the seen
+      // 13: the account's calendars (own ones and subscriptions), the rest of an event's fields,
+      // changed occurrences of a series and the reminders already dismissed.
+      R"SQL(
+CREATE TABLE calendars (
+  id          TEXT PRIMARY KEY,
+  account_id  TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  name        TEXT NOT NULL,
+  color       TEXT NOT NULL,
+  visible     INTEGER NOT NULL DEFAULT 1,
+  is_default  INTEGER NOT NULL DEFAULT 0,
+  url         TEXT,                  -- a subscription's address; NULL for own calendars
+  fetched_at  INTEGER,
+  error       TEXT,
+  created_at  INTEGER NOT NULL
+);
+CREATE INDEX calendars_by_account ON calendars(account_id, created_at);
+ALTER TABLE calendar_events ADD COLUMN calendar_id TEXT NOT NULL DEFAULT '';
+ALTER TABLE calendar_events ADD COLUMN data_json TEXT NOT NULL DEFAULT '{}';
+ALTER TABLE calendar_events ADD COLUMN first_ms INTEGER;
+ALTER TABLE calendar_events ADD COLUMN last_ms INTEGER;   -- NULL: the series never ends
+CREATE INDEX calendar_events_by_range ON calendar_events(account_id, first_ms);
+CREATE INDEX calendar_events_by_calendar ON calendar_events(calendar_id);
+CREATE TABLE calendar_overrides (
+  event_id   TEXT NOT NULL REFERENCES calendar_events(id) ON DELETE CASCADE,
+  occurrence TEXT NOT NULL,          -- the original start, as a RECURRENCE-ID value
+  data_json  TEXT NOT NULL,
+  start_ms   INTEGER NOT NULL,
+  end_ms     INTEGER NOT NULL,
+  PRIMARY KEY (event_id, occurrence)
+);
+CREATE INDEX calendar_overrides_by_start ON calendar_overrides(start_ms);
+CREATE TABLE calendar_alarm_acks (
+  account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  key        TEXT NOT NULL,
+  acked_at   INTEGER NOT NULL,
+  PRIMARY KEY (account_id, key)
+);
+)SQL",
+      // 14: server-side rules in their order, the incoming quarantine, and a release handle for
+      // outgoing mail held back.
+      R"SQL(
+CREATE TABLE filters (
+  account_id   TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  name         TEXT NOT NULL,
+  position     INTEGER NOT NULL,
+  enabled      INTEGER NOT NULL DEFAULT 1,
+  join_op      TEXT NOT NULL DEFAULT 'and',   -- and, or
+  rules_json   TEXT NOT NULL,                 -- [{field, op, value}]
+  actions_json TEXT NOT NULL,                 -- [{type, folder|to}]
+  editable     INTEGER NOT NULL DEFAULT 1,
+  note         TEXT,
+  created_at   INTEGER NOT NULL,
+  PRIMARY KEY (account_id, name COLLATE NOCASE)
+);
+CREATE INDEX filters_by_position ON filters(account_id, position);
+CREATE TABLE quarantine (
+  id          INTEGER PRIMARY KEY,
+  qid         TEXT NOT NULL UNIQUE,
+  account_id  TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  subject     TEXT NOT NULL DEFAULT '',
+  from_addr   TEXT NOT NULL DEFAULT '',
+  from_name   TEXT NOT NULL DEFAULT '',
+  reasons     TEXT NOT NULL,                 -- JSON array of reason keys
+  risk        TEXT NOT NULL,                 -- high, medium, low
+  virus_name  TEXT,
+  seen        INTEGER NOT NULL DEFAULT 0,
+  raw         BLOB NOT NULL,
+  created_at  INTEGER NOT NULL
+);
+CREATE INDEX quarantine_by_account ON quarantine(account_id, created_at);
+ALTER TABLE outgoing_held ADD COLUMN qid TEXT;
+)SQL",
+      // 15: delivery tracking: each recipient of sent mail, the outbound queue's state, the seen
       // marks of the alerts, read receipts kept for the tidy, brand logos.
       R"SQL(
 CREATE TABLE delivery_recipients (

@@ -117,6 +117,22 @@ export async function mailPage(browser, host, settings) {
   return opened;
 }
 
+/**
+ * Opens an inbox message in a window of its own (the host's open_message_window), and that
+ * window's page in the browser context given; resolves with {win, label}.
+ */
+export async function openMessageWindowPage(host, context, account, uid) {
+  const seen = host.lines.all.length;
+  const r = await host.call("main", "open_message_window", { q: `${account}|inbox|${uid}` });
+  assert.equal(r.status, 200, JSON.stringify(r.body));
+  const [, label, url] = await host.lines.wait(/^window (msg-\d+) (\S+\?msg=\S+)$/, 20000, { after: seen });
+  host.windows.set(label, url);
+  const win = await context.newPage();
+  await win.goto(url);
+  await win.locator("[data-screen=message-window]").waitFor({ timeout: 20000 });
+  return { win, label };
+}
+
 /** Opens a new compose panel; `selector` picks the new panel among those open (the last match). */
 export async function openPanel(page, selector = ".compose-panel") {
   await page.locator("button.new-message").click();
