@@ -284,7 +284,10 @@ describe("delivery tracking and inspection", { skip: notBuilt || false }, () => 
       "Authentication-Results: mx.orvane.test; spf=pass smtp.mailfrom=ornek.test; dkim=permerror header.d=ornek.test; dmarc=fail header.from=ornek.test\r\n" +
       "X-Spam-Status: No, score=3.4 required=5.0\r\n" +
       "X-Mailer: Posta Makinesi 2.1\r\n" +
-      eml({ subject, body: "Merhaba" });
+      eml({ subject, from: "Kaynak Deneme <kaynak@ornek.test>", body: "Merhaba" });
+    // A failed DMARC check sends mail to the quarantine; this story is about reading the
+    // source of one that reached the inbox, so its sender is a trusted one.
+    assert.equal((await api("POST", `/v1/accounts/${deniz}/whitelist`, { pattern: "kaynak@ornek.test" })).status, 204);
     await deliver(raw);
     const { page, context } = await openMail();
     await openMessage(page, subject);
