@@ -39,6 +39,8 @@ std::string new_account_id();
 std::string new_totp_secret_b32();
 std::vector<std::string> new_backup_codes();
 std::string normalize_backup_code(const std::string& code);  // digits only, "" when malformed
+// Replaces the account's backup codes with these ("1234-567890"); kept only as keyed hashes.
+void store_backup_codes(Conn& c, const Account& a, const std::vector<std::string>& codes);
 
 // Checks a six-digit TOTP code (each step accepted once) or an unused backup code (then
 // spent). Returns false for anything else.

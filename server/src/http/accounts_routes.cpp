@@ -144,6 +144,8 @@ void Api::sign_in(const httplib::Request& req, httplib::Response& res) {
     else ctx_.limiter.give_back({client.key, who.key}, now);
   }
   if (!ok && !locked) throw api_error(401, "auth_failed");
+  if (ok && ctx_.db.read([&](Conn& c) { return lock_refuses(c, acc->email, req.remote_addr); }))
+    throw api_error(403, "ip_restricted");
   if (two_step && !trusted) {
     auto bearer = bearer_token(req);
     std::string ticket = ctx_.db.write([&](Conn& c) {

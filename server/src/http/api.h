@@ -94,6 +94,8 @@ class Api {
   // Runs a handler with the common failure handling.
   void guarded(const httplib::Request& req, httplib::Response& res, const Handler& h);
   Caller authenticate(const httplib::Request& req);
+  // Whether the access lock of the address's domain refuses a request from this address.
+  bool lock_refuses(Conn& c, const std::string& email, const std::string& ip);
   // Registers METHOD /v1/accounts/{id}<suffix>. The device session must hold the account;
   // accounts that need re-authentication are refused unless allow_reauth.
   void on_account(httplib::Server& svr, const char* method, const std::string& suffix,
@@ -116,6 +118,8 @@ class Api {
   void install_calendar(httplib::Server& svr);
   void install_contacts(httplib::Server& svr);
   void install_identities(httplib::Server& svr);
+  void install_security(httplib::Server& svr);
+  void install_domain_lock(httplib::Server& svr);
   // Sends a checked message now (POST …/send and the scheduled sender) and returns the answer body.
   // `committing` runs inside the send's transaction once its checks passed.
   json send_now(const Account& account, const OutgoingMail& m, const std::function<void(Conn&)>& committing = {});

@@ -464,6 +464,27 @@ CREATE TABLE template_state (
   local_migrated INTEGER NOT NULL DEFAULT 0
 );
 )SQL",
+      // Account security: the secret waiting for its first code, the administrator's pause, and
+      // the access locks of the domains with their history.
+      R"SQL(
+ALTER TABLE accounts ADD COLUMN totp_pending TEXT;  -- sealed with the server key
+ALTER TABLE accounts ADD COLUMN totp_paused INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE domain_locks (
+  domain     TEXT PRIMARY KEY,
+  rules_json TEXT NOT NULL,
+  updated_at INTEGER NOT NULL,
+  updated_by TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE domain_lock_history (
+  id         INTEGER PRIMARY KEY AUTOINCREMENT,
+  domain     TEXT NOT NULL,
+  rules_json TEXT NOT NULL,
+  at         INTEGER NOT NULL,
+  actor      TEXT NOT NULL DEFAULT '',
+  ip         TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX domain_lock_history_by_domain ON domain_lock_history(domain, at);
+)SQL",
   };
   return s;
 }
