@@ -17,7 +17,7 @@ export interface Account {
 
 export type View =
   | { kind: "mail"; folder: string; virtual?: "all" | "vip" | "starred" | "label"; label?: string }
-  | { kind: "quarantine"; dir?: "incoming" }
+  | { kind: "quarantine"; dir?: "incoming" | "outgoing" }
   | { kind: "settings"; section: string }
   | { kind: "scheduled" }
   | { kind: "contacts" }

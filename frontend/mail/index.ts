@@ -2,3 +2,5 @@
 // Loaded lazily by the boot code when the page is idle.
 export { MailScreen } from "./MailScreen";
 export { MessageWindowScreen } from "./MessageWindowScreen";
+// Folder names and order, for the settings screens that list folders.
+export { compareFolders, displayName, storageMeter, turkishFold, type Folder } from "./folders";

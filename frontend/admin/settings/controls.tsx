@@ -2,6 +2,8 @@
 // (segmented control) and a drop-down list. Every section builds from these.
 
 import { useId, type ReactNode } from "react";
+import { errorText } from "../../core/api";
+import { toast } from "../../core/ui";
 
 export function Card({ title, children }: { title: string; children: ReactNode }) {
   return (
@@ -86,4 +88,25 @@ export function Select<T extends string | number>({ value, options, onChange, la
       ))}
     </select>
   );
+}
+
+/** The lead paragraph under a section's title. */
+export function Lead({ children }: { children: ReactNode }) {
+  return <p className="settings-lead">{children}</p>;
+}
+
+/**
+ * Runs a service change and reports it in the message bar: the success text
+ * when given, else nothing; a failure shows the service's error text and
+ * resolves false, leaving the form as it was.
+ */
+export async function act(run: () => Promise<unknown>, okText?: string): Promise<boolean> {
+  try {
+    await run();
+    if (okText) toast.ok(okText);
+    return true;
+  } catch (e) {
+    toast.error(errorText(e));
+    return false;
+  }
 }

@@ -25,26 +25,26 @@ export interface SectionDef {
 }
 
 export const SECTIONS: SectionDef[] = [
-  { id: "general", label: "Genel", load: () => import("./sections/Pending") },
-  { id: "datetime", label: "Tarih ve saat", load: () => import("./sections/Pending") },
-  { id: "accounts", label: "Hesaplar", load: () => import("./sections/Pending") },
+  { id: "general", label: "Genel", load: () => import("./sections/General") },
+  { id: "datetime", label: "Tarih ve saat", load: () => import("./sections/DateTime") },
+  { id: "accounts", label: "Hesaplar", load: () => import("./sections/Accounts") },
   { id: "mailbox", label: "Posta kutusu", load: () => import("./sections/Pending") },
-  { id: "folders", label: "Klasörler", load: () => import("./sections/Pending") },
+  { id: "folders", label: "Klasörler", load: () => import("./sections/Folders") },
   { id: "rules", label: "Kurallar", load: () => import("./sections/Pending") },
   { id: "signature", label: "Kimlikler ve imzalar", load: () => import("./sections/Signature") },
   { id: "templates", label: "Şablonlar", load: () => import("./sections/Templates") },
-  { id: "notify", label: "Bildirimler", load: () => import("./sections/Pending") },
+  { id: "notify", label: "Bildirimler", load: () => import("./sections/Notify") },
   { id: "vip", label: "VIP gönderenler", load: () => import("./sections/Vip") },
-  { id: "lists", label: "Güvenilen / engellenen", load: () => import("./sections/Pending") },
-  { id: "security", label: "Güvenlik ve oturumlar", load: () => import("./sections/Pending") },
-  { id: "domainlock", label: "Alan adı güvenliği", shown: (f) => f.domainAdmin, load: () => import("./sections/Pending") },
+  { id: "lists", label: "Güvenilen / engellenen", load: () => import("./sections/Lists") },
+  { id: "security", label: "Güvenlik ve oturumlar", load: () => import("./sections/Security") },
+  { id: "domainlock", label: "Alan adı güvenliği", shown: (f) => f.domainAdmin, load: () => import("./sections/DomainLock") },
   { id: "domainsig", label: "Ortak imza", shown: (f) => f.domainAdmin && f.domainSignature, load: () => import("./sections/DomainSignature") },
-  { id: "storage", label: "Depolama ve gönderim", load: () => import("./sections/Pending") },
+  { id: "storage", label: "Depolama ve gönderim", load: () => import("./sections/Storage") },
   { id: "sidebar", label: "Kenar çubuğu", load: () => import("./sections/Pending") },
   { id: "webdav", label: "Dosya deposu", load: () => import("./sections/Pending") },
   { id: "desktop", label: "Linux", load: () => import("./sections/Pending") },
-  { id: "keys", label: "Klavye kısayolları", load: () => import("./sections/Pending") },
-  { id: "about", label: "Hakkında", load: () => import("./sections/Pending") },
+  { id: "keys", label: "Klavye kısayolları", load: () => import("./sections/Keys") },
+  { id: "about", label: "Hakkında", load: () => import("./sections/About") },
 ];
 
 /** The sections the navigation shows for these facts. */
