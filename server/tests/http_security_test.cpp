@@ -157,7 +157,7 @@ TEST_F(SecurityTest, SessionsAreListedAndEndedOneOrAllOthers) {
   EXPECT_EQ(call("GET", "/sessions").body["sessions"].size(), 1u);
 }
 
-TEST_F(SecurityTest, PasswordChangeChecksTheOldOneSignsOutOtherDevicesAndHoldsTheirScheduledSends) {
+TEST_F(SecurityTest, PasswordChangeChecksTheOldOneAndSignsOutOtherDevices) {
   std::string other = second_device();
   struct Case {
     json body;

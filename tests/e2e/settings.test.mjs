@@ -1,0 +1,233 @@
+// The settings view through the real host and orvane-server: its navigation,
+// a local setting that applies at once and survives a reload, a service-side
+// list with the service's own error, two-step verification set up with a code
+// computed from the shown secret, ending another device's session, the
+// password change, and the domain security section shown only to the
+// domain's administrator.
+import { test, before, after, describe } from "node:test";
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { request as httpsRequest } from "node:https";
+import { notBuilt } from "./lib/harness.mjs";
+import { DENIZ, EKIN, SETTINGS_KEY, mailPage, startMailRig, waitFor } from "./lib/mail.mjs";
+import { totp } from "./lib/session.mjs";
+
+/** A second device of its own: talks to the service directly over TLS, with its own token. */
+function device(server) {
+  const ca = readFileSync(server.caFile);
+  let token = "";
+  const call = (method, path, body) =>
+    new Promise((resolve, reject) => {
+      const url = new URL(path.replace(/^\/v1\//, ""), server.url);
+      const data = body === undefined ? undefined : JSON.stringify(body);
+      const req = httpsRequest(
+        url,
+        { method, ca, headers: { ...(data ? { "Content-Type": "application/json" } : {}), ...(token ? { Authorization: `Bearer ${token}` } : {}) } },
+        (res) => {
+          let text = "";
+          res.on("data", (c) => (text += c));
+          res.on("end", () => resolve({ status: res.statusCode, body: text ? JSON.parse(text) : null }));
+        },
+      );
+      req.on("error", reject);
+      if (data) req.write(data);
+      req.end();
+    });
+  return {
+    call,
+    async signIn(who) {
+      const r = await call("POST", "/v1/accounts", { ...who, platform: "android", deviceName: "Telefon", supportsTotp: true });
+      if (r.status === 201) token = r.body.token;
+      return r;
+    },
+  };
+}
+
+async function openSettings(page, label) {
+  await page.keyboard.press("Control+Comma");
+  await page.locator("[data-screen=settings-general]").waitFor();
+  if (label) await page.locator(".settings-nav").getByRole("button", { name: label, exact: true }).click();
+}
+
+const toastWith = (page, text) => page.locator(".toast", { hasText: text }).first().waitFor({ timeout: 15000 });
+
+describe("settings", { skip: notBuilt || false }, () => {
+  let rig;
+  before(async () => {
+    rig = await startMailRig({ accounts: [DENIZ, EKIN] });
+  });
+  after(() => rig?.stop());
+
+  test("Ctrl+, opens the general section; a local setting applies at once and survives a reload", async () => {
+    const { page, context } = await mailPage(rig.browser, rig.host, { activeAccount: rig.ids[0], language: "tr", theme: "light" });
+    try {
+      await openSettings(page);
+      assert.equal(await page.locator("html").getAttribute("data-theme"), "light");
+      await page.getByRole("radiogroup", { name: "Tema" }).getByRole("radio", { name: "Koyu" }).click();
+      assert.equal(await page.locator("html").getAttribute("data-theme"), "dark");
+      await page.getByRole("radiogroup", { name: "Liste yoğunluğu" }).getByRole("radio", { name: "Kompakt" }).click();
+      assert.equal(await page.locator("html").getAttribute("data-density"), "compact");
+      // Lite hides the rows it does not use.
+      await page.getByRole("radiogroup", { name: "Arayüz" }).getByRole("radio", { name: "Lite" }).click();
+      await page.getByRole("radiogroup", { name: "Liste yoğunluğu" }).waitFor({ state: "detached" });
+      await page.getByRole("radiogroup", { name: "Arayüz" }).getByRole("radio", { name: "Pro" }).click();
+
+      // A fresh load of the page (without the test's preset settings) keeps them.
+      const again = await context.newPage();
+      await again.goto(page.url());
+      await again.locator("[data-screen=mail]").waitFor({ timeout: 20000 });
+      assert.equal(await again.locator("html").getAttribute("data-theme"), "dark");
+      assert.equal(await again.locator("html").getAttribute("data-density"), "compact");
+      const stored = JSON.parse(await again.evaluate((k) => localStorage.getItem(k), SETTINGS_KEY));
+      assert.equal(stored.theme, "dark");
+
+      // Every section of the column opens; the administrator's own one is listed for Deniz.
+      await openSettings(again);
+      const nav = again.locator(".settings-nav");
+      for (const [label, id] of [["Güvenlik ve oturumlar", "security"], ["Klavye kısayolları", "keys"], ["Depolama ve gönderim", "storage"], ["Hakkında", "about"]]) {
+        await nav.getByRole("button", { name: label, exact: true }).click();
+        await again.locator(`[data-screen=settings-${id}]`).waitFor();
+      }
+      await nav.getByRole("button", { name: "Alan adı güvenliği", exact: true }).click();
+      await again.getByText("Bu sayfayı yalnız yönetici hesabı (deniz@orvane.test) görür.").waitFor();
+    } finally {
+      await context.close();
+    }
+  });
+
+  test("the domain security section is shown to the domain's administrator only", async () => {
+    const { page, context } = await mailPage(rig.browser, rig.host, { activeAccount: rig.ids[1], language: "tr" });
+    try {
+      await openSettings(page);
+      const nav = page.locator(".settings-nav");
+      await nav.getByRole("button", { name: "Güvenlik ve oturumlar", exact: true }).waitFor();
+      // The answer that decides it has arrived once the security section's own answers have.
+      await nav.getByRole("button", { name: "Güvenlik ve oturumlar", exact: true }).click();
+      await page.getByRole("heading", { name: "Oturum açık cihazlar" }).waitFor();
+      assert.equal(await nav.getByRole("button", { name: "Alan adı güvenliği", exact: true }).count(), 0);
+      const answer = await rig.api("GET", `/v1/accounts/${rig.ids[1]}/domain-lock`);
+      assert.equal(answer.body.isAdmin, false);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test("trusted senders round trip through the service, and its refusal is shown", async () => {
+    const { page, context } = await mailPage(rig.browser, rig.host, { activeAccount: rig.ids[0], language: "tr" });
+    try {
+      await openSettings(page, "Güvenilen / engellenen");
+      const field = page.getByRole("textbox", { name: "Güvenilen gönderenler" });
+      await field.fill("muhasebe@tedarikci.test");
+      await field.press("Enter");
+      await page.getByText("muhasebe@tedarikci.test").waitFor();
+      // The service refuses a whole free-mail domain with its own words; the field keeps the input.
+      await field.fill("*@gmail.com");
+      await field.press("Enter");
+      await toastWith(page, "Ücretsiz e-posta servislerinin alan adlarına bütün olarak güvenilemez");
+      assert.equal(await field.inputValue(), "*@gmail.com");
+      const list = await rig.api("GET", `/v1/accounts/${rig.ids[0]}/whitelist`);
+      assert.deepEqual(list.body.items.map((x) => x.pattern), ["muhasebe@tedarikci.test"]);
+
+      await page.reload();
+      await page.locator("[data-screen=mail]").waitFor({ timeout: 20000 });
+      await openSettings(page, "Güvenilen / engellenen");
+      await page.getByText("muhasebe@tedarikci.test").waitFor();
+      await page.locator(".settings-row", { hasText: "muhasebe@tedarikci.test" }).getByRole("button", { name: "Kaldır" }).click();
+      await page.getByText("muhasebe@tedarikci.test").waitFor({ state: "detached" });
+    } finally {
+      await context.close();
+    }
+  });
+
+  test("ending another device's session and changing the password", async () => {
+    const phone = device(rig.server);
+    assert.equal((await phone.signIn(EKIN)).status, 201);
+    const { page, context } = await mailPage(rig.browser, rig.host, { activeAccount: rig.ids[1], language: "tr" });
+    try {
+      await openSettings(page, "Güvenlik ve oturumlar");
+      const other = page.locator(".settings-session", { hasText: "Telefon" });
+      await other.waitFor();
+      await other.getByRole("button", { name: "Oturumu kapat" }).click();
+      await toastWith(page, "Oturum kapatıldı");
+      await other.waitFor({ state: "detached" });
+      assert.equal((await phone.call("GET", `/v1/accounts/${rig.ids[1]}/folders`)).status, 401);
+
+      // A second sign-in of the phone, then the password change.
+      assert.equal((await phone.signIn(EKIN)).status, 201);
+      const card = page.locator(".settings-card", { has: page.getByRole("heading", { name: "Şifre değiştir" }) });
+      const button = card.getByRole("button", { name: "Şifreyi değiştir" });
+      await card.getByLabel("Mevcut şifre").fill("yanlis-parola");
+      await card.getByLabel("Yeni şifre (en az 10 karakter)").fill("kisa-9krk");
+      assert.equal(await button.isDisabled(), true);
+      await card.getByLabel("Yeni şifre (en az 10 karakter)").fill("Ekin-Yeni-2027");
+      await card.getByLabel("Yeni şifre (tekrar)").fill("Ekin-Yeni-2028");
+      await button.click();
+      await toastWith(page, "Yeni şifreler aynı değil");
+      await card.getByLabel("Yeni şifre (tekrar)").fill("Ekin-Yeni-2027");
+      await button.click();
+      await toastWith(page, "Şifre hatalı.");
+      assert.equal(await card.getByLabel("Mevcut şifre").inputValue(), "yanlis-parola");
+
+      await card.getByLabel("Mevcut şifre").fill(EKIN.password);
+      await button.click();
+      await toastWith(page, "Şifreniz değiştirildi. Diğer cihazlarda yeniden giriş gerekecek.");
+      assert.equal(await card.getByLabel("Mevcut şifre").inputValue(), "");
+      assert.equal((await phone.call("GET", `/v1/accounts/${rig.ids[1]}/folders`)).status, 401);
+      assert.equal((await phone.signIn(EKIN)).status, 401);
+      assert.equal((await phone.signIn({ email: EKIN.email, password: "Ekin-Yeni-2027" })).status, 201);
+      // This computer stays signed in.
+      assert.equal((await rig.api("GET", `/v1/accounts/${rig.ids[1]}/folders`)).status, 200);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test("two-step verification: set up with a code from the shown secret, then signing in needs a code", async () => {
+    const { page, context } = await mailPage(rig.browser, rig.host, { activeAccount: rig.ids[0], language: "tr" });
+    try {
+      await openSettings(page, "Güvenlik ve oturumlar");
+      const card = page.locator(".settings-card", { has: page.getByRole("heading", { name: "İki adımlı doğrulama" }) });
+      await card.getByRole("button", { name: "Aç", exact: true }).click();
+      const ask = page.getByRole("dialog", { name: "İki adımlı doğrulamayı aç" });
+      await ask.getByLabel("Şifre").fill("yanlis");
+      await ask.getByRole("button", { name: "Devam" }).click();
+      await toastWith(page, "Şifre hatalı.");
+      await ask.getByLabel("Şifre").fill(DENIZ.password);
+      await ask.getByRole("button", { name: "Devam" }).click();
+
+      const scan = page.getByRole("dialog", { name: "Doğrulama uygulamasını bağlayın" });
+      const secret = (await scan.getByTestId("totp-secret").textContent()).replace(/\s/g, "");
+      assert.match(secret, /^[A-Z2-7]{32}$/);
+      assert.match(await scan.getByRole("img", { name: "Karekod" }).getAttribute("src"), /^data:image\/svg\+xml;base64,/);
+      const verify = scan.getByRole("button", { name: "Doğrula ve aç" });
+      await scan.getByLabel("Doğrulama kodu").fill("12a34");
+      assert.equal(await scan.getByLabel("Doğrulama kodu").inputValue(), "1234");
+      assert.equal(await verify.isDisabled(), true);
+      const now = (await rig.server.admin("GET", "/clock")).body.now;
+      await scan.getByLabel("Doğrulama kodu").fill(totp(secret, now));
+      await verify.click();
+
+      const codes = page.getByRole("dialog", { name: "Yedek kodlarınız" });
+      await codes.waitFor();
+      await toastWith(page, "İki adımlı doğrulama açıldı");
+      const list = await codes.getByTestId("backup-codes").locator("code").allTextContents();
+      assert.equal(list.length, 10);
+      await codes.getByRole("button", { name: "Kaydettim" }).click();
+      await card.getByText("10 kullanılmamış kod kaldı").waitFor();
+
+      // Signing in anew now stops at the code step; one of the backup codes lets it through once.
+      const phone = device(rig.server);
+      const challenge = await phone.signIn(DENIZ);
+      assert.equal(challenge.status, 200);
+      assert.equal(challenge.body.totpRequired, true);
+      const ok = await phone.call("POST", "/v1/accounts", { ticket: challenge.body.ticket, totp: list[0] });
+      assert.equal(ok.status, 201, JSON.stringify(ok.body));
+      const again = await phone.signIn(DENIZ);
+      const reused = await phone.call("POST", "/v1/accounts", { ticket: again.body.ticket, totp: list[0] });
+      assert.equal(reused.status, 401);
+      await waitFor(async () => (await rig.api("GET", `/v1/accounts/${rig.ids[0]}/2fa`)).body.backupLeft === 9);
+    } finally {
+      await context.close();
+    }
+  });
+});
