@@ -221,6 +221,7 @@ void Api::install(httplib::Server& svr) {
   install_identities(svr);
   install_security(svr);
   install_domain_lock(svr);
+  install_manage(svr);
   svr.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty() || res.status == 204) return;
     Lang lang = request_lang(req);

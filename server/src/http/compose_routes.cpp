@@ -125,7 +125,7 @@ json Api::send_now(const Account& account, const OutgoingMail& m, const std::fun
     std::optional<ApiError> refused;
     json results = json::array();
     json sent = nullptr;
-    std::vector<std::string> touched;
+    std::vector<std::string> touched, delivered_to;
   };
   Outcome o = ctx_.db.write([&](Conn& c) {
     Outcome o;
@@ -153,7 +153,7 @@ json Api::send_now(const Account& account, const OutgoingMail& m, const std::fun
     }
     record_send(c, account, now);
     std::vector<std::string> got;
-    for (auto& r : route_mail(c, account.id, delivered.raw, deliver_to, o.touched)) {
+    for (auto& r : route_mail(c, account.id, delivered.raw, deliver_to, o.touched, &o.delivered_to)) {
       o.results.push_back({{"address", r.address}, {"status", r.status}});
       if (r.status == "internal") got.push_back(r.address);
     }
@@ -186,6 +186,7 @@ json Api::send_now(const Account& account, const OutgoingMail& m, const std::fun
   });
   if (o.refused) throw *o.refused;
   ctx_.store.announce(o.touched);
+  ctx_.store.after_delivery(o.delivered_to, delivered.raw);
   return {{"messageId", delivered.message_id}, {"sent", o.sent}, {"results", o.results}};
 }
 

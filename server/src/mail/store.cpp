@@ -198,11 +198,13 @@ Stored MailStore::deliver(const std::string& address, const std::string& raw, St
     return store_message(c, acc->id, raw, opt);
   });
   if (on_mail_) on_mail_(st.account_id, "new");
+  if (on_delivered_ && !opt.draft) on_delivered_(st.account_id, raw);
   return st;
 }
 
 std::vector<RouteResult> route_mail(Conn& c, const std::string& from_account_id, const std::string& raw,
-                                    const std::vector<std::string>& recipients, std::vector<std::string>& touched) {
+                                    const std::vector<std::string>& recipients, std::vector<std::string>& touched,
+                                    std::vector<std::string>* delivered) {
   std::vector<RouteResult> results;
   auto from = account_by_id(c, from_account_id);
   if (!from) throw api_error(404, "no_account");
@@ -222,6 +224,7 @@ std::vector<RouteResult> route_mail(Conn& c, const std::string& from_account_id,
       }
       store_message(c, to->id, raw, {});
       touched.push_back(to->id);
+      if (delivered) delivered->push_back(to->id);
       results.push_back({addr, "internal"});
     } else {
       outside.push_back(addr);
@@ -247,10 +250,16 @@ std::vector<RouteResult> route_mail(Conn& c, const std::string& from_account_id,
 
 std::vector<RouteResult> MailStore::route(const std::string& from_account_id, const std::string& raw,
                                           const std::vector<std::string>& recipients) {
-  std::vector<std::string> touched;
-  auto results = db_.write([&](Conn& c) { return route_mail(c, from_account_id, raw, recipients, touched); });
+  std::vector<std::string> touched, delivered;
+  auto results = db_.write([&](Conn& c) { return route_mail(c, from_account_id, raw, recipients, touched, &delivered); });
   announce(touched);
+  after_delivery(delivered, raw);
   return results;
+}
+
+void MailStore::after_delivery(const std::vector<std::string>& accounts, const std::string& raw) {
+  if (!on_delivered_) return;
+  for (auto& id : accounts) on_delivered_(id, raw);
 }
 
 void MailStore::announce(const std::vector<std::string>& accounts) {

@@ -59,8 +59,10 @@ struct RouteResult {
 // Routes a message a local account sends, inside the caller's transaction: local recipients
 // get it at once, the rest is recorded as outbound mail (this server sends nothing out).
 // The accounts whose mailboxes changed are added to `touched`.
+// With `delivered`, the accounts whose inboxes received the message (for MailStore::after_delivery).
 std::vector<RouteResult> route_mail(Conn& c, const std::string& from_account_id, const std::string& raw,
-                                    const std::vector<std::string>& recipients, std::vector<std::string>& touched);
+                                    const std::vector<std::string>& recipients, std::vector<std::string>& touched,
+                                    std::vector<std::string>* delivered = nullptr);
 
 class MailStore {
  public:
@@ -75,10 +77,17 @@ class MailStore {
                                  const std::vector<std::string>& recipients);
   // Tells the listener that these accounts got mail (each once).
   void announce(const std::vector<std::string>& accounts);
+  // Runs after a message reached a local inbox, outside the storing transaction (a vacation
+  // reply, forwarding).
+  using DeliveryHook = std::function<void(const std::string& account_id, const std::string& raw)>;
+  void set_delivery_hook(DeliveryHook h) { on_delivered_ = std::move(h); }
+  // Runs the hook for each account that received `raw`.
+  void after_delivery(const std::vector<std::string>& accounts, const std::string& raw);
 
  private:
   Db& db_;
   MailListener on_mail_;
+  DeliveryHook on_delivered_;
 };
 
 }  // namespace ov

@@ -485,6 +485,39 @@ CREATE TABLE domain_lock_history (
 );
 CREATE INDEX domain_lock_history_by_domain ON domain_lock_history(domain, at);
 )SQL",
+      // Mailbox management: the vacation responder and whom it answered, forwarding
+      // addresses, the Trash and Spam cleanup.
+      R"SQL(
+CREATE TABLE autoreplies (
+  account_id TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+  enabled    INTEGER NOT NULL DEFAULT 0,
+  subject    TEXT NOT NULL DEFAULT '',
+  body       TEXT NOT NULL DEFAULT '',
+  from_name  TEXT NOT NULL DEFAULT '',
+  start_s    INTEGER,
+  stop_s     INTEGER
+);
+CREATE TABLE autoreply_sent (
+  account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  sender     TEXT NOT NULL,
+  sent_at    INTEGER NOT NULL,
+  PRIMARY KEY (account_id, sender)
+);
+CREATE TABLE forwards (
+  account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  address    TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY (account_id, address)
+);
+CREATE TABLE autoclean (
+  account_id TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+  trash_days INTEGER NOT NULL DEFAULT 0,
+  junk_days  INTEGER NOT NULL DEFAULT 0,
+  last_at    INTEGER,
+  last_trash INTEGER NOT NULL DEFAULT 0,
+  last_junk  INTEGER NOT NULL DEFAULT 0
+);
+)SQL",
   };
   return s;
 }
