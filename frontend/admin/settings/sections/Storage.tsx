@@ -3,13 +3,13 @@
 
 import { useEffect } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { errorText, get } from "../../../core/api";
-import { formatSize } from "../../../core/datetime";
+import { errorText, get, request } from "../../../core/api";
+import { formatDate, formatSize } from "../../../core/datetime";
 import { t, useLanguage } from "../../../core/i18n";
 import { qk } from "../../../core/query";
 import { useShell } from "../../../core/shell";
-import { Spinner } from "../../../core/ui";
-import { Card, Row } from "../controls";
+import { Spinner, toast } from "../../../core/ui";
+import { Card, Choice, Row } from "../controls";
 import type { SectionProps } from "../sections";
 import { storageMeter } from "../../../mail";
 import { HELD_REASONS, folderTitle } from "../storageModel";
@@ -75,6 +75,55 @@ function StorageCard({ accountId }: { accountId: string }) {
           <span>{formatSize(f.size)}</span>
         </Row>
       ))}
+    </Card>
+  );
+}
+
+interface AutoClean {
+  available: boolean;
+  options: number[];
+  trashDays: number;
+  junkDays: number;
+  last?: { at?: number; trash?: number; junk?: number; error?: string } | null;
+}
+
+function AutoCleanCard({ accountId }: { accountId: string }) {
+  const qc = useQueryClient();
+  const key = [...qk.account(accountId), "autoclean"];
+  const path = `/v1/accounts/${encodeURIComponent(accountId)}/autoclean`;
+  const q = useQuery({ queryKey: key, queryFn: () => get<AutoClean>(path) });
+  const d = q.data;
+  if (!d?.available) return null;
+  const set = async (patch: Partial<Pick<AutoClean, "trashDays" | "junkDays">>) => {
+    const next = { ...d, ...patch };
+    qc.setQueryData(key, next);
+    try {
+      await request("PUT", path, { trashDays: next.trashDays, junkDays: next.junkDays });
+      toast.ok(t("Kaydedildi"));
+    } catch (e) {
+      toast.error(errorText(e));
+    }
+    void qc.invalidateQueries({ queryKey: key });
+  };
+  const options = d.options.map((n) => ({ value: n, label: n === 0 ? t("Kapalı") : t("{n} gün", { n }) }));
+  const last = d.last;
+  const status =
+    last?.error === "server_unsupported"
+      ? t("Posta sunucunuz toplu kalıcı silmeyi güvenli biçimde desteklemediği için temizlik yapılamıyor.")
+      : last?.error === "no_session"
+        ? t("Temizlik, bu hesapla Orvane'de açık bir oturumunuz olduğu sürece yapılır.")
+        : last?.at
+          ? t("Son temizlik: {date} · {n} posta silindi", { date: formatDate(new Date(last.at)), n: (last.trash ?? 0) + (last.junk ?? 0) })
+          : t("İlk temizlik 30 dakika içinde yapılır.");
+  return (
+    <Card title={t("Otomatik temizlik")}>
+      <Row label={t("Çöp Kutusu")}>
+        <Choice label={t("Çöp Kutusu")} value={d.trashDays} options={options} onChange={(v) => void set({ trashDays: v })} />
+      </Row>
+      <Row label={t("Spam")}>
+        <Choice label={t("Spam")} value={d.junkDays} options={options} onChange={(v) => void set({ junkDays: v })} />
+      </Row>
+      {(d.trashDays > 0 || d.junkDays > 0) && <p className="settings-row-hint">{status}</p>}
     </Card>
   );
 }
@@ -150,6 +199,7 @@ export default function Storage({ accountId }: SectionProps) {
   return (
     <>
       <StorageCard accountId={accountId} />
+      <AutoCleanCard accountId={accountId} />
       <SendingCards accountId={accountId} />
     </>
   );
