@@ -338,6 +338,19 @@ const settingsSections: Dictionary = {
   "İlk temizlik 30 dakika içinde yapılır.": "The first cleanup runs within 30 minutes.",
   "Çöp Kutusu": "Trash",
   "Spam": "Spam",
+  "Masaüstüne özel ayarlar.": "Settings of the desktop program.",
+  "Linux": "Linux",
+  "Oturum açılınca başlat": "Start when I sign in",
+  "Program sistem tepsisinde, penceresi kapalı başlar.": "The program starts in the system tray with its window closed.",
+  "Başlangıç ayarlarını aç": "Open startup settings",
+  "Otomatik başlat": "Start automatically",
+  "Varsayılan posta programı": "Default mail program",
+  "mailto: bağlantıları bu programda açılır.": "mailto: links open in this program.",
+  "Varsayılan": "Default",
+  "Varsayılan yap": "Make default",
+  "Kapatınca {where} çalışmaya devam et": "Keep running {where} when closed",
+  "sistem tepsisinde": "in the system tray",
+  "Tepside çalış": "Run in the tray",
 };
 
 export default settingsSections;
