@@ -6,7 +6,8 @@
 // domain's administrator.
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { request as httpsRequest } from "node:https";
 import { notBuilt } from "./lib/harness.mjs";
 import { DENIZ, EKIN, SETTINGS_KEY, mailPage, startMailRig, waitFor } from "./lib/mail.mjs";
@@ -90,6 +91,30 @@ describe("settings", { skip: notBuilt || false }, () => {
       }
       await nav.getByRole("button", { name: "Alan adı güvenliği", exact: true }).click();
       await again.getByText("Bu sayfayı yalnız yönetici hesabı (deniz@orvane.test) görür.").waitFor();
+    } finally {
+      await context.close();
+    }
+  });
+
+  test("the desktop section starts the program with the session and asks for the default mail program", async () => {
+    const { page, context } = await mailPage(rig.browser, rig.host, { activeAccount: rig.ids[0], language: "tr" });
+    try {
+      await openSettings(page, "Linux");
+      const entry = join(rig.host.home, ".config/autostart/com.orvane.desktop.desktop");
+      const sw = page.getByRole("switch", { name: "Otomatik başlat" });
+      await waitFor(async () => (await sw.isEnabled()));
+      assert.equal(await sw.getAttribute("aria-checked"), "false");
+      await sw.click();
+      await waitFor(async () => (await sw.getAttribute("aria-checked")) === "true");
+      assert.match(readFileSync(entry, "utf8"), /^Exec=.* --hidden$/m);
+      await sw.click();
+      await waitFor(async () => (await sw.getAttribute("aria-checked")) === "false");
+      assert.equal(existsSync(entry), false);
+      // Another program (or none) handles mailto in this fresh home: the button is offered.
+      await page.getByRole("button", { name: "Varsayılan yap" }).waitFor();
+      const tray = page.getByRole("switch", { name: "Tepside çalış" });
+      await tray.click();
+      assert.equal(JSON.parse(await page.evaluate((k) => localStorage.getItem(k), SETTINGS_KEY)).closeToTray, false);
     } finally {
       await context.close();
     }
