@@ -237,6 +237,15 @@ describe("settings", { skip: notBuilt || false }, () => {
       await toastWith(page, "İki adımlı doğrulama açıldı");
       const list = await codes.getByTestId("backup-codes").locator("code").allTextContents();
       assert.equal(list.length, 10);
+      // "İndir (.txt)" saves the codes through the host's save dialog.
+      const target = join(rig.host.home, "yedek.txt");
+      const saving = rig.host.answerSave({ path: target });
+      await codes.getByRole("button", { name: "İndir (.txt)" }).click();
+      assert.equal(await saving, "orvane-yedek-kodlar-deniz@orvane.test.txt");
+      await toastWith(page, "Yedek kodlar kaydedildi");
+      const file = readFileSync(target, "utf8").split("\n");
+      assert.equal(file[0], "Orvane yedek kodları — deniz@orvane.test");
+      assert.deepEqual(file.slice(6, 16), list);
       await codes.getByRole("button", { name: "Kaydettim" }).click();
       await card.getByText("10 kullanılmamış kod kaldı").waitFor();
 
@@ -251,6 +260,52 @@ describe("settings", { skip: notBuilt || false }, () => {
       const reused = await phone.call("POST", "/v1/accounts", { ticket: again.body.ticket, totp: list[0] });
       assert.equal(reused.status, 401);
       await waitFor(async () => (await rig.api("GET", `/v1/accounts/${rig.ids[0]}/2fa`)).body.backupLeft === 9);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test("the domain lock: the self-lock guard, the preview, saving, and another address refused", async () => {
+    const { page, context } = await mailPage(rig.browser, rig.host, { activeAccount: rig.ids[0], language: "tr" });
+    try {
+      await openSettings(page, "Alan adı güvenliği");
+      const save = page.getByRole("button", { name: "Kaydet", exact: true });
+      await page.getByRole("switch", { name: "Erişim kilidi" }).click();
+      assert.equal(await save.isDisabled(), true); // no network yet
+      const net = page.getByRole("textbox", { name: "Ağ", exact: true });
+      await net.fill("10.0.0.0/8");
+      await net.press("Enter");
+      await toastWith(page, "Aralık en geniş /16 olabilir (ör. 185.8.32.0/24)");
+      await net.fill("10.9.0.0/16");
+      await net.press("Enter");
+      await page.getByText("Kaydederseniz kendi erişiminiz kesilir", { exact: false }).waitFor();
+      assert.equal(await save.isDisabled(), true);
+      const exempt = page.getByRole("textbox", { name: "Muaf adres" });
+      await exempt.fill("deniz");
+      await exempt.press("Enter");
+      await page.locator(".settings-row", { hasText: "deniz@orvane.test" }).getByText("Yönetici hesabı").waitFor();
+      await page.getByText("Kaydederseniz kendi erişiminiz kesilir", { exact: false }).waitFor({ state: "detached" });
+      // Ekin's session on this computer is one the lock would cut.
+      await page.getByTestId("lock-preview").filter({ hasText: "1 adresin 1 oturumu kesilir" }).waitFor();
+      await save.click();
+      const ask = page.getByRole("dialog", { name: "Erişim kilidini kaydet" });
+      await ask.getByLabel("Şifre").fill(DENIZ.password);
+      await ask.getByRole("button", { name: "Kaydet" }).click();
+      await toastWith(page, "Erişim kilidi kaydedildi");
+      await page.getByText("Açık · 1 ağ · 1 muaf").waitFor();
+
+      const refused = await rig.api("GET", `/v1/accounts/${rig.ids[1]}/folders`);
+      assert.equal(refused.status, 403);
+      assert.equal(refused.body.code, "ip_restricted");
+      assert.equal((await rig.api("GET", `/v1/accounts/${rig.ids[0]}/folders`)).status, 200);
+
+      // Turning it off lets Ekin in again.
+      await page.getByRole("switch", { name: "Erişim kilidi" }).click();
+      await save.click();
+      await ask.getByLabel("Şifre").fill(DENIZ.password);
+      await ask.getByRole("button", { name: "Kaydet" }).click();
+      await toastWith(page, "Erişim kilidi kapatıldı");
+      assert.equal((await rig.api("GET", `/v1/accounts/${rig.ids[1]}/folders`)).status, 200);
     } finally {
       await context.close();
     }
