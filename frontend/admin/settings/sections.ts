@@ -40,7 +40,7 @@ export const SECTIONS: SectionDef[] = [
   { id: "domainlock", label: "Alan adı güvenliği", shown: (f) => f.domainAdmin, load: () => import("./sections/DomainLock") },
   { id: "domainsig", label: "Ortak imza", shown: (f) => f.domainAdmin && f.domainSignature, load: () => import("./sections/DomainSignature") },
   { id: "storage", label: "Depolama ve gönderim", load: () => import("./sections/Storage") },
-  { id: "sidebar", label: "Kenar çubuğu", load: () => import("./sections/Pending") },
+  { id: "sidebar", label: "Kenar çubuğu", load: () => import("./sections/Sidebar") },
   { id: "webdav", label: "Dosya deposu", load: () => import("./sections/Pending") },
   { id: "desktop", label: "Linux", load: () => import("./sections/Desktop") },
   { id: "keys", label: "Klavye kısayolları", load: () => import("./sections/Keys") },
