@@ -285,8 +285,8 @@ describe("settings", { skip: notBuilt || false }, () => {
       await exempt.press("Enter");
       await page.locator(".settings-row", { hasText: "deniz@orvane.test" }).getByText("Yönetici hesabı").waitFor();
       await page.getByText("Kaydederseniz kendi erişiminiz kesilir", { exact: false }).waitFor({ state: "detached" });
-      // Ekin's session on this computer is one the lock would cut.
-      await page.getByTestId("lock-preview").filter({ hasText: "1 adresin 1 oturumu kesilir" }).waitFor();
+      // Ekin's sessions (this computer's, and a phone's when an earlier test left one) are what the lock would cut.
+      await page.getByTestId("lock-preview").filter({ hasText: /ağlardan bağlanan 1 adresin [1-9]\d* oturumu kesilir/ }).waitFor();
       await save.click();
       const ask = page.getByRole("dialog", { name: "Erişim kilidini kaydet" });
       await ask.getByLabel("Şifre").fill(DENIZ.password);

@@ -3,6 +3,7 @@
 
 import { useId, type ReactNode } from "react";
 import { errorText } from "../../core/api";
+import { t } from "../../core/i18n";
 import { toast } from "../../core/ui";
 
 export function Card({ title, children }: { title: string; children: ReactNode }) {
@@ -109,4 +110,39 @@ export async function act(run: () => Promise<unknown>, okText?: string): Promise
     toast.error(errorText(e));
     return false;
   }
+}
+
+/** A text field with "Ekle" (also Enter), for adding an entry to a list; `children` are further buttons. */
+export function AddField({
+  label,
+  placeholder,
+  value,
+  onChange,
+  onAdd,
+  disabled,
+  children,
+}: {
+  label: string;
+  placeholder?: string;
+  value: string;
+  onChange: (v: string) => void;
+  onAdd: () => void;
+  disabled?: boolean;
+  children?: ReactNode;
+}) {
+  return (
+    <form
+      className="settings-inline"
+      onSubmit={(e) => {
+        e.preventDefault();
+        if (value.trim() && !disabled) onAdd();
+      }}
+    >
+      <input aria-label={label} placeholder={placeholder} value={value} disabled={disabled} onChange={(e) => onChange(e.target.value)} />
+      <button type="submit" disabled={!value.trim() || disabled}>
+        {t("Ekle")}
+      </button>
+      {children}
+    </form>
+  );
 }

@@ -94,6 +94,9 @@ class Api {
   // Runs a handler with the common failure handling.
   void guarded(const httplib::Request& req, httplib::Response& res, const Handler& h);
   Caller authenticate(const httplib::Request& req);
+  // Checks the account's password for a change that needs it, counting the attempt against the
+  // caller's address and device; a wrong one is 403 wrong_password.
+  void prove_password(AccountRequest& ar, const std::string& password);
   // Whether the access lock of the address's domain refuses a request from this address.
   bool lock_refuses(Conn& c, const std::string& email, const std::string& ip);
   // Registers METHOD /v1/accounts/{id}<suffix>. The device session must hold the account;

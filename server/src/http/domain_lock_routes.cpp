@@ -75,15 +75,8 @@ void Api::install_domain_lock(httplib::Server& svr) {
     bool admin = ctx_.db.read([&](Conn& c) { return domain_admin(c, domain) == ar.account.email; });
     if (!admin) throw not_admin();
     LockRules r = parse_lock_rules(body, domain);
+    prove_password(ar, password);
     int64_t now = server_clock().now_ms();
-    const Counter client = client_counter(ar.caller.ip), device = session_counter(ar.caller.session.id);
-    if (int64_t w = ctx_.limiter.take({client, device}, now)) {
-      ar.res.set_header("Retry-After", std::to_string((w + 999) / 1000));
-      throw api_error(429, "rate_limited");
-    }
-    if (!password_verify(ar.account.password_hash, password))
-      throw ApiError(403, "wrong_password", "Şifre hatalı.", "The password is incorrect.");
-    ctx_.limiter.give_back({client.key, device.key}, now);
     json out = ctx_.db.write([&](Conn& c) {
       if (r.mode == "country" && r.enabled && !geo_available(c))
         throw ApiError(409, "geo_unavailable", "Ülke verisi şu an yüklenemedi; ülke kuralı kaydedilemez.",

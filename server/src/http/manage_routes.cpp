@@ -85,15 +85,7 @@ void Api::install_manage(httplib::Server& svr) {
     if (!looks_like_address(to)) throw bad_input("Geçersiz yönlendirme adresi.", "Invalid forwarding address.");
     if (to == ar.account.email) throw bad_input("Posta kendi adresine yönlendirilemez.", "Mail cannot be forwarded to its own address.");
     if (password.empty()) throw bad_input("Mevcut şifreniz gerekli.", "Your current password is required.");
-    int64_t now = server_clock().now_ms();
-    const Counter client = client_counter(ar.caller.ip), device = session_counter(ar.caller.session.id);
-    if (int64_t w = ctx_.limiter.take({client, device}, now)) {
-      ar.res.set_header("Retry-After", std::to_string((w + 999) / 1000));
-      throw api_error(429, "rate_limited");
-    }
-    if (!password_verify(ar.account.password_hash, password))
-      throw ApiError(403, "wrong_password", "Şifre hatalı.", "The password is incorrect.");
-    ctx_.limiter.give_back({client.key, device.key}, now);
+    prove_password(ar, password);
     bool ok = ctx_.db.write([&](Conn& c) { return add_forward(c, ar.account.id, to); });
     if (!ok)
       throw ApiError(409, "list_full", "En çok " + std::to_string(kMaxForwards) + " yönlendirme eklenebilir.",

@@ -24,16 +24,15 @@ ApiError wrong_password() {
 
 }  // namespace
 
-// Checks the account's password for a security change, counting the attempt.
-static void prove_password(ServiceContext& ctx, AccountRequest& ar, const std::string& password) {
+void Api::prove_password(AccountRequest& ar, const std::string& password) {
   int64_t now = server_clock().now_ms();
   const Counter client = client_counter(ar.caller.ip), device = session_counter(ar.caller.session.id);
-  if (int64_t w = ctx.limiter.take({client, device}, now)) {
+  if (int64_t w = ctx_.limiter.take({client, device}, now)) {
     ar.res.set_header("Retry-After", std::to_string((w + 999) / 1000));
     throw api_error(429, "rate_limited");
   }
   if (!password_verify(ar.account.password_hash, password)) throw wrong_password();
-  ctx.limiter.give_back({client.key, device.key}, now);
+  ctx_.limiter.give_back({client.key, device.key}, now);
 }
 
 void Api::install_security(httplib::Server& svr) {
@@ -45,7 +44,7 @@ void Api::install_security(httplib::Server& svr) {
   on_account(svr, "POST", "/2fa/setup", [this](AccountRequest& ar) {
     json body = parse_object_body(ar.req);
     only_keys(body, {"password"});
-    prove_password(ctx_, ar, req_string(body, "password", 1024));
+    prove_password(ar, req_string(body, "password", 1024));
     if (ar.account.totp_enabled)
       throw ApiError(409, "already_on", "İki adımlı doğrulama zaten açık.", "Two-step verification is already on.");
     auto s = ctx_.db.write([&](Conn& c) { return begin_two_step(c, ar.account); });
@@ -88,7 +87,7 @@ void Api::install_security(httplib::Server& svr) {
     only_keys(body, {"password", "code"});
     std::string password = req_string(body, "password", 1024);
     std::string code = trim(req_string(body, "code", 12));
-    prove_password(ctx_, ar, password);
+    prove_password(ar, password);
     if (!ar.account.totp_enabled) throw ApiError(409, "already_off", "İki adımlı doğrulama zaten kapalı.", "Two-step verification is already off.");
     int64_t now = server_clock().now_ms();
     bool ok = ctx_.db.write([&](Conn& c) {
@@ -155,7 +154,7 @@ void Api::install_security(httplib::Server& svr) {
     std::string next = req_string(body, "next", 1024);
     if (utf8_length(next) < kMinPasswordChars)
       throw bad_input("Yeni şifre en az 10 karakter olmalı.", "The new password must be at least 10 characters long.");
-    prove_password(ctx_, ar, current);
+    prove_password(ar, current);
     if (current == next)
       throw bad_input("Yeni şifre eskisiyle aynı olamaz.", "The new password cannot be the same as the old one.");
     std::string hash = password_hash(next);

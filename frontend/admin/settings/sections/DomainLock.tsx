@@ -7,7 +7,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { errorText, request } from "../../../core/api";
 import { currentLanguage, t, useLanguage } from "../../../core/i18n";
 import { FormDialog, Spinner, toast } from "../../../core/ui";
-import { Card, Choice, Lead, Row, Switch } from "../controls";
+import { AddField, Card, Choice, Lead, Row, Switch } from "../controls";
 import {
   canSave,
   locksOutAdmin,
@@ -214,23 +214,13 @@ function Editor({ accountId, data }: { accountId: string; data: LockAnswer }) {
             </button>
           </Row>
         ))}
-        <form
-          className="settings-inline"
-          onSubmit={(e) => {
-            e.preventDefault();
-            if (netText.trim()) addNetwork(netText);
-          }}
-        >
-          <input aria-label={t("Ağ")} placeholder="185.8.32.0/24" value={netText} disabled={r.ips.length >= limits.ips} onChange={(e) => setNetText(e.target.value)} />
-          <button type="submit" disabled={!netText.trim()}>
-            {t("Ekle")}
-          </button>
+        <AddField label={t("Ağ")} placeholder="185.8.32.0/24" value={netText} onChange={setNetText} onAdd={() => addNetwork(netText)} disabled={r.ips.length >= limits.ips}>
           {!ipListed && ip && (
             <button type="button" onClick={() => addNetwork(ip)}>
               {t("Şu anki IP adresimi ekle ({ip})", { ip })}
             </button>
           )}
-        </form>
+        </AddField>
       </Card>
 
       <Card title={t("Muaf adresler")}>
@@ -242,18 +232,7 @@ function Editor({ accountId, data }: { accountId: string; data: LockAnswer }) {
             </button>
           </Row>
         ))}
-        <form
-          className="settings-inline"
-          onSubmit={(e) => {
-            e.preventDefault();
-            if (exText.trim()) addExempt();
-          }}
-        >
-          <input aria-label={t("Muaf adres")} placeholder={`ad@${domain}`} value={exText} disabled={r.exempt.length >= limits.exempt} onChange={(e) => setExText(e.target.value)} />
-          <button type="submit" disabled={!exText.trim()}>
-            {t("Ekle")}
-          </button>
-        </form>
+        <AddField label={t("Muaf adres")} placeholder={`ad@${domain}`} value={exText} onChange={setExText} onAdd={addExempt} disabled={r.exempt.length >= limits.exempt} />
       </Card>
 
       {guard && (

@@ -6,7 +6,7 @@ import { errorText, get, request } from "../../../core/api";
 import { t, useLanguage } from "../../../core/i18n";
 import { qk } from "../../../core/query";
 import { Spinner } from "../../../core/ui";
-import { act, Card, Lead, Row } from "../controls";
+import { act, AddField, Card, Lead, Row } from "../controls";
 import type { SectionProps } from "../sections";
 
 interface Entry {
@@ -61,18 +61,7 @@ function SenderList({ accountId, kind, title }: { accountId: string; kind: "whit
           </button>
         </Row>
       ))}
-      <form
-        className="settings-inline"
-        onSubmit={(e) => {
-          e.preventDefault();
-          void add();
-        }}
-      >
-        <input aria-label={title} placeholder={t("ad@ornek.com ya da *@ornek.com")} value={text} onChange={(e) => setText(e.target.value)} />
-        <button type="submit" disabled={!text.trim() || stats?.can_add === false}>
-          {t("Ekle")}
-        </button>
-      </form>
+      <AddField label={title} placeholder={t("ad@ornek.com ya da *@ornek.com")} value={text} onChange={setText} onAdd={() => void add()} disabled={stats?.can_add === false} />
     </Card>
   );
 }
