@@ -120,6 +120,64 @@ describe("settings", { skip: notBuilt || false }, () => {
     }
   });
 
+  test("service-side sections: sender name, date format, auto-reply and forwarding reach the account", async () => {
+    const { page, context } = await mailPage(rig.browser, rig.host, { activeAccount: rig.ids[0], language: "tr" });
+    const account = () => rig.api("GET", "/v1/accounts").then((r) => r.body.find((a) => a.id === rig.ids[0]));
+    try {
+      await openSettings(page, "Hesaplar");
+      const name = page.getByRole("textbox", { name: "Gönderen adı" });
+      const save = page.getByRole("button", { name: "Kaydet", exact: true });
+      await name.fill("  ");
+      assert.equal(await save.isDisabled(), true);
+      await name.fill("Deniz E. Ersoy");
+      await save.click();
+      await toastWith(page, "Gönderen adı kaydedildi");
+      assert.equal((await account()).displayName, "Deniz E. Ersoy");
+
+      await page.locator(".settings-nav").getByRole("button", { name: "Tarih ve saat", exact: true }).click();
+      const format = page.getByLabel("Tarih biçimi");
+      const before = await format.inputValue();
+      await format.selectOption("yyyy-MM-dd");
+      assert.equal(await save.isDisabled(), false);
+      await format.selectOption(before);
+      assert.equal(await save.isDisabled(), true); // back to the stored value
+      await format.selectOption("yyyy-MM-dd");
+      await save.click();
+      await toastWith(page, "Kaydedildi");
+      const prefs = await rig.api("GET", `/v1/accounts/${rig.ids[0]}/user-prefs`);
+      assert.equal(prefs.body.dateTime.dateFormat, "yyyy-MM-dd");
+
+      await page.locator(".settings-nav").getByRole("button", { name: "Posta kutusu", exact: true }).click();
+      await page.getByRole("switch", { name: "Otomatik yanıt" }).click();
+      await page.getByRole("textbox", { name: "Mesaj" }).fill("Pazartesiye kadar izindeyim.");
+      await page.getByRole("button", { name: "Kaydet", exact: true }).click();
+      await toastWith(page, "Otomatik yanıt açıldı");
+      const manage = await rig.api("GET", `/v1/accounts/${rig.ids[0]}/manage`);
+      assert.equal(manage.body.autoreply.enabled, true);
+      assert.equal(manage.body.autoreply.body, "Pazartesiye kadar izindeyim.");
+      // A forwarding needs the current password; a wrong one is the service's refusal.
+      const add = page.locator(".settings-card", { has: page.getByRole("heading", { name: "Yönlendirme" }) }).getByRole("button", { name: "Ekle" });
+      await page.getByRole("textbox", { name: "Yönlendirme adresi" }).fill("arsiv@dis.test");
+      assert.equal(await add.isDisabled(), true);
+      await page.getByLabel("Mevcut şifreniz").fill("yanlis");
+      await add.click();
+      await toastWith(page, "Şifre hatalı.");
+      await page.getByLabel("Mevcut şifreniz").fill(DENIZ.password);
+      await add.click();
+      await toastWith(page, "Yönlendirme eklendi");
+      await page.locator(".settings-row", { hasText: "arsiv@dis.test" }).waitFor();
+      await page.locator(".settings-row", { hasText: "arsiv@dis.test" }).getByRole("button", { name: "Kaldır" }).click();
+      await page.getByRole("button", { name: "Kaldır" }).last().click(); // the confirmation
+      await toastWith(page, "Yönlendirme kaldırıldı");
+      assert.deepEqual((await rig.api("GET", `/v1/accounts/${rig.ids[0]}/manage`)).body.forwards, []);
+      await page.getByRole("switch", { name: "Otomatik yanıt" }).click();
+      await page.getByRole("button", { name: "Kaydet", exact: true }).click();
+      await toastWith(page, "Otomatik yanıt kapatıldı");
+    } finally {
+      await context.close();
+    }
+  });
+
   test("the domain security section is shown to the domain's administrator only", async () => {
     const { page, context } = await mailPage(rig.browser, rig.host, { activeAccount: rig.ids[1], language: "tr" });
     try {
