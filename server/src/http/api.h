@@ -124,6 +124,7 @@ class Api {
   void install_security(httplib::Server& svr);
   void install_domain_lock(httplib::Server& svr);
   void install_manage(httplib::Server& svr);
+  void install_webdav(httplib::Server& svr);
   // Sends a checked message now (POST …/send and the scheduled sender) and returns the answer body.
   // `committing` runs inside the send's transaction once its checks passed.
   json send_now(const Account& account, const OutgoingMail& m, const std::function<void(Conn&)>& committing = {});

@@ -518,6 +518,15 @@ CREATE TABLE autoclean (
   last_junk  INTEGER NOT NULL DEFAULT 0
 );
 )SQL",
+      // The user's WebDAV file store; the password sealed with the server key.
+      R"SQL(
+CREATE TABLE webdav_connections (
+  account_id      TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+  url             TEXT NOT NULL,
+  username        TEXT NOT NULL,
+  password_sealed TEXT NOT NULL
+);
+)SQL",
   };
   return s;
 }
