@@ -3,3 +3,6 @@
 export { QuarantineScreen } from "./screens";
 export { SettingsScreen } from "./settings/SettingsScreen";
 export { WizardSignature } from "./settings/sections/signature/WizardSignature";
+
+import { registerFileStoreRow } from "./fileStoreRow";
+registerFileStoreRow();

@@ -4,3 +4,6 @@ export { MailScreen } from "./MailScreen";
 export { MessageWindowScreen } from "./MessageWindowScreen";
 // Folder names and order, for the settings screens that list folders.
 export { compareFolders, displayName, storageMeter, turkishFold, type Folder } from "./folders";
+// The attachment row's seam, and the reading pane's context it passes.
+export { attachmentRowExtras } from "./Attachments";
+export type { PaneContext } from "./extensions";

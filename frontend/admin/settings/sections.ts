@@ -41,7 +41,7 @@ export const SECTIONS: SectionDef[] = [
   { id: "domainsig", label: "Ortak imza", shown: (f) => f.domainAdmin && f.domainSignature, load: () => import("./sections/DomainSignature") },
   { id: "storage", label: "Depolama ve gönderim", load: () => import("./sections/Storage") },
   { id: "sidebar", label: "Kenar çubuğu", load: () => import("./sections/Sidebar") },
-  { id: "webdav", label: "Dosya deposu", load: () => import("./sections/Pending") },
+  { id: "webdav", label: "Dosya deposu", load: () => import("./sections/Webdav") },
   { id: "desktop", label: "Linux", load: () => import("./sections/Desktop") },
   { id: "keys", label: "Klavye kısayolları", load: () => import("./sections/Keys") },
   { id: "about", label: "Hakkında", load: () => import("./sections/About") },

@@ -367,6 +367,23 @@ const settingsSections: Dictionary = {
   "Birim": "Units",
   "Önce bir konum seçin": "Choose a location first",
   "Kenar çubuğundaki notlarınız hesabınızda saklanır: en çok 200 not; bir yıl dokunulmayan not silinir.": "Your sidebar notes are kept in your account: at most 200 notes; a note untouched for a year is deleted.",
+  " nereye kaydedilsin?": " — where should it be saved?",
+  "Bağlan": "Connect",
+  "Bağlantı deneniyor…": "Trying the connection…",
+  "Bağlı depo": "Connected store",
+  "Bu klasör boş.": "This folder is empty.",
+  "Bu klasöre kaydet": "Save to this folder",
+  "Depo adresi (WebDAV)": "Store address (WebDAV)",
+  "Depo bağlandı": "Store connected",
+  "Depo bağlantısı kaldırılsın mı?": "Remove the store connection?",
+  "Depo": "Store",
+  "Depoya kaydedildi: {path}": "Saved to the store: {path}",
+  "Dosya deposuna kaydet": "Save to file storage",
+  "Kullanıcı adı": "User name",
+  "WebDAV destekleyen bir dosya deposunu bağlayın: postalardaki ekleri depoya kaydedebilirsiniz.": "Connect a file store that speaks WebDAV: you can save attachments of your mail into it.",
+  "ek": "attachment",
+  "{name} dosyasını depoya kaydet": "Save {name} to the store",
+  "Şifre / uygulama şifresi": "Password / app password",
 };
 
 export default settingsSections;
