@@ -1,6 +1,7 @@
 // The file store through the real host and orvane-server against a real
 // WebDAV server on loopback (rclone over TLS): connecting in the settings,
-// then saving an attachment of a message into a folder of the store.
+// then saving an attachment of a message into a folder of the store and
+// attaching a file of the store to a new message.
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
@@ -59,7 +60,7 @@ describe("the file store", { skip }, () => {
     dav?.stop();
   });
 
-  test("connect in the settings, then save an attachment into a folder of the store", async () => {
+  test("connect in the settings, save an attachment into a folder of the store, attach a store file to a new message", async () => {
     const subject = `Depo ${Date.now()}`;
     const raw =
       `From: Ali <ali@dis.test>\r\nTo: ${DENIZ.email}\r\nSubject: ${subject}\r\nMIME-Version: 1.0\r\n` +
@@ -96,6 +97,15 @@ describe("the file store", { skip }, () => {
       await page.locator(".toast", { hasText: "Depoya kaydedildi: Belgeler/rapor.txt" }).waitFor();
       assert.ok(existsSync(join(dav.dir, "files/Belgeler/rapor.txt")));
       assert.match(readFileSync(join(dav.dir, "files/Belgeler/rapor.txt"), "utf8"), /^rapor icerigi/);
+
+      // A new message takes a file of the store as an attachment.
+      await page.locator("button.new-message").click();
+      const panel = page.locator(".compose-panel").last();
+      await panel.getByRole("button", { name: "Dosya deposundan ekle" }).click();
+      const files = page.getByRole("dialog", { name: "Depodan dosya ekle" });
+      await files.getByRole("button", { name: /Belgeler/ }).click();
+      await files.getByRole("button", { name: /not\.txt/ }).click();
+      await panel.locator(".compose-atts li", { hasText: "not.txt" }).waitFor();
     } finally {
       await context.close();
     }

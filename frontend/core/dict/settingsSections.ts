@@ -380,10 +380,14 @@ const settingsSections: Dictionary = {
   "Depoya kaydedildi: {path}": "Saved to the store: {path}",
   "Dosya deposuna kaydet": "Save to file storage",
   "Kullanıcı adı": "User name",
-  "WebDAV destekleyen bir dosya deposunu bağlayın: postalardaki ekleri depoya kaydedebilirsiniz.": "Connect a file store that speaks WebDAV: you can save attachments of your mail into it.",
   "ek": "attachment",
   "{name} dosyasını depoya kaydet": "Save {name} to the store",
   "Şifre / uygulama şifresi": "Password / app password",
+  "Kendi WebDAV deponuzu (Nextcloud, ownCloud, cPanel Web Disk vb.) bağlayın: postalardaki ekleri doğrudan depoya kaydedin, yeni postaya depodan dosya ekleyin.": "Connect your own WebDAV store (Nextcloud, ownCloud, cPanel Web Disk, …): save attachments straight into it and attach files from it to new messages.",
+  "Depodaki dosyalarınız silinmez; yalnız Orvane'in bu depoya erişimi kalkar.": "Your files in the store are not deleted; only Orvane's access to the store ends.",
+  "Depo hesabınızın şifresi yerine bir uygulama şifresi ya da Web Disk hesabı kullanmanız önerilir. Şifre hizmette şifreli saklanır; yalnız https adresleri kabul edilir.": "An app password or a Web Disk account is recommended instead of your store account's password. The password is kept encrypted by the service; only https addresses are accepted.",
+  "Dosya deposundan ekle": "Add from the file store",
+  "Depodan dosya ekle": "Add a file from the store",
 };
 
 export default settingsSections;

@@ -40,7 +40,7 @@ export default function Webdav({ accountId }: SectionProps) {
   const c = q.data;
   return (
     <>
-      <Lead>{t("WebDAV destekleyen bir dosya deposunu bağlayın: postalardaki ekleri depoya kaydedebilirsiniz.")}</Lead>
+      <Lead>{t("Kendi WebDAV deponuzu (Nextcloud, ownCloud, cPanel Web Disk vb.) bağlayın: postalardaki ekleri doğrudan depoya kaydedin, yeni postaya depodan dosya ekleyin.")}</Lead>
       {c ? (
         <Card title={t("Bağlı depo")}>
           <Row label={t("Bağlı depo")} hint={`${c.url} · ${c.username}`}>
@@ -48,7 +48,7 @@ export default function Webdav({ accountId }: SectionProps) {
               type="button"
               className="danger"
               onClick={async () => {
-                if (!(await confirmDialog({ title: t("Depo bağlantısı kaldırılsın mı?"), confirmLabel: t("Kaldır"), danger: true }))) return;
+                if (!(await confirmDialog({ title: t("Depo bağlantısı kaldırılsın mı?"), text: t("Depodaki dosyalarınız silinmez; yalnız Orvane'in bu depoya erişimi kalkar."), confirmLabel: t("Kaldır"), danger: true }))) return;
                 if (await act(() => request("DELETE", storePath(accountId)))) reload();
               }}
             >
@@ -68,6 +68,9 @@ export default function Webdav({ accountId }: SectionProps) {
             <input aria-label={t("Depo adresi (WebDAV)")} placeholder="https://depo.ornek.com/remote.php/dav/files/ad/" value={f.url} onChange={(e) => setF({ ...f, url: e.target.value })} />
             <input aria-label={t("Kullanıcı adı")} placeholder={t("Kullanıcı adı")} value={f.username} onChange={(e) => setF({ ...f, username: e.target.value })} />
             <input type="password" aria-label={t("Şifre / uygulama şifresi")} placeholder={t("Şifre / uygulama şifresi")} value={f.password} onChange={(e) => setF({ ...f, password: e.target.value })} />
+            <p className="settings-row-hint">
+              {t("Depo hesabınızın şifresi yerine bir uygulama şifresi ya da Web Disk hesabı kullanmanız önerilir. Şifre hizmette şifreli saklanır; yalnız https adresleri kabul edilir.")}
+            </p>
             <button type="submit" className="primary" disabled={!ready || busy}>
               {busy ? t("Bağlantı deneniyor…") : t("Bağlan")}
             </button>
