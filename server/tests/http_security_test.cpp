@@ -125,6 +125,21 @@ TEST_F(SecurityTest, DisableNeedsPasswordAndCodeNewCodesReplaceTheOld) {
   EXPECT_NO_THROW(srv->sign_in("deniz@orvane.test", "Deniz-Parola-1"));
 }
 
+TEST_F(SecurityTest, AnAdministratorsPauseLetsThePasswordAloneSignInAndKeepsTheSetting) {
+  enable_two_step(false);
+  auto pause = [&](bool on) {
+    return srv->admin("POST", "/accounts/two-step-pause", json{{"email", "deniz@orvane.test"}, {"paused", on}}.dump()).status;
+  };
+  ASSERT_EQ(pause(true), 204);
+  auto st = call("GET", "/2fa").body;
+  EXPECT_EQ(st["enabled"], true);
+  EXPECT_EQ(st["paused"], true);
+  EXPECT_NO_THROW(srv->sign_in("deniz@orvane.test", "Deniz-Parola-1"));
+  ASSERT_EQ(pause(false), 204);
+  auto r = srv->api("POST", "/v1/accounts", json{{"email", "deniz@orvane.test"}, {"password", "Deniz-Parola-1"}});
+  EXPECT_EQ(r.body.value("totpRequired", false), true) << r.raw;
+}
+
 TEST_F(SecurityTest, SessionsAreListedAndEndedOneOrAllOthers) {
   std::string a = second_device(), b = second_device();
   auto list = call("GET", "/sessions").body["sessions"];

@@ -26,12 +26,13 @@ static Account row_to_account(Stmt& s) {
   a.filters_blocked = s.i64(9) != 0;
   a.quota_bytes = s.i64(10);
   a.backup_salt = s.text(11);
+  a.totp_paused = s.i64(12) != 0;
   return a;
 }
 
 #define ACCOUNT_COLS                                                                         \
   "id, email, display_name, password_hash, totp_secret, totp_enabled, totp_last_step, "     \
-  "needs_reauth, vip_only, filters_blocked, quota_bytes, backup_salt"
+  "needs_reauth, vip_only, filters_blocked, quota_bytes, backup_salt, totp_paused"
 
 std::optional<Account> account_by_email(Conn& c, const std::string& email) {
   auto s = c.prepare("SELECT " ACCOUNT_COLS " FROM accounts WHERE email = ?");

@@ -15,7 +15,8 @@ using json = nlohmann::json;
 struct Account {
   std::string id, email, display_name, password_hash;
   std::optional<std::string> totp_secret_sealed;
-  bool totp_enabled = false, needs_reauth = false, vip_only = false, filters_blocked = false;
+  // totp_paused: an administrator paused two-step verification; no code is asked meanwhile.
+  bool totp_enabled = false, totp_paused = false, needs_reauth = false, vip_only = false, filters_blocked = false;
   int64_t totp_last_step = 0, quota_bytes = 0;
   std::string backup_salt;
 };

@@ -250,6 +250,19 @@ void Admin::install(httplib::Server& svr) {
     send_no_content(res);
   }));
 
+  // {email, paused}: an administrator's pause of an account's two-step verification.
+  svr.Post("/accounts/two-step-pause", G([this](const httplib::Request& req, httplib::Response& res) {
+    json body = parse_object_body(req);
+    std::string email = lower_ascii(trim(req_string(body, "email", 254)));
+    bool paused = opt_bool(body, "paused").value_or(true);
+    bool found = ctx_.db.write([&](Conn& c) {
+      c.prepare("UPDATE accounts SET totp_paused = ? WHERE email = ?").args(paused, email).run();
+      return c.changes() == 1;
+    });
+    if (!found) throw api_error(404, "no_account");
+    send_no_content(res);
+  }));
+
   // {domain, admin}: the administrator of a domain's access lock ("" takes it back).
   svr.Put("/domain-admins", G([this](const httplib::Request& req, httplib::Response& res) {
     json body = parse_object_body(req);

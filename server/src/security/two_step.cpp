@@ -28,11 +28,11 @@ std::string percent_encode(const std::string& s) {
 }  // namespace
 
 json two_step_state(Conn& c, const Account& a, int64_t now_ms) {
-  auto s = c.prepare("SELECT totp_enabled_at, totp_paused FROM accounts WHERE id = ?");
+  auto s = c.prepare("SELECT totp_enabled_at FROM accounts WHERE id = ?");
   s.args(a.id);
   s.step();
   json enabled_at = a.totp_enabled && !s.is_null(0) && s.i64(0) > 0 ? json(s.i64(0)) : json(nullptr);
-  bool paused = s.i64(1) != 0;
+  bool paused = a.totp_paused;
   auto t = c.prepare("SELECT COUNT(*) FROM trust_tokens WHERE account_id = ? AND expires_at > ?");
   t.args(a.id, now_ms);
   t.step();
