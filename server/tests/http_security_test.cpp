@@ -3,12 +3,17 @@
 // ending them; the password change; the domain's access lock and its enforcement.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "harness.h"
 #include "security/domain_lock.h"
+#include "storage/db.h"
+#include "storage/settings.h"
 #include "util/errors.h"
 #include "util/totp.h"
 
@@ -214,6 +219,33 @@ TEST(DomainLockRules, NetworksAndExemptAddresses) {
   EXPECT_THROW(parse(json{{"enabled", false}, {"ips", {"300.1.1.1"}}}), ov::ApiError);
   EXPECT_EQ(parse(json{{"enabled", false}, {"exempt", {"Kaan"}}}).exempt, std::vector<std::string>{"kaan@orvane.test"});
   EXPECT_THROW(parse(json{{"enabled", false}, {"exempt", {"biri@baska.test"}}}), ov::ApiError);
+}
+
+TEST(DomainLockRules, CountriesComeFromTheGeoDataUnlessTheTableNamesTheAddress) {
+  auto file = std::filesystem::temp_directory_path() / ("orvane-geo-" + std::to_string(::getpid()) + ".db");
+  ov::Db db(file.string());
+  ov::migrate(db);
+  db.write([](ov::Conn& c) {
+    // Loopback has no country in the data; a public address of a known network has one.
+    EXPECT_EQ(ov::country_of(c, "127.0.0.1"), "");
+    std::string cc = ov::country_of(c, "8.8.8.8");
+    EXPECT_EQ(cc.size(), 2u) << cc;
+    ov::setting_put(c, "geo_countries", json{{"127.0.0.1", "TR"}});
+    EXPECT_EQ(ov::country_of(c, "::ffff:127.0.0.1"), "TR");
+    EXPECT_TRUE(ov::geo_available(c));
+  });
+  for (const char* ext : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + ext);
+  ov::LockRules r;
+  r.enabled = true;
+  r.mode = "country";
+  r.countries = {"TR"};
+  EXPECT_TRUE(ov::lock_allows(r, "a@orvane.test", "1.2.3.4", "TR"));
+  EXPECT_FALSE(ov::lock_allows(r, "a@orvane.test", "1.2.3.4", "DE"));
+  EXPECT_FALSE(ov::lock_allows(r, "a@orvane.test", "1.2.3.4", ""));
+  r.country_mode = "deny";
+  EXPECT_TRUE(ov::lock_allows(r, "a@orvane.test", "1.2.3.4", "DE"));
+  EXPECT_FALSE(ov::lock_allows(r, "a@orvane.test", "1.2.3.4", "TR"));
+  EXPECT_FALSE(ov::lock_allows(r, "a@orvane.test", "1.2.3.4", ""));  // unknown is never let through a deny list
 }
 
 class DomainLockTest : public SecurityTest {

@@ -1,6 +1,11 @@
 #include "security/domain_lock.h"
 
+#include <GeoIP.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <cctype>
 #include <regex>
 #include <set>
@@ -158,14 +163,36 @@ void set_domain_admin(Conn& c, const std::string& domain, const std::string& ema
   setting_put(c, "domain_admins", m);
 }
 
+namespace {
+
+// Debian's GeoIP country data (geoip-database), opened once; ORVANE_GEOIP_FILE names another file.
+GeoIP* geo_db() {
+  static GeoIP* db = [] {
+    const char* f = std::getenv("ORVANE_GEOIP_FILE");
+    std::string path = f && *f ? f : "/usr/share/GeoIP/GeoIP.dat";
+    return GeoIP_open(path.c_str(), GEOIP_MEMORY_CACHE | GEOIP_SILENCE);
+  }();
+  return db;
+}
+std::mutex geo_mu;
+
+}  // namespace
+
 std::string country_of(Conn& c, const std::string& ip) {
+  // The table an administrator gave wins (tests give one for loopback, which has no country).
   auto m = setting_get(c, "geo_countries", json::object());
   std::string key = plain_ip(ip);
   if (m.is_object() && m.contains(key) && m[key].is_string()) return m[key].get<std::string>();
-  return {};
+  if (!parse_ipv4(key)) return {};
+  std::lock_guard lk(geo_mu);
+  GeoIP* db = geo_db();
+  const char* cc = db ? GeoIP_country_code_by_addr(db, key.c_str()) : nullptr;
+  if (!cc || std::strlen(cc) != 2 || std::string(cc) == "--") return {};
+  return cc;
 }
 
 bool geo_available(Conn& c) {
+  if (geo_db()) return true;
   auto m = setting_get(c, "geo_countries", json::object());
   return m.is_object() && !m.empty();
 }
