@@ -7,3 +7,5 @@ export { compareFolders, displayName, storageMeter, turkishFold, type Folder } f
 // The attachment row's seam, and the reading pane's context it passes.
 export { attachmentRowExtras } from "./Attachments";
 export type { PaneContext } from "./extensions";
+// The key caps of a shortcut, as the "?" sheet draws them.
+export { KeyCaps } from "./ShortcutSheet";

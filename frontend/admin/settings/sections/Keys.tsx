@@ -1,46 +1,33 @@
-// Keyboard shortcuts: the list of the program's keys.
+// Keyboard shortcuts: the program's shortcut table (the one the "?" sheet
+// shows too) and the switch for the single-key ones.
 
 import { t, useLanguage } from "../../../core/i18n";
-import { Lead } from "../controls";
-
-export const SHORTCUTS: [string, string[]][] = [
-  ["Yeni posta", ["Ctrl", "N"]],
-  ["Ara", ["Ctrl", "K"]],
-  ["Yanıtla", ["Ctrl", "R"]],
-  ["Tümünü yanıtla", ["Ctrl", "Shift", "R"]],
-  ["İlet", ["Ctrl", "F"]],
-  ["Gönder", ["Ctrl", "Enter"]],
-  ["Arşivle", ["E"]],
-  ["Sil", ["Del"]],
-  ["Okundu / okunmadı", ["Ctrl", "Q"]],
-  ["Yıldızla / yıldızı kaldır", ["S"]],
-  ["Konuşmayı aç / kapat", ["→", "←"]],
-  ["Posta menüsü", ["Shift", "F10"]],
-  ["Tümünü seç", ["Ctrl", "A"]],
-  ["Sonraki / önceki", ["↓", "↑"]],
-  ["Çoklu seçim", ["Ctrl / Shift", "+", "tık"]],
-  ["Aralık seç", ["Shift", "↓", "↑"]],
-  ["Gelen kutusu", ["Ctrl", "1"]],
-  ["Karantina", ["Ctrl", "2"]],
-  ["Ayarlar", ["Ctrl", ","]],
-  ["Pencereyi kapat", ["Esc"]],
-];
+import { updateSettings, useSettings } from "../../../core/settings";
+import { shortcutsInForce } from "../../../core/shortcuts";
+import { KeyCaps } from "../../../mail";
+import { Card, Lead, Row, Switch } from "../controls";
 
 export default function Keys() {
   useLanguage();
+  const s = useSettings();
   return (
     <>
       <Lead>{t("Outlook ve Gmail kullananlara tanıdık gelecek kısayollar.")}</Lead>
       <dl className="settings-keys">
-        {SHORTCUTS.map(([action, keys]) => (
-          <div key={action}>
-            <dt>{t(action)}</dt>
+        {shortcutsInForce(s.singleKeys).map((x, i) => (
+          <div key={i}>
+            <dt>{t(x.action)}</dt>
             <dd>
-              {keys.map((k, i) => (k === "+" ? <span key={i}> + </span> : <kbd key={i}>{k === "tık" ? t(k) : k}</kbd>))}
+              <KeyCaps keys={x.keys} />
             </dd>
           </div>
         ))}
       </dl>
+      <Card title={t("Tek tuşlu kısayollar")}>
+        <Row label={t("Tek tuşlu kısayollar (R, A, F, C, #, /)")}>
+          <Switch label={t("Tek tuşlu kısayollar (R, A, F, C, #, /)")} checked={s.singleKeys} onChange={(v) => updateSettings({ singleKeys: v })} />
+        </Row>
+      </Card>
     </>
   );
 }
