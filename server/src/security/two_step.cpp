@@ -3,29 +3,11 @@
 #include <qrencode.h>
 
 #include "util/crypto.h"
+#include "util/text.h"
 #include "util/totp.h"
 
 namespace ov {
 
-namespace {
-
-std::string percent_encode(const std::string& s) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char ch : s) {
-    bool plain = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-' ||
-                 ch == '.' || ch == '_' || ch == '~';
-    if (plain) out += static_cast<char>(ch);
-    else {
-      out += '%';
-      out += hex[ch >> 4];
-      out += hex[ch & 15];
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 json two_step_state(Conn& c, const Account& a, int64_t now_ms) {
   auto s = c.prepare("SELECT totp_enabled_at FROM accounts WHERE id = ?");

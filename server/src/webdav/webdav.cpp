@@ -12,22 +12,6 @@ namespace ov {
 
 namespace {
 
-std::string encode_path(const std::string& p) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char ch : p) {
-    bool plain = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-' ||
-                 ch == '.' || ch == '_' || ch == '~' || ch == '/';
-    if (plain) out += static_cast<char>(ch);
-    else {
-      out += '%';
-      out += hex[ch >> 4];
-      out += hex[ch & 15];
-    }
-  }
-  return out;
-}
-
 const xmlNode* child(const xmlNode* n, const char* name) {
   for (const xmlNode* c = n ? n->children : nullptr; c; c = c->next)
     if (c->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(c->name), name) == 0) return c;
@@ -146,7 +130,7 @@ static DavResult send(const DavTarget& t, const std::string& user, const std::st
   cli.set_follow_location(false);
   httplib::Request req;
   req.method = method;
-  req.path = encode_path(t.base_path + rel);
+  req.path = percent_encode(t.base_path + rel, "/");
   req.headers = extra;
   if (!body.empty() || method == "PUT" || method == "PROPFIND") {
     req.body = body;
