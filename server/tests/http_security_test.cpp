@@ -177,7 +177,7 @@ TEST_F(SecurityTest, SessionsAreListedAndEndedOneOrAllOthers) {
   EXPECT_EQ(call("GET", "/sessions").body["sessions"].size(), 1u);
 }
 
-TEST_F(SecurityTest, PasswordChangeChecksTheOldOneAndSignsOutOtherDevices) {
+TEST_F(SecurityTest, PasswordChangeChecksTheOldOneSignsOutOtherDevicesAndHoldsTheirScheduledSends) {
   std::string other = second_device();
   struct Case {
     json body;
@@ -194,8 +194,19 @@ TEST_F(SecurityTest, PasswordChangeChecksTheOldOneAndSignsOutOtherDevices) {
     EXPECT_FALSE(r.body["error"].get<std::string>().empty());
   }
   EXPECT_EQ(as(other, "GET", "/folders").status, 200);
+  // A send the other device scheduled, and one of this device's.
+  auto later = [&](const std::string& tok, const std::string& subject) {
+    return as(tok, "POST", "/scheduled",
+              json{{"to", {"ekin@orvane.test"}}, {"subject", subject}, {"text", "x"}, {"sendAt", srv->server_now() + 3600000}}).status;
+  };
+  ASSERT_EQ(later(other, "Telefondan"), 201);
+  ASSERT_EQ(later(token, "Buradan"), 201);
 
   EXPECT_EQ(call("POST", "/password", json{{"current", "Deniz-Parola-1"}, {"next", "Yeni-Parola-12"}}).status, 204);
+  // What another device queued waits for approval; this device's own goes as planned.
+  json queued = call("GET", "/scheduled").body;
+  ASSERT_EQ(queued.size(), 2u) << queued.dump();
+  for (auto& item : queued) EXPECT_EQ(item["held"], item["subject"] == "Telefondan") << item.dump();
   EXPECT_EQ(as(other, "GET", "/folders").status, 401);
   EXPECT_EQ(call("GET", "/folders").status, 200);
   EXPECT_THROW(srv->sign_in("deniz@orvane.test", "Deniz-Parola-1"), std::runtime_error);
