@@ -275,6 +275,7 @@ function Editor({ accountId, data }: { accountId: string; data: LockAnswer }) {
         </FormDialog>
       )}
 
+      {(data.history ?? []).length > 0 && (
       <Card title={t("Değişiklik geçmişi")}>
         {(data.history ?? []).map((h, i) => {
           const list = h.countries.map(nameOf).join(", ");
@@ -289,6 +290,7 @@ function Editor({ accountId, data }: { accountId: string; data: LockAnswer }) {
           return <Row key={i} label={head} hint={[stamp(h.at), actor, h.ip].filter(Boolean).join(" · ")}>{null}</Row>;
         })}
       </Card>
+      )}
     </>
   );
 }

@@ -35,7 +35,7 @@ export default function General() {
           <Choice label={t("Arayüz")} value={s.uiMode} onChange={(v) => set({ uiMode: v })} options={[{ value: "pro", label: "Pro" }, { value: "lite", label: "Lite" }]} />
         </Row>
         <Row label="Dil / Language">
-          <LanguagePicker />
+          <LanguagePicker compact />
         </Row>
         <Row label={t("Tema")} hint={t("Sistem: {os}'un açık/koyu ayarını izler", { os: OS_NAME })}>
           <Choice label={t("Tema")} value={s.theme} onChange={(v) => set({ theme: v })} options={THEMES.map((x) => ({ value: x.value, label: t(x.label, { ctx: "tema" }) }))} />

@@ -11,7 +11,7 @@ import { useShell } from "../../../core/shell";
 import { Spinner, toast } from "../../../core/ui";
 import { Card, Choice, Row } from "../controls";
 import type { SectionProps } from "../sections";
-import { storageMeter } from "../../../mail";
+import { displayName, storageMeter, type Folder } from "../../../mail";
 import { HELD_REASONS, folderTitle } from "../storageModel";
 
 interface StorageAnswer {
@@ -45,6 +45,11 @@ function Ring({ percent }: { percent: number }) {
 
 function StorageCard({ accountId }: { accountId: string }) {
   const qc = useQueryClient();
+  const folders = useShell().folders as Folder[];
+  const titleOf = (path: string) => {
+    const f = folders.find((x) => x.path === path);
+    return f && f.role ? displayName(f) : folderTitle(path, t("Gelen Kutusu"));
+  };
   const q = useQuery({
     queryKey: [...qk.account(accountId), "storage-full"],
     queryFn: () => get<StorageAnswer>(`/v1/accounts/${encodeURIComponent(accountId)}/storage`, { timeoutMs: 60000 }),
@@ -71,7 +76,7 @@ function StorageCard({ accountId }: { accountId: string }) {
         </p>
       </div>
       {(d.folders ?? []).map((f) => (
-        <Row key={f.path} label={folderTitle(f.path, t("Gelen Kutusu"))}>
+        <Row key={f.path} label={titleOf(f.path)}>
           <span>{formatSize(f.size)}</span>
         </Row>
       ))}
