@@ -89,6 +89,9 @@ describe("settings", { skip: notBuilt || false }, () => {
         await nav.getByRole("button", { name: label, exact: true }).click();
         await again.locator(`[data-screen=settings-${id}]`).waitFor();
       }
+      // About: the version check answers from the service.
+      await again.getByRole("button", { name: "Güncellemeleri denetle" }).click();
+      await toastWith(again, "En güncel sürümü kullanıyorsunuz");
       await nav.getByRole("button", { name: "Alan adı güvenliği", exact: true }).click();
       await again.getByText("Bu sayfayı yalnız yönetici hesabı (deniz@orvane.test) görür.").waitFor();
     } finally {
