@@ -371,4 +371,41 @@ describe("settings", { skip: notBuilt || false }, () => {
       await context.close();
     }
   });
+
+  test("the domain lock by country: the connected country, Türkiye only, and the guard against a deny list", async () => {
+    assert.equal((await rig.server.admin("PUT", "/geo-countries", { "127.0.0.1": "TR" })).status, 204);
+    const { page, context } = await mailPage(rig.browser, rig.host, { activeAccount: rig.ids[0], language: "tr" });
+    try {
+      await openSettings(page, "Alan adı güvenliği");
+      await page.getByRole("switch", { name: "Erişim kilidi" }).click();
+      await page.getByRole("radiogroup", { name: "Sınırlama türü" }).getByRole("radio", { name: "Ülkeye göre" }).click();
+      await page.getByText("Türkiye (TR) · İzinli değil").waitFor();
+      await page.getByRole("button", { name: "Yalnız Türkiye" }).click();
+      await page.getByText("Türkiye (TR) · İzinli", { exact: true }).waitFor();
+      // The search finds a country by a name typed without its letters' marks.
+      const search = page.getByRole("textbox", { name: "Ülke adı yazın (ör. Almanya)" });
+      await search.fill("almanya");
+      await search.press("Enter");
+      await page.locator(".settings-chip", { hasText: "Almanya" }).waitFor();
+      // Turned into a deny list, the same countries would shut the administrator out.
+      await page.getByRole("radiogroup", { name: "Ülke kuralı" }).getByRole("radio", { name: "Bu ülkelerden girilmesin" }).click();
+      await page.getByText("Kaydederseniz kendi erişiminiz kesilir", { exact: false }).waitFor();
+      assert.equal(await page.getByRole("button", { name: "Kaydet", exact: true }).isDisabled(), true);
+      await page.getByRole("radiogroup", { name: "Ülke kuralı" }).getByRole("radio", { name: "Yalnız bu ülkelerden girilsin" }).click();
+      await page.getByRole("button", { name: "Kaydet", exact: true }).click();
+      const ask = page.getByRole("dialog", { name: "Erişim kilidini kaydet" });
+      await ask.getByLabel("Şifre").fill(DENIZ.password);
+      await ask.getByRole("button", { name: "Kaydet" }).click();
+      await toastWith(page, "Erişim kilidi kaydedildi");
+      // Ekin comes from the same allowed country.
+      assert.equal((await rig.api("GET", `/v1/accounts/${rig.ids[1]}/folders`)).status, 200);
+      await page.getByRole("switch", { name: "Erişim kilidi" }).click();
+      await page.getByRole("button", { name: "Kaydet", exact: true }).click();
+      await ask.getByLabel("Şifre").fill(DENIZ.password);
+      await ask.getByRole("button", { name: "Kaydet" }).click();
+      await toastWith(page, "Erişim kilidi kapatıldı");
+    } finally {
+      await context.close();
+    }
+  });
 });
