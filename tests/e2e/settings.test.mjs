@@ -377,6 +377,10 @@ describe("settings", { skip: notBuilt || false }, () => {
     const { page, context } = await mailPage(rig.browser, rig.host, { activeAccount: rig.ids[0], language: "tr" });
     try {
       await openSettings(page, "Alan adı güvenliği");
+      await page.getByRole("switch", { name: "Erişim kilidi" }).waitFor();
+      // An earlier test may have left the administrator exempt: the guard is about the countries here.
+      const adminRow = page.locator(".settings-row", { hasText: "Yönetici hesabı" });
+      if (await adminRow.count()) await adminRow.getByRole("button", { name: "Kaldır" }).click();
       await page.getByRole("switch", { name: "Erişim kilidi" }).click();
       await page.getByRole("radiogroup", { name: "Sınırlama türü" }).getByRole("radio", { name: "Ülkeye göre" }).click();
       await page.getByText("Türkiye (TR) · İzinli değil").waitFor();
