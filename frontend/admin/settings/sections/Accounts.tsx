@@ -40,7 +40,7 @@ export default function Accounts({ accountId }: SectionProps) {
               key={a.id}
               tabIndex={0}
               className={a.id === acc?.id ? "on" : ""}
-              aria-selected={a.id === acc?.id}
+              aria-current={a.id === acc?.id ? "true" : undefined}
               onClick={() => (setSelected(a.id), setName(null))}
               onKeyDown={(e) => {
                 if (e.key === "Enter" || e.key === " ") {
