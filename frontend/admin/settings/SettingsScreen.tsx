@@ -80,7 +80,7 @@ export function SettingsScreen({ section }: { section: string }) {
           ))}
         </ul>
       </nav>
-      <div className="settings-body">
+      <div className="settings-body" tabIndex={0} role="region" aria-label={t(current.label)}>
         <h2 className="settings-title">{t(current.label)}</h2>
         {acc ? (
           <Suspense fallback={<Spinner />}>
