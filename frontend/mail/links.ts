@@ -5,17 +5,10 @@
 import { openExternal } from "../core/files";
 import { t } from "../core/i18n";
 import type { ComposeInit } from "../core/openers";
-import { confirmDialog, toast } from "../core/ui";
+import { confirmDialog, copyText, toast } from "../core/ui";
 import { createElement } from "react";
 
-export async function copyText(text: string): Promise<boolean> {
-  try {
-    await navigator.clipboard.writeText(text);
-    return true;
-  } catch {
-    return false;
-  }
-}
+export { copyText };
 
 export async function openBodyLink(href: string, _text: string, openCompose: (init: ComposeInit) => void): Promise<void> {
   let url: URL;

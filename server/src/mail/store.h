@@ -114,6 +114,10 @@ class MailStore {
   MailListener on_mail_;
   InboundFilter inbound_;
   Forwarder forward_;
+  // Runs after a message reached a local inbox, outside the storing transaction (a vacation
+  // reply, forwarding by the account's settings).
+  using DeliveryHook = std::function<void(const std::string& account_id, const std::string& raw)>;
+  void set_delivery_hook(DeliveryHook h) { on_delivered_ = std::move(h); }
 };
 
 }  // namespace ov
