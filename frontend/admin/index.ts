@@ -7,3 +7,6 @@ export { AdminDialogHost, openAdminDialog, type AdminDialog } from "./dialogs";
 // Whether rules can be written for an account (its cached rules answer), for other areas' offers.
 export { canWriteRules } from "./rules/ruleModel";
 export { rulesQuery } from "./rules/rulesApi";
+
+import { registerFileStoreRow } from "./fileStoreRow";
+registerFileStoreRow();

@@ -2,6 +2,7 @@
 // selection (kept while a picker or dialog has the focus); the pressed states
 // follow the selection.
 import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
+import { StoreAttach } from "./StoreAttach";
 import { errorText, request } from "../core/api";
 import { t } from "../core/i18n";
 import { queryClient } from "../core/query";
@@ -46,7 +47,7 @@ export interface EditorToolbarProps {
   fileInput: RefObject<HTMLInputElement | null>;
   onImageButton: () => void;
   onImages: (files: File[]) => void;
-  onFiles: (files: FileList | null) => void;
+  onFiles: (files: FileList | File[] | null) => void;
 }
 
 type Pop = null | "colour" | "emoji";
@@ -334,6 +335,7 @@ export function EditorToolbar(p: EditorToolbarProps) {
       </span>
       {btn(t("Dosya ekle"), () => p.fileInput.current?.click(), <AttachIcon />)}
       <input ref={p.fileInput} type="file" multiple hidden onChange={(e) => (p.onFiles(e.target.files), (e.target.value = ""))} />
+      <StoreAttach accId={p.accId} onFiles={p.onFiles} button={(label, run) => btn(label, run, <AttachIcon />)} />
       {btn(t("Şablon ekle"), () => undefined, <TemplateIcon />, undefined, { onClick: (e: React.MouseEvent<HTMLElement>) => void templatesMenu(e.currentTarget) })}
       {p.signature
         ? btn(p.signature.included ? t("İmzayı kaldır") : t("İmza ekle"), p.signature.toggle, <SignatureIcon />, p.signature.included)

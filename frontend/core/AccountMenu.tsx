@@ -1,15 +1,12 @@
 // The account button at the top of the folder menu: switching accounts,
-// adding one, signing out of the selected one, and the interface language and
-// theme (the choices the settings screens will also offer).
+// adding one and signing out of the selected one. The interface language and
+// theme are in the general settings.
 
 import { useState } from "react";
 import { accountLabel, initialOf } from "./accounts";
-import { THEMES } from "./appearance";
 import { t, useLanguage } from "./i18n";
-import { languageChoices } from "./LanguagePicker";
 import { qk, queryClient } from "./query";
 import { useShell } from "./shell";
-import { getSettings, updateSettings } from "./settings";
 import { signOutOfAccount } from "./signout";
 import { SignInForm } from "./SignInForm";
 import { openMenu, toast, type MenuItem } from "./ui";
@@ -24,17 +21,6 @@ function AddAccountDialog({ onClose, onAdded }: { onClose: () => void; onAdded: 
       </div>
     </div>
   );
-}
-
-/** The language and theme choices, ticked on the current setting. */
-function appearanceItems(): MenuItem[] {
-  const s = getSettings();
-  return [
-    { label: "Dil / Language", header: true },
-    ...languageChoices().map((c) => ({ label: c.label, checked: s.language === c.value, onSelect: () => updateSettings({ language: c.value }) })),
-    { label: t("Tema"), header: true },
-    ...THEMES.map((c) => ({ label: t(c.label, { ctx: "tema" }), checked: s.theme === c.value, onSelect: () => updateSettings({ theme: c.value }) })),
-  ];
 }
 
 export function AccountButton({ compact }: { compact?: boolean }) {
@@ -59,7 +45,6 @@ export function AccountButton({ compact }: { compact?: boolean }) {
       onSelect: () =>
         void signOutOfAccount(acc, { accounts: shell.accounts, setAccount: shell.setAccount, signedOut: shell.signOut }),
     },
-    ...appearanceItems(),
   ];
 
   return (

@@ -35,13 +35,14 @@ function Flag({ lang }: { lang: "tr" | "en" }) {
   );
 }
 
-export function LanguagePicker() {
+/** `compact` (the settings row, which names it already): the flag and the list only. */
+export function LanguagePicker({ compact }: { compact?: boolean } = {}) {
   const lang = useLanguage();
   const { language } = useSettings();
   return (
     <label className="lang-picker">
       <Flag lang={lang} />
-      <span className="lang-label">Dil / Language</span>
+      {!compact && <span className="lang-label">Dil / Language</span>}
       <select
         value={language}
         aria-label="Dil / Language"

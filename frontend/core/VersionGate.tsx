@@ -95,11 +95,16 @@ export function checkVersion(): Promise<void> {
   return running;
 }
 
-/** The settings screen's "check again": forgets the dismissed version and checks at once. */
-export function recheckVersion(): Promise<void> {
+/**
+ * The settings screen's "check again": forgets the dismissed version and
+ * checks at once; answers the service's reply, or null when it could not be
+ * reached.
+ */
+export async function recheckVersion(): Promise<VersionAnswer | null> {
   removeKey(KEYS.updateHidden);
-  set({ hidden: null });
-  return checkVersion();
+  set({ hidden: null, answer: null });
+  await checkVersion();
+  return state.answer;
 }
 
 function dismiss(latest: string) {

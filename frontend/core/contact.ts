@@ -9,6 +9,10 @@ export const contact = {
   supportEmail: "destek@kestrin.example",
   /** Support pages, one per interface language. */
   supportPage: { tr: "https://kestrin.example/destek", en: "https://kestrin.example/en/support" } as Record<Language, string>,
+  /** The privacy policy, one per interface language. */
+  privacyPage: { tr: "https://kestrin.example/gizlilik", en: "https://kestrin.example/en/privacy" } as Record<Language, string>,
+  /** The maker's name, shown in the about section. */
+  makerName: "Kestrin",
   /** The contact page offered when a domain's mail is hosted elsewhere. */
   contactPage: "https://kestrin.example/",
   /** Support line, shown as plain text. */

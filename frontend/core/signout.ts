@@ -128,3 +128,27 @@ export async function signOutOfAccount(acc: Account, ctx: SignOutContext): Promi
     toast.error(errorText(e));
   }
 }
+
+/**
+ * Signs out of every account of this computer (the settings' "Çıkış yap"):
+ * optionally cancels every account's scheduled work first and stops when
+ * some could not be cancelled; then the device session ends, with the known
+ * addresses forgotten as well when asked.
+ */
+export async function signOutEverywhere(ctx: SignOutContext, opts: { cancelScheduled: boolean; forgetKnown: boolean }): Promise<boolean> {
+  if (opts.cancelScheduled) {
+    let failed = 0;
+    for (const a of ctx.accounts) failed += await cancelScheduled(a.id);
+    if (failed) {
+      toast.error(t("{n} planlı işlem iptal edilemedi; çıkış yapılmadı, tekrar deneyin", { n: failed }));
+      return false;
+    }
+  }
+  await request("DELETE", `/v1/devices/me${opts.forgetKnown ? "?forget=1" : ""}`).catch(() => {});
+  await invoke("forget_session").catch(() => {});
+  if (opts.forgetKnown) await invoke("trust_forget", { email: null }).catch(() => {});
+  clearCaches();
+  signOutCleanup(opts.forgetKnown);
+  ctx.signedOut();
+  return true;
+}

@@ -65,6 +65,16 @@ subscribeLanguage(() => {
   toasts.set(toasts.get().filter((x) => x.kind !== "error"));
 });
 
+/** Puts a text on the clipboard; false when the page may not. */
+export async function copyText(text: string): Promise<boolean> {
+  try {
+    await navigator.clipboard.writeText(text);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 /** The page's one way of showing results. Texts are shown as given (translate before). */
 export const toast = {
   ok: (text: string, opts?: { action?: ToastItem["action"]; ms?: number }) => pushToast("ok", text, opts),

@@ -4,6 +4,11 @@ export { MailScreen } from "./MailScreen";
 export { MessageWindowScreen } from "./MessageWindowScreen";
 export { Avatar } from "./avatar";
 // The folder model and queries the administration area builds on.
-export { displayName, findFolder, folderLabel, turkishFold, isSnooze, separatorOf, type Folder } from "./folders";
+export { compareFolders, displayName, findFolder, folderLabel, storageMeter, turkishFold, isSnooze, separatorOf, type Folder } from "./folders";
 export { accPath, foldersQuery, messageQuery } from "./queries";
 export { BodyFrame } from "./BodyFrame";
+// The attachment row's seam, and the reading pane's context it passes.
+export { attachmentRowExtras } from "./Attachments";
+export type { PaneContext } from "./extensions";
+// The key caps of a shortcut, as the "?" sheet draws them.
+export { KeyCaps } from "./ShortcutSheet";

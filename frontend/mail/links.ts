@@ -8,19 +8,12 @@ import { openExternal } from "../core/files";
 import { t } from "../core/i18n";
 import type { ComposeInit } from "../core/openers";
 import { getSettings } from "../core/settings";
-import { toast } from "../core/ui";
+import { copyText, toast } from "../core/ui";
 import { showDialog } from "./dialogHost";
 import { groupIban, isValidIban } from "./iban";
 import { checkLink, MismatchDialog, WebLinkDialog, type OpenChoice } from "./LinkDialog";
 
-export async function copyText(text: string): Promise<boolean> {
-  try {
-    await navigator.clipboard.writeText(text);
-    return true;
-  } catch {
-    return false;
-  }
-}
+export { copyText };
 
 /** Copies and says so: "{label} panoya kopyalandı", or "Kopyalanamadı". */
 export async function copyLabelled(value: string, label: string): Promise<void> {

@@ -5,6 +5,7 @@
 #include "platform/desktop.h"
 #include "platform/desktop_rules.h"
 #include "platform/install_kind.h"
+#include "platform/mail_default.h"
 
 namespace orvane {
 
@@ -17,6 +18,22 @@ void register_install_commands(Host& host) {
   t.add({"update_check", {}, Thread::Async, [](const Caller&, const Args&) {
            if (install_kind() != "installer") return Outcome::result(nullptr);
            return Outcome::reject(kNotReady);
+         }, {}});
+
+  // The default mail program: read, and the place to change it opened on request.
+  const std::string desktop_id = "com.orvane.desktop.desktop";
+  t.add({"mail_default_status", {}, Thread::UI, [desktop_id](const Caller&, const Args&) {
+           auto s = mail_default_status(desktop_id, install_kind());
+           return Outcome::result(s ? Json(*s) : Json(nullptr));
+         }, {}});
+  t.add({"open_mail_defaults", {}, Thread::UI, [desktop_id](const Caller&, const Args&) {
+           if (!open_mail_defaults(desktop_id)) return Outcome::reject("Ayarlar açılamadı");
+           return Outcome::result(nullptr);
+         }, {}});
+  t.add({"open_startup_settings", {}, Thread::UI, [](const Caller&, const Args&) {
+           if (install_kind() != "store") return Outcome::reject("Yalnız mağaza sürümünde");
+           if (!open_startup_settings()) return Outcome::reject("Ayarlar açılamadı");
+           return Outcome::result(nullptr);
          }, {}});
 }
 

@@ -161,6 +161,30 @@ const SCREENS = [
       await page.locator("[data-template]").first().waitFor();
     },
   },
+  // Each settings section, with its answers loaded.
+  ...[
+    ["datetime", "Tarih ve saat", "Saat dilimi"],
+    ["accounts", "Hesaplar", "Gönderen adı"],
+    ["mailbox", "Posta kutusu", "Yönlendirme"],
+    ["folders", "Klasörler", "Sistem klasörü"],
+    ["notify", "Bildirimler", "Gönderdiğim postalar"],
+    ["lists", "Güvenilen / engellenen", "Engellenen gönderenler"],
+    ["security", "Güvenlik ve oturumlar", "Oturum açık cihazlar"],
+    ["domainlock", "Alan adı güvenliği", "Muaf adresler"],
+    ["storage", "Depolama ve gönderim", "Bugünkü gönderim"],
+    ["sidebar", "Kenar çubuğu", "Kutular"],
+    ["webdav", "Dosya deposu", "Bağlan"],
+    ["desktop", "Linux", "Varsayılan posta programı"],
+    ["keys", "Klavye kısayolları", "Tek tuşlu kısayollar"],
+    ["about", "Hakkında", "Gizlilik politikası"],
+  ].map(([id, label, text]) => ({
+    name: `settings: ${id}`,
+    open: async (page) => {
+      await page.keyboard.press("Control+,");
+      await page.locator(".settings-nav").getByRole("button", { name: label, exact: true }).click();
+      await page.locator(`[data-screen=settings-${id}]`).getByText(text, { exact: false }).first().waitFor();
+    },
+  })),
 ];
 
 describe("accessibility audit", { skip: notBuilt || false }, () => {

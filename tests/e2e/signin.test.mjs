@@ -153,7 +153,7 @@ describe("sign-in and accounts", { skip }, () => {
     assert.equal(await page.getByText("The email address or password is incorrect.").count(), 0);
   });
 
-  test("the language picked on the sign-in screen wins over the account's stored one; the account menu changes language and theme", async () => {
+  test("the language picked on the sign-in screen wins over the account's stored one; the general settings change language and theme", async () => {
     const api = async (method, path, body) =>
       (await host.call("main", "api", { method, path, body: body ?? null, timeoutMs: 30000, lang: "tr" })).body;
     const storedLanguage = async (id) => (await api("GET", `/v1/accounts/${id}/user-prefs`)).body?.ui?.language ?? null;
@@ -179,21 +179,16 @@ describe("sign-in and accounts", { skip }, () => {
     assert.equal(await page.evaluate(() => document.documentElement.lang), "en");
     await page.getByRole("button", { name: "Switch account" }).waitFor();
 
-    // The account menu offers the language and the theme.
-    const choose = async (name, item) => {
-      await page.locator(".account-button").click();
-      await page.getByRole("menu", { name }).getByRole("menuitem", { name: item, exact: true }).click();
-    };
-    await choose("Accounts", "Türkçe");
+    // The general settings offer the language and the theme; the language reaches the account.
+    await page.keyboard.press("Control+Comma");
+    await page.locator("[data-screen=settings-general]").waitFor();
+    await page.locator(".settings-view").getByLabel("Dil / Language").selectOption("tr");
     await page.getByRole("button", { name: "Hesap değiştir" }).waitFor();
     await waitStored(id, "tr");
-    await choose("Hesaplar", "Koyu");
+    const theme = page.getByRole("radiogroup", { name: "Tema" });
+    await theme.getByRole("radio", { name: "Koyu" }).click();
     assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), "dark");
-    await page.locator(".account-button").click();
-    const items = await page.getByRole("menu", { name: "Hesaplar" }).getByRole("menuitem").allTextContents();
-    assert.ok(items.includes("✓Türkçe") && items.includes("✓Koyu"), items.join(" | "));
-    await page.keyboard.press("Escape");
-    await choose("Hesaplar", "Sistem");
+    await theme.getByRole("radio", { name: "Sistem" }).click();
   });
 
   test("the domain check tells a hosted address from one that is not", async () => {

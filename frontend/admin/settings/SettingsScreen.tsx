@@ -3,7 +3,11 @@
 // section is loaded on first use and rebuilt when the active account changes.
 
 import { lazy, Suspense, useMemo, type ComponentType, type LazyExoticComponent } from "react";
+import { useQuery } from "@tanstack/react-query";
+import { get } from "../../core/api";
 import { accountLabel, initialOf } from "../../core/accounts";
+import { qk } from "../../core/query";
+import { domainLockQuery } from "./domainLockQuery";
 import { t, useLanguage } from "../../core/i18n";
 import { useShell } from "../../core/shell";
 import { Spinner } from "../../core/ui";
@@ -22,16 +26,26 @@ function screenOf(id: string): LazyExoticComponent<ComponentType<SectionProps>> 
   return s;
 }
 
-/** What decides which of the optional sections show; filled in by the security section's answers. */
-export function useSectionFacts(): SectionFacts {
-  return useMemo(() => ({ domainAdmin: false, domainSignature: false }), []);
+/** What decides which of the optional sections show: the domain-lock answer of the active account. */
+export function useSectionFacts(accountId: string | null): SectionFacts {
+  const q = useQuery({ ...domainLockQuery(accountId ?? ""), enabled: !!accountId });
+  const admin = !!q.data?.isAdmin;
+  const sig = useQuery({
+    queryKey: [...qk.account(accountId ?? ""), "domain-signature"],
+    queryFn: () => get<{ isAdmin?: boolean; available?: boolean }>(`/v1/accounts/${encodeURIComponent(accountId ?? "")}/domain-signature`),
+    enabled: !!accountId && admin,
+    staleTime: 60000,
+    retry: false,
+  });
+  const signature = admin && sig.data?.available === true;
+  return useMemo(() => ({ domainAdmin: admin, domainSignature: signature }), [admin, signature]);
 }
 
 export function SettingsScreen({ section }: { section: string }) {
   useLanguage();
   const shell = useShell();
-  const facts = useSectionFacts();
   const acc = shell.acc;
+  const facts = useSectionFacts(acc?.id ?? null);
   const current = sectionFor(section, facts);
   const Screen = screenOf(current.id);
   return (
@@ -67,7 +81,7 @@ export function SettingsScreen({ section }: { section: string }) {
           ))}
         </ul>
       </nav>
-      <div className="settings-body">
+      <div className="settings-body" tabIndex={0} role="region" aria-label={t(current.label)}>
         <h2 className="settings-title">{t(current.label)}</h2>
         {acc ? (
           <Suspense fallback={<Spinner />}>

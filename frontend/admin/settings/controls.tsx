@@ -2,6 +2,9 @@
 // (segmented control) and a drop-down list. Every section builds from these.
 
 import { useId, type ReactNode } from "react";
+import { errorText } from "../../core/api";
+import { t } from "../../core/i18n";
+import { toast } from "../../core/ui";
 
 export function Card({ title, children }: { title: string; children: ReactNode }) {
   return (
@@ -85,5 +88,61 @@ export function Select<T extends string | number>({ value, options, onChange, la
         </option>
       ))}
     </select>
+  );
+}
+
+/** The lead paragraph under a section's title. */
+export function Lead({ children }: { children: ReactNode }) {
+  return <p className="settings-lead">{children}</p>;
+}
+
+/**
+ * Runs a service change and reports it in the message bar: the success text
+ * when given, else nothing; a failure shows the service's error text and
+ * resolves false, leaving the form as it was.
+ */
+export async function act(run: () => Promise<unknown>, okText?: string): Promise<boolean> {
+  try {
+    await run();
+    if (okText) toast.ok(okText);
+    return true;
+  } catch (e) {
+    toast.error(errorText(e));
+    return false;
+  }
+}
+
+/** A text field with "Ekle" (also Enter), for adding an entry to a list; `children` are further buttons. */
+export function AddField({
+  label,
+  placeholder,
+  value,
+  onChange,
+  onAdd,
+  disabled,
+  children,
+}: {
+  label: string;
+  placeholder?: string;
+  value: string;
+  onChange: (v: string) => void;
+  onAdd: () => void;
+  disabled?: boolean;
+  children?: ReactNode;
+}) {
+  return (
+    <form
+      className="settings-inline"
+      onSubmit={(e) => {
+        e.preventDefault();
+        if (value.trim() && !disabled) onAdd();
+      }}
+    >
+      <input aria-label={label} placeholder={placeholder} value={value} disabled={disabled} onChange={(e) => onChange(e.target.value)} />
+      <button type="submit" disabled={!value.trim() || disabled}>
+        {t("Ekle")}
+      </button>
+      {children}
+    </form>
   );
 }

@@ -1,4 +1,5 @@
 #include "app/server.h"
+#include "manage/manage.h"
 
 #include <httplib.h>
 #include <pthread.h>
@@ -226,7 +227,7 @@ int run_server(const ServerConfig& cfg) {
   // round runs at once, so that what fell due while the server was down runs at start.
   std::atomic<bool> stopping{false};
   std::thread jobs([&] {
-    int64_t sessions_swept_at = 0;
+    int64_t sessions_swept_at = 0, cleaned_at = 0;
     while (!stopping) {
       try {
         for (auto& account : routes.run_due_jobs()) hub.publish_mail(account, "new");
@@ -236,6 +237,11 @@ int run_server(const ServerConfig& cfg) {
         if (now - sessions_swept_at >= 60000) {
           sessions_swept_at = now;
           for (auto& sid : db.write([&](Conn& c) { return end_idle_sessions(c, now); })) hub.bye(sid);
+        }
+        // Trash and Spam cleanup, every half hour of the server clock.
+        if (now - cleaned_at >= kAutoCleanEveryMs) {
+          cleaned_at = now;
+          for (auto& account : db.write([&](Conn& c) { return run_autoclean(c, now); })) hub.publish_mail(account, "new");
         }
       } catch (const std::exception& e) {
         std::fprintf(stderr, "orvane-server: a timed job failed: %s\n", e.what());

@@ -26,12 +26,13 @@ static Account row_to_account(Stmt& s) {
   a.filters_blocked = s.i64(9) != 0;
   a.quota_bytes = s.i64(10);
   a.backup_salt = s.text(11);
+  a.totp_paused = s.i64(12) != 0;
   return a;
 }
 
 #define ACCOUNT_COLS                                                                         \
   "id, email, display_name, password_hash, totp_secret, totp_enabled, totp_last_step, "     \
-  "needs_reauth, vip_only, filters_blocked, quota_bytes, backup_salt"
+  "needs_reauth, vip_only, filters_blocked, quota_bytes, backup_salt, totp_paused"
 
 std::optional<Account> account_by_email(Conn& c, const std::string& email) {
   auto s = c.prepare("SELECT " ACCOUNT_COLS " FROM accounts WHERE email = ?");
@@ -83,6 +84,17 @@ static std::string backup_hash(const std::string& salt, const std::string& digit
   return keyed_hash_hex(salt + ":" + digits);
 }
 
+void store_backup_codes(Conn& c, const Account& a, const std::vector<std::string>& codes) {
+  c.prepare("DELETE FROM backup_codes WHERE account_id = ?").args(a.id).run();
+  for (auto& code : codes) {
+    auto d = normalize_backup_code(code);
+    if (d.empty()) throw bad_input("Geçersiz yedek kod.", "Invalid backup code.");
+    c.prepare("INSERT OR IGNORE INTO backup_codes(account_id, code_hash) VALUES (?, ?)")
+        .args(a.id, backup_hash(a.backup_salt, d))
+        .run();
+  }
+}
+
 Account create_account(Conn& c, const NewAccount& n) {
   std::string email = lower_ascii(trim(n.email));
   if (!looks_like_address(email)) throw bad_input("Geçersiz e-posta adresi.", "Invalid email address.");
@@ -109,13 +121,7 @@ Account create_account(Conn& c, const NewAccount& n) {
       .args(a.id, a.email, a.display_name, a.password_hash, a.totp_secret_sealed, a.totp_enabled,
             a.totp_enabled ? now : int64_t{0}, a.quota_bytes, a.backup_salt, now)
       .run();
-  for (auto& code : n.backup_codes) {
-    auto d = normalize_backup_code(code);
-    if (d.empty()) throw bad_input("Geçersiz yedek kod.", "Invalid backup code.");
-    c.prepare("INSERT OR IGNORE INTO backup_codes(account_id, code_hash) VALUES (?, ?)")
-        .args(a.id, backup_hash(a.backup_salt, d))
-        .run();
-  }
+  store_backup_codes(c, a, n.backup_codes);
   create_default_folders(c, a.id);
   auto dom = domain_of(email);
   if (domain_state(c, dom) != "hosted") set_domain_state(c, dom, "hosted");

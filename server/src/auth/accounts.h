@@ -15,7 +15,8 @@ using json = nlohmann::json;
 struct Account {
   std::string id, email, display_name, password_hash;
   std::optional<std::string> totp_secret_sealed;
-  bool totp_enabled = false, needs_reauth = false, vip_only = false, filters_blocked = false;
+  // totp_paused: an administrator paused two-step verification; no code is asked meanwhile.
+  bool totp_enabled = false, totp_paused = false, needs_reauth = false, vip_only = false, filters_blocked = false;
   int64_t totp_last_step = 0, quota_bytes = 0;
   std::string backup_salt;
 };
@@ -39,6 +40,8 @@ std::string new_account_id();
 std::string new_totp_secret_b32();
 std::vector<std::string> new_backup_codes();
 std::string normalize_backup_code(const std::string& code);  // digits only, "" when malformed
+// Replaces the account's backup codes with these ("1234-567890"); kept only as keyed hashes.
+void store_backup_codes(Conn& c, const Account& a, const std::vector<std::string>& codes);
 
 // Checks a six-digit TOTP code (each step accepted once) or an unused backup code (then
 // spent). Returns false for anything else.

@@ -122,9 +122,6 @@ void note_incoming_report(Conn& c, const std::string& account_id, const std::str
     return;
   auto r = parse_read_report(raw);
   if (!r) return;
-  c.prepare("INSERT OR IGNORE INTO receipt_messages(message_pk, account_id) VALUES (?,?)")
-      .args(st.message_pk, account_id)
-      .run();
   Folder inbox = require_folder(c, account_id, "inbox");
   if (st.folder == inbox.path && hides_receipts(c, account_id)) {
     Folder target = ensure_folder(c, account_id, kReceiptsFolder);
@@ -278,18 +275,6 @@ void mark_alerts_seen(Conn& c, const std::string& account_id, const std::string&
               "ON CONFLICT(account_id) DO UPDATE SET read_at = excluded.read_at")
         .args(account_id, now_ms)
         .run();
-}
-
-int64_t tidy_receipts(Conn& c, const std::string& account_id) {
-  Folder inbox = require_folder(c, account_id, "inbox");
-  std::vector<int64_t> uids;
-  auto s = c.prepare("SELECT m.uid FROM receipt_messages r JOIN messages m ON m.id = r.message_pk "
-                     "WHERE r.account_id = ? AND m.folder_id = ? ORDER BY m.uid LIMIT 5000");
-  s.args(account_id, inbox.id);
-  while (s.step()) uids.push_back(s.i64(0));
-  if (uids.empty()) return 0;
-  Folder target = ensure_folder(c, account_id, kReceiptsFolder);
-  return move_messages(c, account_id, inbox, uids, target);
 }
 
 }  // namespace ov

@@ -33,7 +33,7 @@ void track_held(Conn& c, const std::string& account_id, const std::string& messa
 void link_sent_copy(Conn& c, const std::string& account_id, const std::string& message_id, int64_t sent_pk);
 
 // A stored message that reports on mail the account sent: a read receipt marks its recipient
-// read and is remembered for the receipt tidy; with the user's hideReceipts on, one that came
+// read; with the user's hideReceipts on, one that came
 // to the inbox goes on to "Okundu bilgileri" at once. Runs inside store_message's transaction.
 void note_incoming_report(Conn& c, const std::string& account_id, const std::string& raw, Stored& st, int64_t now_ms);
 
@@ -47,7 +47,5 @@ std::optional<int64_t> locate_sent(Conn& c, const std::string& account_id, const
 json delivery_alerts(Conn& c, const std::string& account_id, const json& ui, int64_t now_ms);
 // POST sent-alerts/seen for failed or read.
 void mark_alerts_seen(Conn& c, const std::string& account_id, const std::string& kind, int64_t now_ms);
-// POST receipts/tidy: moves the read receipts of the inbox into "Okundu bilgileri".
-int64_t tidy_receipts(Conn& c, const std::string& account_id);
 
 }  // namespace ov

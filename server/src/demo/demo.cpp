@@ -19,6 +19,7 @@
 #include "mail/mime.h"
 #include "mail/scheduled.h"
 #include "mail/vip.h"
+#include "security/domain_lock.h"
 #include "mail/store.h"
 #include "notes/notes.h"
 #include "tasks/tasks.h"
@@ -695,6 +696,10 @@ DemoInfo seed_demo(Db& db) {
       d.messages = static_cast<int>(msgs.size());
     });
   }
+  // Deniz administers the demo domain: the domain security section is hers.
+  db.write([](Conn& c) {
+    if (domain_admin(c, "orvane.test").empty()) set_domain_admin(c, "orvane.test", "deniz@orvane.test");
+  });
   info.accounts = accounts;
   return info;
 }

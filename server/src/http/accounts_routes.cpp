@@ -121,7 +121,7 @@ void Api::sign_in(const httplib::Request& req, httplib::Response& res) {
   if (state != "hosted") throw api_error(403, "not_hosted");
 
   auto acc = ctx_.db.read([&](Conn& c) { return account_by_email(c, email); });
-  bool two_step = acc && acc->totp_enabled;
+  bool two_step = acc && acc->totp_enabled && !acc->totp_paused;
   bool trusted = two_step && trust_token &&
                  ctx_.db.read([&](Conn& c) { return trust_token_valid(c, acc->id, *trust_token, now); });
   // A device the account trusts has a count of its own: wrong passwords sent for the address
@@ -144,6 +144,8 @@ void Api::sign_in(const httplib::Request& req, httplib::Response& res) {
     else ctx_.limiter.give_back({client.key, who.key}, now);
   }
   if (!ok && !locked) throw api_error(401, "auth_failed");
+  if (ok && ctx_.db.read([&](Conn& c) { return lock_refuses(c, acc->email, req.remote_addr); }))
+    throw api_error(403, "ip_restricted");
   if (two_step && !trusted) {
     auto bearer = bearer_token(req);
     std::string ticket = ctx_.db.write([&](Conn& c) {
@@ -212,7 +214,7 @@ void Api::install_accounts(httplib::Server& svr) {
     const Counter client = client_counter(ar.caller.ip), device = session_counter(ar.caller.session.id);
     if (int64_t w = ctx_.limiter.take({client, device}, now)) throw rate_limited(w, ar.res);
     if (!password_verify(acc.password_hash, password)) throw api_error(401, "auth_failed");
-    if (acc.totp_enabled) {
+    if (acc.totp_enabled && !acc.totp_paused) {
       if (!code || trim(*code).empty()) {
         ctx_.limiter.give_back({client.key, device.key}, now);
         throw api_error(400, "totp_required");

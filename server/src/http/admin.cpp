@@ -7,6 +7,7 @@
 #include "mail/scheduled.h"
 #include "mail/sending.h"
 #include "mail/suppression.h"
+#include "security/domain_lock.h"
 #include "storage/settings.h"
 #include "util/clock.h"
 #include "util/crypto.h"
@@ -347,6 +348,38 @@ void Admin::install(httplib::Server& svr) {
     if (st != "hosted" && st != "mail_record" && st != "no_dns" && st != "elsewhere")
       throw bad_input("Geçersiz durum.", "Invalid state.");
     ctx_.db.write([&](Conn& c) { set_domain_state(c, d, st); });
+    send_no_content(res);
+  }));
+
+  // {email, paused}: an administrator's pause of an account's two-step verification.
+  svr.Post("/accounts/two-step-pause", G([this](const httplib::Request& req, httplib::Response& res) {
+    json body = parse_object_body(req);
+    std::string email = lower_ascii(trim(req_string(body, "email", 254)));
+    bool paused = opt_bool(body, "paused").value_or(true);
+    bool found = ctx_.db.write([&](Conn& c) {
+      c.prepare("UPDATE accounts SET totp_paused = ? WHERE email = ?").args(paused, email).run();
+      return c.changes() == 1;
+    });
+    if (!found) throw api_error(404, "no_account");
+    send_no_content(res);
+  }));
+
+  // {domain, admin}: the administrator of a domain's access lock ("" takes it back).
+  svr.Put("/domain-admins", G([this](const httplib::Request& req, httplib::Response& res) {
+    json body = parse_object_body(req);
+    std::string d = lower_ascii(trim(req_string(body, "domain", 253)));
+    std::string a = lower_ascii(trim(req_string(body, "admin", 254)));
+    ctx_.db.write([&](Conn& c) { set_domain_admin(c, d, a); });
+    send_no_content(res);
+  }));
+
+  // {"ip": "CC", …}: the country table the access lock reads (replaces the whole table).
+  svr.Put("/geo-countries", G([this](const httplib::Request& req, httplib::Response& res) {
+    json body = parse_object_body(req);
+    for (auto& [ip, cc] : body.items())
+      if (!parse_ipv4(ip) || !cc.is_string() || cc.get<std::string>().size() != 2)
+        throw bad_input("Geçersiz ülke tablosu.", "Invalid country table.");
+    setting_put(ctx_.db, "geo_countries", body);
     send_no_content(res);
   }));
 

@@ -192,6 +192,7 @@ void Api::on_account(httplib::Server& svr, const char* method, const std::string
         return account_by_id(c, id);
       });
       if (!acc) throw api_error(403, "account_gone");
+      if (ctx_.db.read([&](Conn& c) { return lock_refuses(c, acc->email, caller.ip); })) throw api_error(403, "ip_restricted");
       if (acc->needs_reauth && !allow_reauth) throw api_error(403, "reauth_required");
       AccountRequest ar{caller, *acc, rq, rs};
       h(ar);
@@ -237,6 +238,10 @@ void Api::install(httplib::Server& svr) {
   install_rules(svr);
   install_quarantine(svr);
   install_folder_tools(svr);
+  install_security(svr);
+  install_domain_lock(svr);
+  install_manage(svr);
+  install_webdav(svr);
   svr.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty() || res.status == 204) return;
     Lang lang = request_lang(req);

@@ -101,6 +101,11 @@ class Api {
   // Runs a handler with the common failure handling.
   void guarded(const httplib::Request& req, httplib::Response& res, const Handler& h);
   Caller authenticate(const httplib::Request& req);
+  // Checks the account's password for a change that needs it, counting the attempt against the
+  // caller's address and device; a wrong one is 403 wrong_password.
+  void prove_password(AccountRequest& ar, const std::string& password);
+  // Whether the access lock of the address's domain refuses a request from this address.
+  bool lock_refuses(Conn& c, const std::string& email, const std::string& ip);
   // Registers METHOD /v1/accounts/{id}<suffix>. The device session must hold the account;
   // accounts that need re-authentication are refused unless allow_reauth.
   void on_account(httplib::Server& svr, const char* method, const std::string& suffix,
@@ -129,6 +134,10 @@ class Api {
   void install_rules(httplib::Server& svr);
   void install_quarantine(httplib::Server& svr);
   void install_folder_tools(httplib::Server& svr);
+  void install_security(httplib::Server& svr);
+  void install_domain_lock(httplib::Server& svr);
+  void install_manage(httplib::Server& svr);
+  void install_webdav(httplib::Server& svr);
   // Sends a checked message now (POST …/send and the scheduled sender) and returns the answer body.
   // `committing` runs inside the send's transaction once its checks passed.
   json send_now(const Account& account, const OutgoingMail& m, const std::function<void(Conn&)>& committing = {});

@@ -1,5 +1,5 @@
 // Delivery tracking of sent mail (the sent folder's states, one message's recipients, finding
-// the sent message of an alert), the read-receipt tidy, the link check and brand logos.
+// the sent message of an alert), the link check and brand logos.
 #include "delivery/tracking.h"
 #include "http/api.h"
 #include "mail/mailbox.h"
@@ -83,11 +83,6 @@ void Api::install_delivery(httplib::Server& svr) {
     auto uid = ctx_.db.read([&](Conn& c) { return locate_sent(c, ar.account.id, to, std::stoll(tv)); });
     if (!uid) throw ApiError(404, "not_found", "Gönderilen posta bulunamadı.", "The sent message was not found.");
     send_json(ar.res, 200, {{"uid", *uid}});
-  });
-
-  on_account(svr, "POST", "/receipts/tidy", [this](AccountRequest& ar) {
-    int64_t moved = ctx_.db.write([&](Conn& c) { return tidy_receipts(c, ar.account.id); });
-    send_json(ar.res, 200, {{"moved", moved}});
   });
 
   on_account(svr, "POST", "/link-check", [this](AccountRequest& ar) {

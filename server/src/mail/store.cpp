@@ -211,7 +211,7 @@ Inbound MailStore::incoming(Conn& c, const std::string& account_id, const std::s
   Inbound in;
   if (inbound_ && (opt.folder == "inbox" || opt.folder == "INBOX")) in = inbound_(c, account_id, raw, opt);
   else in.stored = store_message(c, account_id, raw, opt);
-  if (!in.forwards.empty()) in.raw = raw;
+  if (!in.forwards.empty() || (on_delivered_ && !opt.draft)) in.raw = raw;
   return in;
 }
 
@@ -294,6 +294,10 @@ void MailStore::announce(const Delivered& d) {
   };
   for (auto& in : d.inbound) tell(in.stored.account_id, in.event);
   for (auto& id : d.accounts) tell(id, "new");
+  // The account's own after-delivery work (a vacation reply, its forwarding) for what reached it.
+  if (on_delivered_)
+    for (auto& in : d.inbound)
+      if (in.event == "new" && !in.raw.empty()) on_delivered_(in.stored.account_id, in.raw);
   // Forwards go out after the events: each is a send of its own, in a transaction of its own.
   if (forward_)
     for (auto& in : d.inbound)

@@ -117,6 +117,10 @@ class MailStore {
   // Tells the listener which accounts got mail (a "new" event each, once) and what went to
   // the quarantine, and hands the deliveries' forwards on.
   void announce(const Delivered& d);
+  // Runs after a message reached a local mailbox, outside the storing transaction (a vacation
+  // reply, forwarding by the account's settings).
+  using DeliveryHook = std::function<void(const std::string& account_id, const std::string& raw)>;
+  void set_delivery_hook(DeliveryHook h) { on_delivered_ = std::move(h); }
 
  private:
   // Delivery into an inbox goes through the filter; other folders are stored as asked.
@@ -126,6 +130,7 @@ class MailStore {
   MailListener on_mail_;
   InboundFilter inbound_;
   Forwarder forward_;
+  DeliveryHook on_delivered_;
 };
 
 }  // namespace ov

@@ -572,8 +572,71 @@ CREATE TABLE quarantine (
 CREATE INDEX quarantine_by_account ON quarantine(account_id, created_at);
 ALTER TABLE outgoing_held ADD COLUMN qid TEXT;
 )SQL",
-      // 15: delivery tracking: each recipient of sent mail, the outbound queue's state, the seen
-      // marks of the alerts, read receipts kept for the tidy, brand logos.
+      // 15: account security: the secret waiting for its first code, the administrator's pause, and
+      // the access locks of the domains with their history.
+      R"SQL(
+ALTER TABLE accounts ADD COLUMN totp_pending TEXT;  -- sealed with the server key
+ALTER TABLE accounts ADD COLUMN totp_paused INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE domain_locks (
+  domain     TEXT PRIMARY KEY,
+  rules_json TEXT NOT NULL,
+  updated_at INTEGER NOT NULL,
+  updated_by TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE domain_lock_history (
+  id         INTEGER PRIMARY KEY AUTOINCREMENT,
+  domain     TEXT NOT NULL,
+  rules_json TEXT NOT NULL,
+  at         INTEGER NOT NULL,
+  actor      TEXT NOT NULL DEFAULT '',
+  ip         TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX domain_lock_history_by_domain ON domain_lock_history(domain, at);
+)SQL",
+      // 16: mailbox management: the vacation responder and whom it answered, forwarding
+      // addresses, the Trash and Spam cleanup.
+      R"SQL(
+CREATE TABLE autoreplies (
+  account_id TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+  enabled    INTEGER NOT NULL DEFAULT 0,
+  subject    TEXT NOT NULL DEFAULT '',
+  body       TEXT NOT NULL DEFAULT '',
+  from_name  TEXT NOT NULL DEFAULT '',
+  start_s    INTEGER,
+  stop_s     INTEGER
+);
+CREATE TABLE autoreply_sent (
+  account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  sender     TEXT NOT NULL,
+  sent_at    INTEGER NOT NULL,
+  PRIMARY KEY (account_id, sender)
+);
+CREATE TABLE forwards (
+  account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  address    TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY (account_id, address)
+);
+CREATE TABLE autoclean (
+  account_id TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+  trash_days INTEGER NOT NULL DEFAULT 0,
+  junk_days  INTEGER NOT NULL DEFAULT 0,
+  last_at    INTEGER,
+  last_trash INTEGER NOT NULL DEFAULT 0,
+  last_junk  INTEGER NOT NULL DEFAULT 0
+);
+)SQL",
+      // The user's WebDAV file store; the password sealed with the server key.
+      R"SQL(
+CREATE TABLE webdav_connections (
+  account_id      TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+  url             TEXT NOT NULL,
+  username        TEXT NOT NULL,
+  password_sealed TEXT NOT NULL
+);
+)SQL",
+      // 17: delivery tracking: each recipient of sent mail, the outbound queue's state, the seen
+      // marks of the alerts, brand logos.
       R"SQL(
 CREATE TABLE delivery_recipients (
   id          INTEGER PRIMARY KEY,
@@ -601,10 +664,6 @@ CREATE TABLE delivery_seen (
   account_id TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
   failed_at  INTEGER NOT NULL DEFAULT 0,
   read_at    INTEGER NOT NULL DEFAULT 0
-);
-CREATE TABLE receipt_messages (
-  message_pk INTEGER PRIMARY KEY REFERENCES messages(id) ON DELETE CASCADE,
-  account_id TEXT NOT NULL
 );
 CREATE TABLE brand_logos (
   domain TEXT PRIMARY KEY,

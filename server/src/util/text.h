@@ -37,6 +37,8 @@ int compare_versions(std::string_view a, std::string_view b);
 
 std::vector<std::string> split(std::string_view s, char sep);
 std::string percent_decode(std::string_view s);
+// %XX for every byte but the unreserved ones (letters, digits, - . _ ~) and those in `keep`.
+std::string percent_encode(std::string_view s, std::string_view keep = "");
 
 // Keys that order names and subjects the Turkish way under plain byte comparison.
 std::string turkish_sort_key(std::string_view s);
