@@ -124,7 +124,8 @@ describe("search", { skip: notBuilt || false }, () => {
     await page.waitForFunction(() => document.querySelectorAll(".list .row .row-subject").length === 4);
     await page.locator(".list-scroll").click();
     await page.keyboard.press("Control+k");
-    assert.equal(await box().evaluate((el) => el === document.activeElement), true);
+    // The shortcut moves the focus on the next turn of the page's loop.
+    await page.waitForFunction(() => document.activeElement?.getAttribute("aria-label") === "Postalarda ara: gönderen, konu, içerik…");
     await page.keyboard.type("s");
     await sleep(700);
     assert.equal((await subjects()).length, 4, "one character is no search");
