@@ -21,7 +21,6 @@ const settings: Dictionary = {
   "Dosya deposu": "File store",
   "Klavye kısayolları": "Keyboard shortcuts",
   Hakkında: "About",
-  "Bu özellik henüz hazır değil": "This feature is not ready yet",
   "Hesaba bağlı ayarlar bu hesap için geçerli. Değiştirmek için sol üstteki hesap adına tıklayın.":
     "Account-specific settings apply to this account. To switch, click the account name at the top left.",
 };
