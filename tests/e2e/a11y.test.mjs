@@ -3,7 +3,7 @@
 // critical finding may remain. Each row opens one screen from the mail screen.
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
-import { notBuilt, startServer, startHost, launchBrowser, openPage } from "./lib/harness.mjs";
+import { notBuilt, openPage } from "./lib/harness.mjs";
 import { auditPage } from "./lib/axe.mjs";
 import { DENIZ, startMailRig, mailPage, openPanel } from "./lib/mail.mjs";
 
@@ -209,20 +209,15 @@ describe("accessibility audit", { skip: notBuilt || false }, () => {
 });
 
 describe("accessibility audit before the mail screen", { skip: notBuilt || false }, () => {
-  let server, host, browser;
+  // Nobody signed in: the program starts at the sign-in screen.
+  let rig;
   before(async () => {
-    server = await startServer({ demo: true });
-    host = await startHost({ serviceUrl: server.url, caFile: server.caFile });
-    browser = await launchBrowser();
+    rig = await startMailRig({ accounts: [] });
   });
-  after(async () => {
-    await browser?.close();
-    await host?.stop();
-    await server?.stop();
-  });
+  after(() => rig?.stop());
 
   test("the sign-in screen, its error and the first-run wizard have no serious or critical finding", async () => {
-    const { page, context } = await openPage(browser, await host.waitWindow("main"));
+    const { page, context } = await openPage(rig.browser, await rig.host.waitWindow("main"));
     await page.locator("[data-screen=signin]").waitFor({ timeout: 20000 });
     const failures = {};
     const look = async (name) => {

@@ -4,7 +4,7 @@
 // on, and a walk from the list to a sent reply without a mouse event.
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
-import { notBuilt, startServer, startHost, launchBrowser, openPage } from "./lib/harness.mjs";
+import { notBuilt, openPage } from "./lib/harness.mjs";
 import { DENIZ, startMailRig, mailPage, waitFor, findBySubject } from "./lib/mail.mjs";
 
 describe("keyboard", { skip: notBuilt || false }, () => {
@@ -121,20 +121,15 @@ describe("keyboard", { skip: notBuilt || false }, () => {
 });
 
 describe("keyboard: signing in", { skip: notBuilt || false }, () => {
-  let server, host, browser;
+  // Nobody signed in: the program starts at the sign-in screen.
+  let rig;
   before(async () => {
-    server = await startServer({ demo: true });
-    host = await startHost({ serviceUrl: server.url, caFile: server.caFile });
-    browser = await launchBrowser();
+    rig = await startMailRig({ accounts: [] });
   });
-  after(async () => {
-    await browser?.close();
-    await host?.stop();
-    await server?.stop();
-  });
+  after(() => rig?.stop());
 
   test("a walk without the mouse: address, Tab, password, Enter; the wizard closes from the keyboard; the list takes the focus", async () => {
-    const { page, context } = await openPage(browser, await host.waitWindow("main"));
+    const { page, context } = await openPage(rig.browser, await rig.host.waitWindow("main"));
     await page.locator("[data-screen=signin]").waitFor({ timeout: 20000 });
     // The address field has the focus when the screen opens.
     await page.waitForFunction(() => document.activeElement?.getAttribute("name") === "email");
