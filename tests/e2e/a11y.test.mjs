@@ -161,6 +161,24 @@ const SCREENS = [
       await page.locator("[data-template]").first().waitFor();
     },
   },
+  {
+    name: "calendar month view",
+    open: async (page) => {
+      await page.keyboard.press("Control+3");
+      await page.locator("[data-screen=calendar]:not([data-loading])").waitFor();
+    },
+  },
+  {
+    name: "calendar week view and the event editor",
+    open: async (page) => {
+      await page.keyboard.press("Control+3");
+      await page.locator("[data-screen=calendar]:not([data-loading])").waitFor();
+      await page.keyboard.press("w");
+      await page.locator("[data-screen=calendar][data-mode=week]").waitFor();
+      await page.getByRole("button", { name: "Yeni etkinlik" }).click();
+      await page.getByRole("dialog").first().waitFor();
+    },
+  },
   // Each settings section, with its answers loaded.
   ...[
     ["datetime", "Tarih ve saat", "Saat dilimi"],

@@ -102,36 +102,41 @@ export function MonthView(props: ViewProps & { month: number }) {
         ))}
       </div>
       <div className="cal-month-body">
-        {days.map((d) => {
-          const list = occurrencesOfDay(props.items, d, props.tz);
-          const { m, d: n } = dayParts(d);
-          return (
-            <div
-              key={d}
-              role="gridcell"
-              data-day={d}
-              className={`cal-cell${m !== props.month ? " other" : ""}${d === props.today ? " today" : ""}${inDrag(d) ? " selecting" : ""}`}
-              onPointerDown={(e: ReactPointerEvent) => {
-                if (e.button !== 0) return;
-                e.preventDefault();
-                setDrag({ a: d, b: d });
-              }}
-              onPointerEnter={() => drag && setDrag({ a: drag.a, b: d })}
-            >
-              <button type="button" className="cal-daynum" onPointerDown={(e) => e.stopPropagation()} onClick={() => props.onDay(d)}>
-                {n === 1 ? `${n} ${shortMonth(m)}` : n}
-              </button>
-              {list.slice(0, 3).map((o) => (
-                <Chip key={o.key} o={o} props={props} day={d} />
-              ))}
-              {list.length > 3 && (
-                <button type="button" className="cal-more" onPointerDown={(e) => e.stopPropagation()} onClick={() => props.onDay(d)}>
-                  {t("+{n} daha", { n: list.length - 3 })}
-                </button>
-              )}
-            </div>
-          );
-        })}
+        {[0, 1, 2, 3, 4, 5].map((w) => (
+          // A row for each week (laid out by the body's grid; the row only groups its cells).
+          <div key={w} role="row" className="cal-week-row">
+            {days.slice(w * 7, w * 7 + 7).map((d) => {
+              const list = occurrencesOfDay(props.items, d, props.tz);
+              const { m, d: n } = dayParts(d);
+              return (
+                <div
+                  key={d}
+                  role="gridcell"
+                  data-day={d}
+                  className={`cal-cell${m !== props.month ? " other" : ""}${d === props.today ? " today" : ""}${inDrag(d) ? " selecting" : ""}`}
+                  onPointerDown={(e: ReactPointerEvent) => {
+                    if (e.button !== 0) return;
+                    e.preventDefault();
+                    setDrag({ a: d, b: d });
+                  }}
+                  onPointerEnter={() => drag && setDrag({ a: drag.a, b: d })}
+                >
+                  <button type="button" className="cal-daynum" onPointerDown={(e) => e.stopPropagation()} onClick={() => props.onDay(d)}>
+                    {n === 1 ? `${n} ${shortMonth(m)}` : n}
+                  </button>
+                  {list.slice(0, 3).map((o) => (
+                    <Chip key={o.key} o={o} props={props} day={d} />
+                  ))}
+                  {list.length > 3 && (
+                    <button type="button" className="cal-more" onPointerDown={(e) => e.stopPropagation()} onClick={() => props.onDay(d)}>
+                      {t("+{n} daha", { n: list.length - 3 })}
+                    </button>
+                  )}
+                </div>
+              );
+            })}
+          </div>
+        ))}
       </div>
     </div>
   );
