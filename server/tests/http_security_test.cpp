@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "harness.h"
@@ -167,14 +168,30 @@ TEST_F(SecurityTest, SessionsAreListedAndEndedOneOrAllOthers) {
   // Ekin cannot end Deniz's sessions.
   EXPECT_EQ(srv->api("DELETE", "/v1/accounts/" + ekin_id + "/sessions/" + a_id, std::nullopt, ekin_token).status, 404);
 
+  // Sends each device scheduled: an ended session's wait for approval, this device's do not.
+  auto later = [&](const std::string& tok, const std::string& subject) {
+    return as(tok, "POST", "/scheduled",
+              json{{"to", {"ekin@orvane.test"}}, {"subject", subject}, {"text", "x"}, {"sendAt", srv->server_now() + 3600000}}).status;
+  };
+  ASSERT_EQ(later(a, "A cihazından"), 201);
+  ASSERT_EQ(later(b, "B cihazından"), 201);
+  ASSERT_EQ(later(token, "Buradan"), 201);
+  auto held = [&] {
+    std::map<std::string, bool> out;
+    for (auto& item : call("GET", "/scheduled").body) out[item["subject"]] = item["held"];
+    return out;
+  };
+
   auto del = call("DELETE", "/sessions/" + a_id);
   EXPECT_EQ(del.status, 204) << del.raw;
   EXPECT_EQ(as(a, "GET", "/folders").status, 401);
   EXPECT_EQ(as(b, "GET", "/folders").status, 200);
+  EXPECT_EQ(held(), (std::map<std::string, bool>{{"A cihazından", true}, {"B cihazından", false}, {"Buradan", false}}));
   auto r = call("POST", "/sessions/revoke-others");
   EXPECT_EQ(r.body["revoked"], 1);
   EXPECT_EQ(as(b, "GET", "/folders").status, 401);
   EXPECT_EQ(call("GET", "/sessions").body["sessions"].size(), 1u);
+  EXPECT_EQ(held(), (std::map<std::string, bool>{{"A cihazından", true}, {"B cihazından", true}, {"Buradan", false}}));
 }
 
 TEST_F(SecurityTest, PasswordChangeChecksTheOldOneSignsOutOtherDevicesAndHoldsTheirScheduledSends) {

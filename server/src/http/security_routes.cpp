@@ -134,7 +134,12 @@ void Api::install_security(httplib::Server& svr) {
     if (sid == ar.caller.session.id)
       throw bad_input("Bu cihazın oturumu buradan kapatılamaz; çıkış yapın.", "This device's session cannot be ended here; sign out instead.");
     std::vector<std::string> ended;
-    bool found = ctx_.db.write([&](Conn& c) { return end_account_session(c, ar.account.id, sid, ended); });
+    // What the ended session had scheduled waits for approval instead of going out unseen.
+    bool found = ctx_.db.write([&](Conn& c) {
+      bool ok = end_account_session(c, ar.account.id, sid, ended);
+      if (ok) hold_scheduled_of_session(c, ar.account.id, sid);
+      return ok;
+    });
     if (!found) throw ApiError(404, "not_found", "Oturum bulunamadı.", "Session not found.");
     for (auto& s : ended) ctx_.hub.bye(s);
     send_no_content(ar.res);
@@ -142,7 +147,10 @@ void Api::install_security(httplib::Server& svr) {
 
   on_account(svr, "POST", "/sessions/revoke-others", [this](AccountRequest& ar) {
     std::vector<std::string> ended;
-    int n = ctx_.db.write([&](Conn& c) { return end_other_account_sessions(c, ar.account.id, ar.caller.session.id, ended); });
+    int n = ctx_.db.write([&](Conn& c) {
+      hold_scheduled_of_others(c, ar.account.id, ar.caller.session.id);
+      return end_other_account_sessions(c, ar.account.id, ar.caller.session.id, ended);
+    });
     for (auto& s : ended) ctx_.hub.bye(s);
     send_json(ar.res, 200, {{"revoked", n}});
   });

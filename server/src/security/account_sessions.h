@@ -27,5 +27,7 @@ int end_other_account_sessions(Conn& c, const std::string& account_id, const std
 
 // Scheduled sends that other sessions queued wait for approval again.
 void hold_scheduled_of_others(Conn& c, const std::string& account_id, const std::string& keep_sid);
+// Scheduled sends that one ended session queued wait for approval again.
+void hold_scheduled_of_session(Conn& c, const std::string& account_id, const std::string& sid);
 
 }  // namespace ov
