@@ -36,10 +36,15 @@ describe("GTK tray", { skip }, () => {
     try {
       const icon = await waitFor(trayIcon, 20000, "the tray icon");
       // The icon's own blue must be on screen where the icon is.
+      // The icon is mapped before it is first painted: look again until it shows (or 5 s).
       const shot = join(process.env.ORVANE_ARTIFACTS ?? home, "tray-xembed.png");
-      execFileSync("import", ["-window", "root", "-crop", `${icon.width}x${icon.height}+${icon.x}+${icon.y}`, shot]);
-      const hist = execFileSync("convert", [shot, "-format", "%c", "histogram:info:"], { encoding: "utf8" });
-      const blue = hist.split("\n").filter((l) => /#(2A63C9|2a63c9)/.test(l)).map((l) => Number(l.trim().split(":")[0]));
+      let hist = "", blue = [];
+      for (let i = 0; i < 25 && !(blue.length && blue[0] > 200); i++) {
+        if (i) await sleep(200);
+        execFileSync("import", ["-window", "root", "-crop", `${icon.width}x${icon.height}+${icon.x}+${icon.y}`, shot]);
+        hist = execFileSync("convert", [shot, "-format", "%c", "histogram:info:"], { encoding: "utf8" });
+        blue = hist.split("\n").filter((l) => /#(2A63C9|2a63c9)/.test(l)).map((l) => Number(l.trim().split(":")[0]));
+      }
       assert.ok(blue.length && blue[0] > 200, `the tray image is not visible in ${shot}:\n${hist.slice(0, 400)}`);
       assert.equal(mainWindow(), undefined, "started hidden");
 
