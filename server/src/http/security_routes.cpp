@@ -2,6 +2,7 @@
 // Every step that proves the user (password, code) counts against the caller's and the
 // device's attempts, like re-authentication does.
 #include "http/api.h"
+#include "mail/scheduled.h"
 #include "security/account_sessions.h"
 #include "security/two_step.h"
 #include "util/clock.h"
@@ -137,7 +138,7 @@ void Api::install_security(httplib::Server& svr) {
     // What the ended session had scheduled waits for approval instead of going out unseen.
     bool found = ctx_.db.write([&](Conn& c) {
       bool ok = end_account_session(c, ar.account.id, sid, ended);
-      if (ok) hold_scheduled_of_session(c, ar.account.id, sid);
+      if (ok) hold_sends_of_session(c, ar.account.id, sid);
       return ok;
     });
     if (!found) throw ApiError(404, "not_found", "Oturum bulunamadı.", "Session not found.");
@@ -148,7 +149,7 @@ void Api::install_security(httplib::Server& svr) {
   on_account(svr, "POST", "/sessions/revoke-others", [this](AccountRequest& ar) {
     std::vector<std::string> ended;
     int n = ctx_.db.write([&](Conn& c) {
-      hold_scheduled_of_others(c, ar.account.id, ar.caller.session.id);
+      hold_sends_of_account(c, ar.account.id, ar.caller.session.id);
       return end_other_account_sessions(c, ar.account.id, ar.caller.session.id, ended);
     });
     for (auto& s : ended) ctx_.hub.bye(s);
@@ -170,7 +171,7 @@ void Api::install_security(httplib::Server& svr) {
     ctx_.db.write([&](Conn& c) {
       c.prepare("UPDATE accounts SET password_hash = ?, needs_reauth = 0 WHERE id = ?").args(hash, ar.account.id).run();
       end_other_account_sessions(c, ar.account.id, ar.caller.session.id, ended);
-      hold_scheduled_of_others(c, ar.account.id, ar.caller.session.id);
+      hold_sends_of_account(c, ar.account.id, ar.caller.session.id);
     });
     ctx_.limiter.clear(address_counter(ar.account.email).key);
     for (auto& s : ended) ctx_.hub.bye(s);

@@ -117,4 +117,11 @@ int hold_sends_of_account(Conn& c, const std::string& account_id, const std::str
   return c.changes();
 }
 
+int hold_sends_of_session(Conn& c, const std::string& account_id, const std::string& session_id) {
+  c.prepare("UPDATE scheduled SET held = 1 WHERE account_id = ? AND kind = 'send' AND held = 0 AND session_id = ?")
+      .args(account_id, session_id)
+      .run();
+  return c.changes();
+}
+
 }  // namespace ov

@@ -41,5 +41,7 @@ std::vector<std::string> return_due_snoozes(Db& db, int64_t now_ms);
 // `except_session` (or from any, when it is empty) are held until the user approves them:
 // after the account's password changed, mail planned before cannot be trusted to be the user's.
 int hold_sends_of_account(Conn& c, const std::string& account_id, const std::string& except_session);
+// The sends one session scheduled wait for approval again (the session was ended).
+int hold_sends_of_session(Conn& c, const std::string& account_id, const std::string& session_id);
 
 }  // namespace ov

@@ -43,17 +43,4 @@ int end_other_account_sessions(Conn& c, const std::string& account_id, const std
   return n;
 }
 
-void hold_scheduled_of_others(Conn& c, const std::string& account_id, const std::string& keep_sid) {
-  c.prepare("UPDATE scheduled SET held = 1 WHERE account_id = ? AND kind = 'send' "
-            "AND held = 0 AND (session_id IS NULL OR session_id <> ?)")
-      .args(account_id, keep_sid)
-      .run();
-}
-
-void hold_scheduled_of_session(Conn& c, const std::string& account_id, const std::string& sid) {
-  c.prepare("UPDATE scheduled SET held = 1 WHERE account_id = ? AND kind = 'send' AND held = 0 AND session_id = ?")
-      .args(account_id, sid)
-      .run();
-}
-
 }  // namespace ov

@@ -25,9 +25,5 @@ bool end_account_session(Conn& c, const std::string& account_id, const std::stri
 int end_other_account_sessions(Conn& c, const std::string& account_id, const std::string& keep,
                                std::vector<std::string>& ended);
 
-// Scheduled sends that other sessions queued wait for approval again.
-void hold_scheduled_of_others(Conn& c, const std::string& account_id, const std::string& keep_sid);
-// Scheduled sends that one ended session queued wait for approval again.
-void hold_scheduled_of_session(Conn& c, const std::string& account_id, const std::string& sid);
 
 }  // namespace ov
