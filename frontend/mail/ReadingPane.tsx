@@ -2,7 +2,7 @@
 // and body (in an isolated frame), with the toolbar and menus that reach
 // every action of the message. It also serves the message window.
 
-import { Fragment, lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { Fragment, lazy, Suspense, useCallback, useEffect, useMemo, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { ApiError, errorText, request } from "../core/api";
 import { loadOrganizer } from "../core/areas";
@@ -11,8 +11,7 @@ import { openExternal, saveMailFile } from "../core/files";
 import { t } from "../core/i18n";
 import { qk } from "../core/query";
 import type { MessageRef } from "../core/role";
-import { getSettings, updateSettings, useSettings } from "../core/settings";
-import { plainKey } from "../core/shortcuts";
+import { updateSettings, useSettings } from "../core/settings";
 import { useShell } from "../core/shell";
 import { confirmDialog, openMenu, Spinner, toast, useNarrower, type MenuItem } from "../core/ui";
 import { openMessageWindow } from "../core/windows";
@@ -35,6 +34,7 @@ import { AttachedMessages, BodyCutNote } from "./MessageParts";
 import { openMovePicker } from "./MovePicker";
 import { showSource } from "./SourceDialog";
 import { emlFileName, escapeHtml, fromOutside, printDocument, recipientSummary, unsubscribeTarget } from "./paneModel";
+import { usePaneKeys } from "./paneKeys";
 import { accPath, messageQuery, threadQuery, type Detail } from "./queries";
 import { VcardCards } from "./VcardCards";
 
@@ -330,35 +330,7 @@ function MessageView({ ref0, inWindow }: { ref0: MessageRef; inWindow: boolean }
   // A toolbar too narrow for every button (a small window) moves the less-used ones into "Diğer".
   const [barRef, narrowBar] = useNarrower(760);
 
-  // Ctrl+R, Ctrl+Shift+R, Ctrl+F, Ctrl+P while the message is shown (and R, A, F with single keys on).
-  const keys = useRef({ compose, d, remote });
-  keys.current = { compose, d, remote };
-  useEffect(() => {
-    const h = (e: KeyboardEvent) => {
-      const el = document.activeElement;
-      if (el?.closest("input, textarea, select, [contenteditable=''], [contenteditable='true'], [role=dialog], [role=alertdialog], [role=menu], .compose-window")) return;
-      const x = keys.current;
-      if (!x.d) return;
-      if (plainKey(e) && !e.shiftKey && getSettings().singleKeys) {
-        // The single-key forms, when the user turned them on.
-        if (e.key === "r") x.compose("reply");
-        else if (e.key === "a") x.compose("replyAll");
-        else if (e.key === "f") x.compose("forward");
-        else return;
-        e.preventDefault();
-        return;
-      }
-      if (!(e.ctrlKey || e.metaKey) || e.altKey) return;
-      const k = e.key.toLowerCase();
-      if (k === "r") x.compose(e.shiftKey ? "replyAll" : "reply");
-      else if (k === "f" && !e.shiftKey) x.compose("forward");
-      else if (k === "p" && !e.shiftKey) printMessage(x.d, x.remote);
-      else return;
-      e.preventDefault();
-    };
-    addEventListener("keydown", h);
-    return () => removeEventListener("keydown", h);
-  }, []);
+  usePaneKeys(d ? { compose, print: () => printMessage(d, remote) } : null);
 
   // --- states --------------------------------------------------------------------------------------
 
