@@ -15,6 +15,7 @@ import {
   type RefObject,
 } from "react";
 import { installModalFocus } from "./modalFocus";
+import { errorText } from "./api";
 import { currentLanguage, subscribeLanguage, t, useLanguage } from "./i18n";
 
 // --- a tiny store --------------------------------------------------------------
@@ -588,4 +589,16 @@ export function useNarrower(px: number): [(el: HTMLElement | null) => void, bool
     return () => ro.disconnect();
   }, [el, px]);
   return [setEl, narrow];
+}
+
+/** Runs a request with a busy flag around it; a failure becomes an error toast with the service's text. */
+export async function runBusy(setBusy: (busy: boolean) => void, fn: () => Promise<void>): Promise<void> {
+  setBusy(true);
+  try {
+    await fn();
+  } catch (e) {
+    toast.error(errorText(e));
+  } finally {
+    setBusy(false);
+  }
 }

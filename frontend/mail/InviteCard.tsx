@@ -11,7 +11,7 @@ import { openIcs } from "../core/files";
 import { t } from "../core/i18n";
 import { qk } from "../core/query";
 import { useShell } from "../core/shell";
-import { toast } from "../core/ui";
+import { runBusy, toast } from "../core/ui";
 import {
   calendarDay,
   dateBadge,
@@ -95,16 +95,7 @@ function Card({ ctx, inv }: { ctx: PaneContext; inv: Invite }) {
     }
   };
 
-  const step = async (fn: () => Promise<void>) => {
-    setBusy(true);
-    try {
-      await fn();
-    } catch (e) {
-      toast.error(errorText(e));
-    } finally {
-      setBusy(false);
-    }
-  };
+  const step = (fn: () => Promise<void>) => runBusy(setBusy, fn);
 
   const addToCalendar = () =>
     step(async () => {

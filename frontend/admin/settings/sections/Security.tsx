@@ -10,7 +10,7 @@ import { t, useLanguage } from "../../../core/i18n";
 import { qk } from "../../../core/query";
 import { updateSettings, useSettings } from "../../../core/settings";
 import { useShell } from "../../../core/shell";
-import { confirmDialog, copyText, FormDialog, Spinner, toast } from "../../../core/ui";
+import { confirmDialog, copyText, FormDialog, runBusy, Spinner, toast } from "../../../core/ui";
 import { act, Card, Lead, Row, Switch } from "../controls";
 import type { SectionProps } from "../sections";
 import { backupFile, backupLow, codeDigits, codeInput, deviceLabel, lastSeenParts, passwordReady, totpInput } from "../securityModel";
@@ -106,16 +106,7 @@ function TwoStepCard({ accountId, email }: { accountId: string; email: string })
     setCode("");
     setSignOutOthers(false);
   };
-  const run = async (fn: () => Promise<void>) => {
-    setBusy(true);
-    try {
-      await fn();
-    } catch (e) {
-      toast.error(errorText(e));
-    } finally {
-      setBusy(false);
-    }
-  };
+  const run = (fn: () => Promise<void>) => runBusy(setBusy, fn);
   const st = q.data;
   if (q.isError) return <Card title={t("İki adımlı doğrulama")}><p className="settings-error">{errorText(q.error)}</p></Card>;
   if (!st) return <Spinner />;
