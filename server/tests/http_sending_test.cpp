@@ -215,8 +215,8 @@ TEST_F(SendingApiTest, ARepeatedSendIdAnswersAsSentAndSendsNothingAgain) {
 }  // namespace
 
 // Scheduled messages go out when the server clock reaches their time, through the same checks
-// as a send; a refused one stays in the list, held, until it is approved.
-TEST_F(SendingApiTest, ScheduledMessagesGoOutAtTheirTimeAndARefusedOneIsHeld) {
+// as a send; one refused by a suspension stays in the list, held, until it is approved.
+TEST_F(SendingApiTest, ScheduledMessagesGoOutAtTheirTimeAndASuspendedOneIsHeld) {
   auto now = srv->admin("GET", "/clock").body["now"].get<int64_t>();
   json body = {{"to", {"ekin@orvane.test"}}, {"subject", "Zamanlı"}, {"text", "sonra"}, {"sendAt", now + 120000}};
   ASSERT_EQ(call("POST", "/scheduled", body).status, 201);
@@ -245,4 +245,30 @@ TEST_F(SendingApiTest, ScheduledMessagesGoOutAtTheirTimeAndARefusedOneIsHeld) {
   ASSERT_EQ(call("POST", "/scheduled/" + item + "/approve").status, 204);
   ASSERT_TRUE(ovt::eventually([&] { return count("inbox", true) == 2; }));
   EXPECT_TRUE(ovt::eventually([&] { return call("GET", "/scheduled").body.empty(); }));
+}
+
+// A scheduled message refused by a daily limit has one place to be: the outgoing quarantine.
+// It leaves the scheduled list in the same step, so approving it there and releasing it from
+// the quarantine cannot both send it.
+TEST_F(SendingApiTest, AScheduledSendOverTheDailyLimitGoesToTheQuarantineOnly) {
+  admin_sending({{"email", "deniz@orvane.test"}, {"dailyLimit", 1}});
+  ASSERT_EQ(send({"ekin@orvane.test"}, "Bugünün tek postası").status, 200);
+  auto now = srv->admin("GET", "/clock").body["now"].get<int64_t>();
+  json body = {{"to", {"ekin@orvane.test"}}, {"subject", "Sınırı aşan"}, {"text", "sonra"}, {"sendAt", now + 120000}};
+  ASSERT_EQ(call("POST", "/scheduled", body).status, 201);
+  srv->advance_clock(121000);
+  auto outgoing = [&] { return call("GET", "/quarantine/outgoing?offset=0").body["quarantines"]; };
+  ASSERT_TRUE(ovt::eventually([&] { return outgoing().size() == 1; })) << "held in the outgoing quarantine";
+  EXPECT_EQ(outgoing()[0]["reason"], "EMAIL_LIMIT_EXCEEDED");
+  EXPECT_EQ(outgoing()[0]["subject"], "Sınırı aşan");
+  EXPECT_TRUE(ovt::eventually([&] { return call("GET", "/scheduled").body.empty(); })) << call("GET", "/scheduled").raw;
+  EXPECT_EQ(status()["held"], json::array({{{"reason", "EMAIL_LIMIT_EXCEEDED"}, {"count", 1}}}));
+
+  // Once the limit allows it, the release sends it, once.
+  admin_sending({{"email", "deniz@orvane.test"}, {"dailyLimit", nullptr}});
+  std::string qid = outgoing()[0]["qid"];
+  ASSERT_EQ(call("POST", "/quarantine/release", json{{"qid", qid}}).status, 204);
+  ASSERT_TRUE(ovt::eventually([&] { return count("inbox", true) == 2; }));
+  EXPECT_EQ(outgoing(), json::array());
+  EXPECT_EQ(call("GET", "/scheduled").body, json::array());
 }

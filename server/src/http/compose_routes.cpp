@@ -113,8 +113,9 @@ OutgoingMail read_body(AccountRequest& ar, bool for_draft) {
 // A send is one transaction: the limits are read and the send counted, the recipients of this
 // service get the message, outside ones are queued, the copy goes into Sent and a follow-up is
 // registered together, so that a stop at any point either sent it whole or not at all.
-// `committing` runs inside that transaction once the send has passed its checks; it may
-// throw to call the send off.
+// `committing` runs inside that transaction once the send's outcome is settled: it goes out,
+// or a daily limit holds it in the outgoing quarantine. It may throw to call the send off
+// (nothing is sent, nothing held).
 json Api::send_now(const Account& account, const OutgoingMail& m, const std::function<void(Conn&)>& committing) {
   std::vector<std::string> recipients = all_recipients(m);
   BuildExtras x = ctx_.db.read([&](Conn& c) { return load_extras(c, account.id, m); });
@@ -140,6 +141,7 @@ json Api::send_now(const Account& account, const OutgoingMail& m, const std::fun
     }
     if (st.email_sent >= st.email_limit || st.domain_sent >= st.domain_limit) {
       bool dom = st.email_sent < st.email_limit;
+      if (committing) committing(c);
       hold_outgoing(c, account.id, dom ? "DOMAIN_LIMIT_EXCEEDED" : "EMAIL_LIMIT_EXCEEDED", recipients, m.subject,
                     kept.raw, now);
       o.refused = limit_error(dom, dom ? st.domain_limit : st.email_limit, st.domain);

@@ -91,9 +91,11 @@ struct CalledOff {};
 
 // Scheduled sends. The item leaves the table in the send's own transaction, so a cancel that
 // comes while the message is built calls the send off, and a stop at any point either sent it
-// (and the item is gone) or did not (and it is sent at the next start): exactly once. Suspension
-// and the daily limits hold the item until approved; an item that can no longer be built (its
-// forwarded source is gone) becomes a draft, so the user's text is never lost.
+// (and the item is gone) or did not (and it is sent at the next start): exactly once. A daily
+// limit moves the message into the outgoing quarantine, and the item leaves the list in that
+// same step, so it has one place to be released from. A suspension holds the item until
+// approved; an item that can no longer be built (its forwarded source is gone) becomes a draft,
+// so the user's text is never lost.
 int Api::send_due_scheduled(int64_t now) {
   struct Due {
     std::string id, account_id, body;
@@ -127,7 +129,8 @@ int Api::send_due_scheduled(int64_t now) {
       ++sent;
     } catch (const CalledOff&) {
     } catch (const ApiError& e) {
-      if (e.status == 403 || e.status == 429) {
+      if (e.status == 429) continue;  // held in the quarantine; the item went with it
+      if (e.status == 403) {
         hold();
         continue;
       }
