@@ -139,6 +139,73 @@ TEST_F(CalendarTest, ThisFollowingAndAllEditsOfAWeeklySeries) {
   EXPECT_EQ(call("PATCH", "/calendar/events/" + next, json{{"title", "x"}}).status, 404);
 }
 
+// RDATE adds occurrences to a rule (a date-time of the event's zone, a PERIOD's start) or makes
+// a series without one (all-day dates); EXDATE removes an RDATE as it removes a rule's.
+const std::vector<std::string> kRdateMarch = {
+    "Kurul 2026-03-02T07:00:00Z", "Nöbet 2026-03-04", "Kurul 2026-03-05T12:00:00Z", "Kurul 2026-03-09T07:00:00Z",
+    "Nöbet 2026-03-11",           "Kurul 2026-03-16T07:00:00Z", "Nöbet 2026-03-18", "Kurul 2026-03-20T12:00:00Z"};
+
+TEST_F(CalendarTest, RdatesAreShownKeptByEditsAndExported) {
+  const std::string from = "2026-03-01T00:00:00Z", to = "2026-04-01T00:00:00Z";
+  EXPECT_EQ(import(ovt::read_fixture("calendar/rdates.ics")), (json{{"added", 2}, {"updated", 0}, {"failed", 0}}));
+  EXPECT_EQ(shown(from, to), kRdateMarch);
+  json extra = occurrences("2026-03-05T00:00:00Z", "2026-03-06T00:00:00Z")["items"][0];
+  EXPECT_EQ(extra["recurring"], true);
+  EXPECT_EQ(extra["occurrence"], "20260305T120000Z");
+  json day = occurrences("2026-03-11T00:00:00Z", "2026-03-12T00:00:00Z")["items"][0];
+  EXPECT_EQ(day["recurring"], true);
+  EXPECT_TRUE(day["rrule"].is_null());
+
+  // Edits that leave the recurrence alone keep the dates.
+  for (const auto& item : {extra, day}) {
+    std::string title = item["title"];
+    ASSERT_EQ(call("PATCH", "/calendar/events/" + item["id"].get<std::string>(),
+                   json{{"scope", "all"}, {"occurrence", item["occurrence"]}, {"location", "Salon"}})
+                  .status,
+              204);
+  }
+  EXPECT_EQ(shown(from, to), kRdateMarch);
+  EXPECT_EQ(occurrences("2026-03-20T00:00:00Z", "2026-03-21T00:00:00Z")["items"][0]["location"], "Salon");
+
+  // Out and into another account: the same occurrences.
+  auto ex = call("GET", "/calendar/export");
+  ASSERT_EQ(ex.status, 200) << ex.raw;
+  EXPECT_NE(ex.body["ics"].get<std::string>().find("RDATE"), std::string::npos);
+  EXPECT_EQ(import(ex.body["ics"].get<std::string>(), true), (json{{"added", 2}, {"updated", 0}, {"failed", 0}}));
+  EXPECT_EQ(shown(from, to, true), kRdateMarch);
+  // And the same file again replaces, not adds.
+  EXPECT_EQ(import(ex.body["ics"].get<std::string>(), true), (json{{"added", 0}, {"updated", 2}, {"failed", 0}}));
+  EXPECT_EQ(shown(from, to, true), kRdateMarch);
+}
+
+TEST_F(CalendarTest, EditsOfASeriesMoveSplitAndEndItsRdates) {
+  const std::string from = "2026-03-01T00:00:00Z", to = "2026-04-01T00:00:00Z";
+  import(ovt::read_fixture("calendar/rdates.ics"));
+  json first = occurrences("2026-03-02T00:00:00Z", "2026-03-03T00:00:00Z")["items"][0];
+  std::string kurul = first["id"];
+  // Moving every occurrence an hour later moves the added dates and the left-out one too.
+  ASSERT_EQ(call("PATCH", "/calendar/events/" + kurul,
+                 json{{"scope", "all"}, {"occurrence", "20260302T070000Z"}, {"start", "2026-03-02T08:00:00Z"},
+                      {"end", "2026-03-02T09:00:00Z"}})
+                .status,
+            204);
+  ASSERT_EQ(call("DELETE", "/calendar/events/" + kurul + "?scope=this&occurrence=20260305T130000Z").status, 204);
+  ASSERT_EQ(call("PATCH", "/calendar/events/" + kurul,
+                 json{{"scope", "following"}, {"occurrence", "20260316T080000Z"}, {"title", "Yeni kurul"}})
+                .status,
+            204);
+  std::string nobet = occurrences("2026-03-04T00:00:00Z", "2026-03-05T00:00:00Z")["items"][0]["id"];
+  ASSERT_EQ(call("DELETE", "/calendar/events/" + nobet + "?scope=following&occurrence=20260318").status, 204);
+  EXPECT_EQ(shown(from, to),
+            (std::vector<std::string>{"Kurul 2026-03-02T08:00:00Z", "Nöbet 2026-03-04", "Kurul 2026-03-09T08:00:00Z",
+                                      "Nöbet 2026-03-11", "Yeni kurul 2026-03-16T08:00:00Z",
+                                      "Yeni kurul 2026-03-20T13:00:00Z"}));
+  // Repeating switched off leaves the start alone.
+  ASSERT_EQ(call("PATCH", "/calendar/events/" + nobet, json{{"scope", "all"}, {"rrule", nullptr}}).status, 204);
+  EXPECT_EQ(shown("2026-03-03T00:00:00Z", "2026-03-15T00:00:00Z"),
+            (std::vector<std::string>{"Nöbet 2026-03-04", "Kurul 2026-03-09T08:00:00Z"}));
+}
+
 TEST_F(CalendarTest, BadBodiesAreRefusedWithTheirText) {
   struct Case {
     json body;

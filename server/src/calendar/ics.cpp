@@ -2,6 +2,7 @@
 
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -159,15 +160,27 @@ std::optional<json> event_fields(icalcomponent* ev, icalcomponent* cal, const st
   if (icalproperty* r = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY)) {
     if (auto rule = normalised_rrule(take_ical(icalproperty_get_value_as_string_r(r)))) d["rrule"] = *rule;
   }
-  json ex = json::array();
-  for (icalproperty* x = icalcomponent_get_first_property(ev, ICAL_EXDATE_PROPERTY); x && ex.size() < 5000;
-       x = icalcomponent_get_next_property(ev, ICAL_EXDATE_PROPERTY)) {
-    FileTime t = read_time(icalproperty_get_exdate(x), x, cal);
-    if (icaltime_is_null_time(t.t)) continue;
-    if (all_day && !t.t.is_date) t.t.is_date = 1;
-    ex.push_back(occurrence_id(t.t));
-  }
-  d["exdates"] = ex;
+  // EXDATE and RDATE as occurrence identifiers in the event's own terms (dates for an all-day
+  // one); a PERIOD RDATE adds an occurrence at its start, of the event's length.
+  auto dates = [&](icalproperty_kind kind, auto value_of) {
+    json list = json::array();
+    for (icalproperty* x = icalcomponent_get_first_property(ev, kind); x && list.size() < 5000;
+         x = icalcomponent_get_next_property(ev, kind)) {
+      FileTime t = read_time(value_of(x), x, cal);
+      if (icaltime_is_null_time(t.t)) continue;
+      if (all_day && !t.t.is_date) t.t.is_date = 1;
+      if (!all_day && t.t.is_date) continue;
+      std::string id = occurrence_id(t.t);
+      if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
+    }
+    return list;
+  };
+  d["exdates"] = dates(ICAL_EXDATE_PROPERTY, [](icalproperty* x) { return icalproperty_get_exdate(x); });
+  json rdates = dates(ICAL_RDATE_PROPERTY, [](icalproperty* x) {
+    icaldatetimeperiodtype v = icalproperty_get_rdate(x);
+    return icaltime_is_null_time(v.time) ? v.period.start : v.time;
+  });
+  if (!rdates.empty()) d["rdates"] = rdates;
   return d;
 }
 
@@ -190,6 +203,15 @@ icaltimetype file_time(const std::string& text, bool all_day, bool floating, con
   icaltimetype local = icaltime_convert_to_zone(*t, zone);
   local.zone = nullptr;
   return local;
+}
+
+icalproperty* new_rdate(icaltimetype t) {
+  icaldatetimeperiodtype v;
+  v.time = t;
+  v.period = icalperiodtype_null_period();
+  icalproperty* p = icalproperty_new_rdate(v);
+  if (t.is_date) icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATE));
+  return p;
 }
 
 void add_time(icalcomponent* ev, icalproperty* (*make)(icaltimetype), const std::string& text, bool all_day,
@@ -241,12 +263,15 @@ icalcomponent* vevent(const std::string& uid, const json& d, const json& series,
                                                                                  : ICAL_STATUS_CONFIRMED));
   icalcomponent_add_property(ev, icalproperty_new_transp(d.value("busy", true) ? ICAL_TRANSP_OPAQUE : ICAL_TRANSP_TRANSPARENT));
   icalcomponent_add_property(ev, icalproperty_new_sequence(static_cast<int>(d.value("sequence", static_cast<int64_t>(0)))));
-  if (occ.empty() && d.contains("rrule") && d["rrule"].is_string()) {
-    icalrecurrencetype rule = icalrecurrencetype_from_string(d["rrule"].get<std::string>().c_str());
-    if (rule.freq != ICAL_NO_RECURRENCE) icalcomponent_add_property(ev, icalproperty_new_rrule(rule));
-    if (d.contains("exdates") && d["exdates"].is_array())
-      for (const auto& x : d["exdates"])
-        if (x.is_string()) add_time(ev, icalproperty_new_exdate, occ_text(x.get<std::string>()), all_day, floating, tz);
+  if (occ.empty() && event_repeats(d)) {
+    if (d.contains("rrule") && d["rrule"].is_string()) {
+      icalrecurrencetype rule = icalrecurrencetype_from_string(d["rrule"].get<std::string>().c_str());
+      if (rule.freq != ICAL_NO_RECURRENCE) icalcomponent_add_property(ev, icalproperty_new_rrule(rule));
+    }
+    for (auto [key, make] : {std::pair{"rdates", &new_rdate}, std::pair{"exdates", &icalproperty_new_exdate}})
+      if (d.contains(key) && d[key].is_array())
+        for (const auto& x : d[key])
+          if (x.is_string()) add_time(ev, make, occ_text(x.get<std::string>()), all_day, floating, tz);
   }
   if (d.contains("organizer") && d["organizer"].is_object() && !text_of(d["organizer"], "email").empty()) {
     icalproperty* o = icalproperty_new_organizer(("mailto:" + text_of(d["organizer"], "email")).c_str());
@@ -356,7 +381,7 @@ ImportResult import_ics(Conn& c, const std::string& account_id, const std::strin
       std::optional<EventRecord> series;
       if (it != by_uid.end()) series = it->second;
       else series = event_by_stored_uid(c, account_id, uid_prefix + uid);
-      if (series && series->data.contains("rrule")) {
+      if (series && event_repeats(series->data)) {
         (*d)["tz"] = series->data.value("tz", default_tz);
         store_override(c, series->id, occurrence_id(rid.t), *d);
         continue;
@@ -410,7 +435,7 @@ ExportResult export_ics(Conn& c, const std::string& account_id, const std::strin
     if (timed_zoned && tz != "UTC" && zone_named(tz)) zones.insert(tz);
     events.push_back(vevent(uid, e->data, e->data, "", stamp));
     ++out.count;
-    if (e->data.contains("rrule") && e->data["rrule"].is_string())
+    if (event_repeats(e->data))
       for (const auto& [occ, d] : load_overrides(c, e->id)) events.push_back(vevent(uid, d, e->data, occ, stamp));
   }
   for (const auto& tz : zones) {

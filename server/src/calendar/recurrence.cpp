@@ -167,14 +167,46 @@ bool meets(int64_t start_ms, int64_t end_ms, int64_t from, int64_t to) {
   return end_ms > from || (end_ms == start_ms && start_ms >= from);
 }
 
+namespace {
+
+// The occurrences an RDATE list adds to a series, those meeting [from, to) that neither the
+// rule gave (`have`) nor EXDATE or `skip` remove. A date-time RDATE of a series that repeats
+// in a zone is an instant; it becomes that zone's wall-clock time first.
+void add_rdates(const SeriesTimes& s, const std::set<std::string>& skip, std::set<std::string>& have, int64_t from,
+                int64_t to, int64_t dur, icaltimezone* zone, std::vector<Occurrence>& out) {
+  for (const auto& id : s.rdates) {
+    auto t = parse_occurrence_id(id);
+    if (!t || t->is_date != s.start.is_date) continue;
+    icaltimetype local = *t;
+    if (!local.is_date && icaltime_is_utc(s.start)) {
+      if (!icaltime_is_utc(local)) continue;
+      local = icaltime_convert_to_zone(local, zone);
+    }
+    Occurrence o = occurrence_at(s, local, dur, zone);
+    if (have.count(o.id) || s.exdates.count(o.id) || skip.count(o.id)) continue;
+    have.insert(o.id);
+    if (meets(o.start_ms, o.end_ms, from, to)) out.push_back(std::move(o));
+  }
+}
+
+}  // namespace
+
 bool expand_series(const SeriesTimes& s, const std::set<std::string>& skip, int64_t from, int64_t to, long& budget,
                    std::vector<Occurrence>& out) {
   icaltimezone* zone = zone_or_utc(s.tz);
   int64_t dur = duration_s(s, zone);
+  std::set<std::string> have;
   if (s.rrule.empty()) {
     Occurrence o = occurrence_at(s, local_start(s, zone), dur, zone);
-    o.id.clear();
-    if (meets(o.start_ms, o.end_ms, from, to)) out.push_back(std::move(o));
+    if (s.rdates.empty()) {
+      o.id.clear();
+      if (meets(o.start_ms, o.end_ms, from, to)) out.push_back(std::move(o));
+      return true;
+    }
+    // Dates without a rule: the start is the first occurrence, each RDATE one more.
+    have.insert(o.id);
+    if (!s.exdates.count(o.id) && !skip.count(o.id) && meets(o.start_ms, o.end_ms, from, to)) out.push_back(std::move(o));
+    add_rdates(s, skip, have, from, to, dur, zone, out);
     return true;
   }
   icalrecurrencetype rule = icalrecurrencetype_from_string(s.rrule.c_str());
@@ -196,14 +228,18 @@ bool expand_series(const SeriesTimes& s, const std::set<std::string>& skip, int6
     if (--budget < 0) return false;
     Occurrence o = occurrence_at(s, t, dur, zone);
     if (o.start_ms >= to) break;
+    have.insert(o.id);
     if (s.exdates.count(o.id) || skip.count(o.id)) continue;
     if (meets(o.start_ms, o.end_ms, from, to)) out.push_back(std::move(o));
   }
+  add_rdates(s, skip, have, from, to, dur, zone, out);
   return true;
 }
 
-std::pair<int64_t, std::optional<int64_t>> series_span(const SeriesTimes& s) {
-  icaltimezone* zone = zone_or_utc(s.tz);
+namespace {
+
+// The span of the rule alone (or of the start, without a rule).
+std::pair<int64_t, std::optional<int64_t>> rule_span(const SeriesTimes& s, icaltimezone* zone) {
   int64_t first = time_ms(s.start, zone);
   int64_t dur_ms = time_ms(s.end, zone) - first;
   if (s.rrule.empty()) return {first, first + dur_ms};
@@ -216,9 +252,29 @@ std::pair<int64_t, std::optional<int64_t>> series_span(const SeriesTimes& s) {
   if (rule.count <= 0) return {first, std::nullopt};
   std::vector<Occurrence> all;
   long budget = 200000;
-  expand_series(s, {}, first, INT64_MAX, budget, all);
+  SeriesTimes by_rule = s;
+  by_rule.rdates.clear();
+  expand_series(by_rule, {}, first, INT64_MAX, budget, all);
   if (budget < 0) return {first, std::nullopt};
   return {first, all.empty() ? first + dur_ms : all.back().end_ms};
+}
+
+}  // namespace
+
+std::pair<int64_t, std::optional<int64_t>> series_span(const SeriesTimes& s) {
+  icaltimezone* zone = zone_or_utc(s.tz);
+  auto span = rule_span(s, zone);
+  if (s.rdates.empty()) return span;
+  std::vector<Occurrence> added;
+  std::set<std::string> none;
+  SeriesTimes dates = s;
+  dates.exdates.clear();
+  add_rdates(dates, {}, none, INT64_MIN / 2, INT64_MAX, duration_s(s, zone), zone, added);
+  for (const auto& o : added) {
+    span.first = std::min(span.first, o.start_ms);
+    if (span.second) span.second = std::max(*span.second, o.end_ms);
+  }
+  return span;
 }
 
 std::optional<std::string> normalised_rrule(const std::string& rrule) {
@@ -252,6 +308,7 @@ int occurrences_before(const SeriesTimes& s, const std::string& occ, long budget
   std::vector<Occurrence> all;
   SeriesTimes whole = s;
   whole.exdates.clear();
+  whole.rdates.clear();
   icaltimezone* zone = zone_or_utc(s.tz);
   auto at = parse_occurrence_id(occ);
   if (!at) return 0;

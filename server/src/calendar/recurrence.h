@@ -36,8 +36,11 @@ std::optional<icaltimetype> parse_occurrence_id(const std::string& s);
 struct SeriesTimes {
   icaltimetype start, end;
   std::string tz;      // the zone its wall-clock times repeat in
-  std::string rrule;   // empty: a single event
+  std::string rrule;   // empty: no rule (a single event, unless it has RDATEs)
   std::set<std::string> exdates;
+  std::set<std::string> rdates;  // occurrence identifiers added to the rule's (RDATE)
+  // Whether the series repeats: by a rule or by dates of its own.
+  bool repeats() const { return !rrule.empty() || !rdates.empty(); }
 };
 
 struct Occurrence {
@@ -50,7 +53,8 @@ struct Occurrence {
 // starts, or is zero-length at or after its start.
 bool meets(int64_t start_ms, int64_t end_ms, int64_t from, int64_t to);
 
-// Appends the occurrences meeting [from, to), skipping EXDATEs and the identifiers in
+// Appends the occurrences meeting [from, to) (the rule's, the start's when there is no rule,
+// and the RDATEs), skipping EXDATEs and the identifiers in
 // `skip` (changed occurrences, listed on their own). Every step of libical's iterator costs
 // one of `budget`; returns false when it ran out.
 bool expand_series(const SeriesTimes& s, const std::set<std::string>& skip, int64_t from, int64_t to, long& budget,

@@ -58,11 +58,13 @@ SeriesTimes times_of(const EventRecord& e) {
   s.end = parse_api_time(d.value("end", ""), all_day).value_or(s.start);
   s.tz = d.value("tz", std::string(kDefaultZone));
   if (d.contains("rrule") && d["rrule"].is_string()) s.rrule = d["rrule"].get<std::string>();
-  if (d.contains("exdates") && d["exdates"].is_array())
-    for (const auto& x : d["exdates"])
-      if (x.is_string()) s.exdates.insert(x.get<std::string>());
+  for (auto [key, into] : {std::pair{"exdates", &s.exdates}, std::pair{"rdates", &s.rdates}})
+    if (d.contains(key) && d[key].is_array())
+      for (const auto& x : d[key])
+        if (x.is_string()) into->insert(x.get<std::string>());
   return s;
 }
+
 
 // The fields kept in columns of their own; invitations write them directly.
 void put_columns(json& d, Stmt& s, int first) {
@@ -102,7 +104,7 @@ json str_or_null(const json& d, const char* k) {
 
 // One occurrence as the calendar screen reads it.
 json item_json(const EventRecord& e, const json& d, const std::string& occ, bool exception, const Occurrence* o) {
-  bool recurring = e.data.contains("rrule") && e.data["rrule"].is_string();
+  bool recurring = event_repeats(e.data);
   json item = {{"key", recurring ? e.id + ":" + occ : e.id},
                {"id", e.id},
                {"seriesId", recurring ? json(e.id) : json(nullptr)},
@@ -116,7 +118,7 @@ json item_json(const EventRecord& e, const json& d, const std::string& occ, bool
                {"start", o ? api_time_text(o->start) : d.value("start", "")},
                {"end", o ? api_time_text(o->end) : d.value("end", "")},
                {"tz", e.data.value("tz", std::string(kDefaultZone))},
-               {"rrule", recurring ? e.data["rrule"] : json(nullptr)},
+               {"rrule", e.data.contains("rrule") && e.data["rrule"].is_string() ? e.data["rrule"] : json(nullptr)},
                {"recurring", recurring},
                {"exception", exception},
                {"status", d.value("status", "confirmed")},
@@ -161,6 +163,7 @@ json occurrence_fields(Conn& c, const EventRecord& e, const std::string& occ) {
   json d = e.data;
   d.erase("rrule");
   d.erase("exdates");
+  d.erase("rdates");
   d["start"] = api_time_text(*at);
   d["end"] = api_time_text(end);
   return d;
@@ -170,8 +173,19 @@ void merge_fields(json& d, const json& fields) {
   for (auto it = fields.begin(); it != fields.end(); ++it) d[it.key()] = it.value();
 }
 
-// Moves a series start by the change the edited occurrence made to its own start.
-void shift_series(EventRecord& e, const json& fields, const std::optional<std::string>& occ) {
+// An occurrence identifier moved by `delta_s` seconds; nullopt when it does not read.
+std::optional<std::string> moved_occurrence(const std::string& occ, int64_t delta_s) {
+  auto t = parse_occurrence_id(occ);
+  if (!t) return std::nullopt;
+  icaltimetype m = icaltime_add(*t, icaldurationtype_from_int(static_cast<int>(delta_s)));
+  if (t->is_date) m.is_date = 1;
+  return occurrence_id(m);
+}
+
+// Moves a series start by the change the edited occurrence made to its own start. What names
+// its occurrences (added and left-out dates, changed occurrences) moves with it, or it would
+// name occurrences the series no longer has.
+void shift_series(Conn& c, EventRecord& e, const json& fields, const std::optional<std::string>& occ) {
   if (!fields.contains("start")) return;
   bool all_day = fields.value("allDay", e.data.value("allDay", false));
   auto new_start = parse_api_time(fields["start"].get<std::string>(), all_day);
@@ -193,16 +207,34 @@ void shift_series(EventRecord& e, const json& fields, const std::optional<std::s
   if (all_day) s.is_date = en.is_date = 1;
   e.data["start"] = api_time_text(s);
   e.data["end"] = api_time_text(en);
+  if (delta == 0) return;
+  for (const char* key : {"rdates", "exdates"}) {
+    if (!e.data.contains(key) || !e.data[key].is_array()) continue;
+    json moved = json::array();
+    for (const auto& x : e.data[key])
+      if (auto m = x.is_string() ? moved_occurrence(x.get<std::string>(), delta / 1000) : std::nullopt) moved.push_back(*m);
+    e.data[key] = moved;
+  }
+  auto overrides = load_overrides(c, e.id);
+  c.prepare("DELETE FROM calendar_overrides WHERE event_id = ?").args(e.id).run();
+  for (const auto& [o, d] : overrides)
+    if (auto m = moved_occurrence(o, delta / 1000)) store_override(c, e.id, *m, d);
 }
 
+// The part of a date list (exdates, rdates) before the occurrence `occ`, and the rest.
+std::pair<json, json> split_dates(const json& d, const char* key, const std::string& occ) {
+  json before = json::array(), after = json::array();
+  if (d.contains(key) && d[key].is_array())
+    for (const auto& x : d[key])
+      if (x.is_string()) (x.get<std::string>() < occ ? before : after).push_back(x);
+  return {before, after};
+}
+
+// Ends a series before `occ`: its changed occurrences, EXDATEs and RDATEs from there go.
 void drop_overrides_from(Conn& c, EventRecord& e, const std::string& occ) {
   c.prepare("DELETE FROM calendar_overrides WHERE event_id = ? AND occurrence >= ?").args(e.id, occ).run();
-  if (e.data.contains("exdates") && e.data["exdates"].is_array()) {
-    json kept = json::array();
-    for (const auto& x : e.data["exdates"])
-      if (x.is_string() && x.get<std::string>() < occ) kept.push_back(x);
-    e.data["exdates"] = kept;
-  }
+  for (const char* key : {"exdates", "rdates"})
+    if (e.data.contains(key) && e.data[key].is_array()) e.data[key] = split_dates(e.data, key, occ).first;
 }
 
 bool is_first_occurrence(const EventRecord& e, const std::string& occ) {
@@ -211,6 +243,10 @@ bool is_first_occurrence(const EventRecord& e, const std::string& occ) {
 }
 
 }  // namespace
+
+bool event_repeats(const json& d) {
+  return (d.contains("rrule") && d["rrule"].is_string()) || (d.contains("rdates") && d["rdates"].is_array() && !d["rdates"].empty());
+}
 
 const std::vector<std::string>& calendar_colors() {
   static const std::vector<std::string> c = {"#2563eb", "#0891b2", "#0f9f6e", "#65a30d", "#ca8a04",
@@ -414,7 +450,7 @@ void update_event(Conn& c, const std::string& account_id, const std::string& eve
   if (require_calendar(c, account_id, e.calendar_id).subscription())
     throw ApiError(409, "calendar_read_only", "Abonelik takvimleri salt okunurdur.", "Subscribed calendars are read-only.");
   if (fields.contains("calendarId")) e.calendar_id = writable_calendar(c, account_id, fields["calendarId"].get<std::string>()).id;
-  bool recurring = e.data.contains("rrule") && e.data["rrule"].is_string();
+  bool recurring = event_repeats(e.data);
   json plain = fields;
   plain.erase("calendarId");
   std::string sc = recurring && occurrence ? scope : "all";
@@ -438,32 +474,38 @@ void update_event(Conn& c, const std::string& account_id, const std::string& eve
     EventRecord next;
     next.calendar_id = e.calendar_id;
     next.data = occurrence_fields(c, e, *occurrence);
-    next.data["rrule"] = e.data["rrule"];
-    if (old_rule.count > 0) {
+    if (!st.rrule.empty()) next.data["rrule"] = e.data["rrule"];
+    // The dates listed from the split on go with the new series; its start is the first.
+    json later = split_dates(e.data, "rdates", *occurrence).second;
+    if (!later.empty() && later[0] == *occurrence) later.erase(later.begin());
+    next.data["rdates"] = later;
+    if (!st.rrule.empty() && old_rule.count > 0) {
       int before = occurrences_before(st, *occurrence, kExpansionBudget);
       next.data["rrule"] = rrule_with_count(st.rrule, std::max(1, old_rule.count - before));
     }
     merge_fields(next.data, plain);
     next.data["tz"] = e.data.value("tz", std::string(kDefaultZone));
-    next.data["exdates"] = json::array();
+    next.data["exdates"] = split_dates(e.data, "exdates", *occurrence).second;
     next.data["sequence"] = 0;
     next.uid = e.uid.substr(0, 400) + "-" + lower_ascii(random_alnum(8));
     drop_overrides_from(c, e, *occurrence);
-    e.data["rrule"] = rrule_until_before(st.rrule, *occ);
+    if (!st.rrule.empty()) e.data["rrule"] = rrule_until_before(st.rrule, *occ);
     e.data["sequence"] = e.data.value("sequence", static_cast<int64_t>(0)) + 1;
     store_event(c, account_id, e, now_ms);
-    if (!next.data["rrule"].is_string()) next.data.erase("rrule");
+    if (next.data.contains("rrule") && !next.data["rrule"].is_string()) next.data.erase("rrule");
     store_event(c, account_id, next, now_ms);
     return;
   }
   // all
   bool times_changed = plain.contains("start") || plain.contains("end");
-  if (times_changed) shift_series(e, plain, recurring ? occurrence : std::nullopt);
+  if (times_changed) shift_series(c, e, plain, recurring ? occurrence : std::nullopt);
   plain.erase("start");
   plain.erase("end");
+  // Repeating switched off: the dates of the series go with its rule.
   if (plain.contains("rrule") && !plain["rrule"].is_string()) {
     c.prepare("DELETE FROM calendar_overrides WHERE event_id = ?").args(e.id).run();
     e.data["exdates"] = json::array();
+    e.data["rdates"] = json::array();
   }
   merge_fields(e.data, plain);
   if (e.data.contains("rrule") && e.data["rrule"].is_null()) e.data.erase("rrule");
@@ -478,7 +520,7 @@ void delete_event(Conn& c, const std::string& account_id, const std::string& eve
   EventRecord e = std::move(*found);
   if (require_calendar(c, account_id, e.calendar_id).subscription())
     throw ApiError(409, "calendar_read_only", "Abonelik takvimleri salt okunurdur.", "Subscribed calendars are read-only.");
-  bool recurring = e.data.contains("rrule") && e.data["rrule"].is_string();
+  bool recurring = event_repeats(e.data);
   std::string sc = recurring && occurrence ? scope : "all";
   if (sc != "all" && !parse_occurrence_id(*occurrence)) throw bad_input("'occurrence' okunamadı.", "'occurrence' could not be read.");
   if (sc == "following" && is_first_occurrence(e, *occurrence)) sc = "all";
@@ -493,7 +535,8 @@ void delete_event(Conn& c, const std::string& account_id, const std::string& eve
     e.data["exdates"] = ex;
   } else {
     drop_overrides_from(c, e, *occurrence);
-    e.data["rrule"] = rrule_until_before(e.data["rrule"].get<std::string>(), *parse_occurrence_id(*occurrence));
+    if (e.data.contains("rrule") && e.data["rrule"].is_string())
+      e.data["rrule"] = rrule_until_before(e.data["rrule"].get<std::string>(), *parse_occurrence_id(*occurrence));
   }
   e.data["sequence"] = e.data.value("sequence", static_cast<int64_t>(0)) + 1;
   store_event(c, account_id, e, now_ms);
@@ -527,7 +570,7 @@ OccurrenceList list_occurrences(Conn& c, const std::string& account_id, int64_t 
     if (icaltime_is_null_time(st.start)) continue;
     std::set<std::string> changed;
     std::vector<std::pair<std::string, json>> overrides;
-    if (!st.rrule.empty()) overrides = load_overrides(c, e.id);
+    if (st.repeats()) overrides = load_overrides(c, e.id);
     for (const auto& [occ, d] : overrides) changed.insert(occ);
     std::vector<Occurrence> occs;
     if (!expand_series(st, changed, from_ms, to_ms, budget, occs)) {

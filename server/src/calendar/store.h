@@ -41,12 +41,15 @@ void delete_calendar(Conn& c, const std::string& account_id, const std::string& 
 void mark_fetched(Conn& c, const std::string& cal_id, const std::optional<std::string>& error, int64_t now_ms);
 
 // An event as stored: its fields in API names (title, location, description, url, allDay,
-// start, end, tz, rrule, exdates, status, myStatus, organizer, attendees, reminders, color,
-// busy, floating, sequence).
+// start, end, tz, rrule, exdates, rdates, status, myStatus, organizer, attendees, reminders,
+// color, busy, floating, sequence). exdates and rdates hold occurrence identifiers.
 struct EventRecord {
   std::string id, calendar_id, uid;
   nlohmann::json data;
 };
+
+// Whether the event's fields make a series: a rule, or dates of its own (RDATE).
+bool event_repeats(const nlohmann::json& data);
 
 std::optional<EventRecord> load_event(Conn& c, const std::string& account_id, const std::string& event_id);
 std::optional<EventRecord> event_by_stored_uid(Conn& c, const std::string& account_id, const std::string& uid);
