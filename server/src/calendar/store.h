@@ -50,6 +50,9 @@ struct EventRecord {
 
 // Whether the event's fields make a series: a rule, or dates of its own (RDATE).
 bool event_repeats(const nlohmann::json& data);
+struct SeriesTimes;  // calendar/recurrence.h
+// The event's times as expansion needs them.
+SeriesTimes series_times(const EventRecord& e);
 
 std::optional<EventRecord> load_event(Conn& c, const std::string& account_id, const std::string& event_id);
 std::optional<EventRecord> event_by_stored_uid(Conn& c, const std::string& account_id, const std::string& uid);
