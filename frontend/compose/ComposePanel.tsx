@@ -1,7 +1,7 @@
 // One compose panel: recipients as chips, subject, the rich editor with the
 // quote below it, attachments, drafts and the send checks.
 
-import { useCallback, useEffect, useMemo, useRef, useState, type ClipboardEvent } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { FilePreview } from "../core/FilePreview";
 import { errorText, request } from "../core/api";
 import { formatDate, formatShortDate, formatTime, weekdayShort } from "../core/datetime";
@@ -16,26 +16,26 @@ import {
   assembleBody,
   closesWithoutAsking,
   composeStyle,
+  FOLLOW_UP_DAYS,
   initialFields,
   isEmpty,
   mailbox,
   snapshotKey,
-  threading,
   type DraftShape,
   type Names,
 } from "./model";
 import { usePanelLink } from "./panelLink";
 import { supersededDrafts, type ComposeRequest, type OwnAttachment } from "./request";
 import { useAttachmentLimitMb, useBounceCheck, useSendingSuspended } from "./fieldData";
-import { prepareInlineImage } from "./imageCanvas";
-import { dataUrlBytes, imageHtml, inlineBytes, isInlineType, MB } from "./inlineImages";
 import { RecipientField } from "./RecipientField";
 import { SenderFields } from "./SenderFields";
 import { currentIdentity, useIdentities } from "./senders";
 import { useSignature } from "./useSignature";
 import { SignaturePreview } from "./SignaturePreview";
-import { PopOutIcon } from "./icons";
-import { ScheduleMenu } from "./ScheduleMenu";
+import { PanelHead } from "./PanelHead";
+import { ComposeFoot, type Priority } from "./ComposeFoot";
+import { useDraftAttachments } from "./useDraftAttachments";
+import { useEditorContent } from "./useEditorContent";
 import { EditorToolbar } from "./EditorToolbar";
 import { templateValues } from "./editorFormat";
 import { SubjectField } from "./SubjectField";
@@ -44,29 +44,16 @@ import { EDGES } from "./panelFrame";
 import { usePanelFrame } from "./usePanelFrame";
 import { hintLine } from "./suggestions";
 import { runSendChecks, type Fields } from "./sendChecks";
+import { sendBody as buildSendBody } from "./sendBody";
 
 const accPath = (id: string) => `/v1/accounts/${encodeURIComponent(id)}`;
 const AUTOSAVE_MS = 30000;
 const AUTOSAVE_MAX_BYTES = 10485760;
-const MAX_ATTACHMENTS = 50;
-const FOLLOW_UPS = [1, 3, 7];
 
 const when = (iso: string) => {
   const d = new Date(iso);
   return Number.isNaN(d.getTime()) ? "" : `${formatDate(d)}, ${formatTime(d)}`;
 };
-
-function readFile(f: File): Promise<OwnAttachment> {
-  return new Promise((resolve, reject) => {
-    const r = new FileReader();
-    r.onload = () => {
-      const s = String(r.result ?? "");
-      resolve({ filename: f.name, contentType: f.type || "application/octet-stream", content: s.slice(s.indexOf(",") + 1), size: f.size });
-    };
-    r.onerror = () => reject(r.error);
-    r.readAsDataURL(f);
-  });
-}
 
 export interface PanelRole {
   id: string;
@@ -119,18 +106,16 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
   const srcAtts = req.mode === "forward" ? (req.source?.attachments ?? []) : [];
   const [fwdKeep, setFwdKeep] = useState<number[]>(req.restore?.fwdKeep ?? srcAtts.map((a) => a.index));
   const [original, setOriginal] = useState(req.attachOriginal ?? null);
-  const [priority, setPriority] = useState<"" | "high" | "low">(req.restore?.priority ?? (req.mode === "draft" ? (req.source?.priority ?? "") : ""));
+  const [priority, setPriority] = useState<Priority>(req.restore?.priority ?? (req.mode === "draft" ? (req.source?.priority ?? "") : ""));
   const [readReceipt, setReadReceipt] = useState(req.restore?.readReceipt ?? (req.mode === "draft" ? !!req.source?.readReceiptTo : s.readReceiptDefault));
   const [followUp, setFollowUp] = useState<number>(
-    req.restore ? (req.restore.followUpDays ?? 0) : req.followUpDays !== undefined ? req.followUpDays : FOLLOW_UPS.includes(s.followUpDefault) ? s.followUpDefault : 0,
+    req.restore ? (req.restore.followUpDays ?? 0) : req.followUpDays !== undefined ? req.followUpDays : FOLLOW_UP_DAYS.includes(s.followUpDefault) ? s.followUpDefault : 0,
   );
   const [dsn, setDsn] = useState<boolean>(req.restore?.dsn ?? (req.mode === "draft" ? false : !!s.dsnDefault));
-  const [draftAtts, setDraftAtts] = useState<"idle" | "loading" | "failed">("idle");
   const [savedAt, setSavedAt] = useState<Date | null>(null);
   const editor = useRef<HTMLDivElement>(null);
   const fileInput = useRef<HTMLInputElement>(null);
   const imageInput = useRef<HTMLInputElement>(null);
-  const caret = useRef<Range | null>(null);
   const bounce = useBounceCheck(accId, [...to, ...cc, ...bcc]);
   const trustedSender = (s.trustedImageSenders ?? []).includes((req.source?.from?.address ?? "").trim().toLowerCase());
   const remoteStart = !!req.restore?.remoteOk || !!req.showRemote || s.remoteImages || trustedSender;
@@ -163,44 +148,9 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
 
   // A continued draft brings its attachments back as own attachments; a
   // reopened panel brings back those it had not loaded yet.
-  const [draftAttsTry, setDraftAttsTry] = useState(0);
-  const draftAttsRef = useRef(draftAtts);
-  draftAttsRef.current = draftAtts;
-  const pendingDraftAtts = useMemo(() => {
-    const later = req.restore?.loadAtts;
-    if (later && later.indices.length) return later;
-    const src = req.source;
-    if (req.mode !== "draft" || !src?.attachments?.length || req.restore) return null;
-    return { folder: src.folder ?? "drafts", uid: src.uid, indices: src.attachments.map((a) => a.index) };
-  }, [req]);
-  useEffect(() => {
-    const want = pendingDraftAtts;
-    if (!want) return;
-    let live = true;
-    setDraftAtts("loading");
-    request<{ attachments?: OwnAttachment[] }>(
-      "GET",
-      `${accPath(req.accId)}/draft-attachments?folder=${encodeURIComponent(want.folder)}&uid=${want.uid}&only=${want.indices.join(",")}`,
-      undefined,
-      { timeoutMs: 180000 },
-    )
-      .then((r) => {
-        if (!live) return;
-        setAtts((a) => [...(r.attachments ?? []), ...a]);
-        draftAttsLoaded.current = true;
-        setDraftAtts("idle");
-      })
-      .catch((e) => {
-        if (!live) return;
-        setDraftAtts("failed");
-        toast.error(t("Taslaktaki ekler yüklenemedi: {err}", { err: errorText(e) }));
-      });
-    return () => {
-      live = false;
-    };
-  }, [pendingDraftAtts, draftAttsTry, req.accId]);
-  const retryDraftAtts = () => setDraftAttsTry((n) => n + 1);
-  const draftAttsLoaded = useRef(false);
+  const draft = useDraftAttachments(req, setAtts);
+  const draftAtts = draft.state;
+  const pendingDraftAtts = draft.pending;
 
   // A panel as it opened counts as saved once all of it is here (a continued
   // draft's attachments too): an unchanged draft is never written again, and an
@@ -208,32 +158,11 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
   // closing. A panel brought back with earlier work in it has no such start.
   const baselineTaken = useRef(!!req.restore);
   useEffect(() => {
-    if (baselineTaken.current || (pendingDraftAtts && !draftAttsLoaded.current)) return;
+    if (baselineTaken.current || (pendingDraftAtts && !draft.loaded.current)) return;
     baselineTaken.current = true;
     pristine.current = snapshotKey(shape());
     st.current.savedKey = pristine.current;
   });
-
-  /** Whether a save or send may go on while a continued draft's attachments are not here yet. */
-  const draftAttsGate = async (): Promise<boolean> => {
-    const state = draftAttsRef.current;
-    if (state === "idle") return true;
-    if (state === "loading") {
-      toast.error(t("Taslaktaki ekler yükleniyor, birkaç saniye sonra tekrar deneyin"));
-      return false;
-    }
-    const r = await confirmDialog({
-      title: t("Taslaktaki ekler yüklenemedi"),
-      text: t("Devam ederseniz posta, taslaktaki {n} ek OLMADAN kaydedilir/gönderilir.", { n: pendingDraftAtts?.indices.length ?? 0 }),
-      confirmLabel: t("Eksiz devam et"),
-      extra: { label: t("Tekrar dene"), value: "retry" },
-    });
-    if (r === "retry") retryDraftAtts();
-    if (r !== true) return false;
-    draftAttsRef.current = "idle";
-    setDraftAtts("idle");
-    return true;
-  };
 
   const editorHtml = () => restoreImagesInText(editor.current?.innerHTML ?? "");
   const editorText = () => (editor.current?.innerText ?? "").trim();
@@ -254,32 +183,8 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
   const sendBody = (fields: Fields = { to, cc, bcc }): Record<string, unknown> => {
     const quoteText = init.quote ? htmlToText(init.quote) : "";
     const { html, text } = assembleBody({ editorHtml: editorHtml(), editorText: editorText(), style, quote: init.quote, quoteText, ...sig.assembly });
-    const idBcc = (identity?.bcc ?? []).filter((a) => typeof a === "string" && a.trim());
-    const allBcc = [...fields.bcc];
-    for (const a of idBcc) if (!allBcc.some((x) => x.toLowerCase() === a.trim().toLowerCase())) allBcc.push(a.trim());
-    const named = (list: string[]) => list.map((a) => mailbox(a, names));
-    const body: Record<string, unknown> = { to: named(fields.to), cc: named(fields.cc), bcc: named(allBcc), subject, html, text };
-    const name = (identity?.name ?? "").trim() || account.displayName?.trim();
-    if (name) body.fromName = name;
-    const replyTo = (identity?.replyTo ?? []).filter((a) => typeof a === "string" && a.trim());
-    if (replyTo.length) body.replyToAddress = replyTo;
-    if ((identity?.organization ?? "").trim()) body.organization = identity!.organization!.trim();
-    if (atts.length) body.attachments = atts.map(({ filename, contentType, content }) => ({ filename, contentType, content }));
-    const src = req.source;
-    if ((req.mode === "reply" || req.mode === "replyAll") && src) {
-      Object.assign(body, threading(src));
-      if (src.folder) body.replyTo = { folder: src.folder, uid: src.uid };
-    }
-    if (req.mode === "forward" && src?.folder) {
-      body.forwardFrom = { folder: src.folder, uid: src.uid };
-      if (fwdKeep.length) body.forwardAttachments = fwdKeep;
-    }
-    if (original) body.attachOriginal = { folder: original.folder, uid: original.uid };
-    if (priority) body.priority = priority;
-    if (readReceipt) body.readReceipt = true;
-    if (FOLLOW_UPS.includes(followUp)) body.followUpDays = followUp;
-    if (dsn) body.dsn = true;
-    return body;
+    const { mode, source } = req;
+    return buildSendBody({ fields, names, subject, html, text, identity, displayName: account.displayName, attachments: atts, mode, source, fwdKeep, original, priority, readReceipt, followUp, dsn });
   };
 
   const reopenRequest = (fields: Fields = { to, cc, bcc }): ComposeRequest => ({
@@ -311,7 +216,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
       const x = st.current;
       if (manual) for (let i = 0; x.saving && i < 300; i++) await new Promise((r) => setTimeout(r, 500));
       if (x.saving || x.finished) return false;
-      if (manual && !(await draftAttsGate())) return false;
+      if (manual && !(await draft.gate())) return false;
       x.saving = true;
       const forAcc = accRef.current;
       try {
@@ -412,106 +317,17 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
     setAccId(id);
   };
 
-  // --- images in the text --------------------------------------------------------
+  // --- images, files and pasted content ------------------------------------------
 
-  const rememberCaret = () => {
-    const sel = document.getSelection();
-    const el = editor.current;
-    if (el && sel && sel.rangeCount && el.contains(sel.getRangeAt(0).commonAncestorContainer)) caret.current = sel.getRangeAt(0).cloneRange();
-  };
-
-  const toBody = () => {
-    const el = editor.current;
-    if (!el) return;
-    el.focus();
-    const r = document.createRange();
-    r.setStart(el, 0);
-    r.collapse(true);
-    const sel = document.getSelection();
-    sel?.removeAllRanges();
-    sel?.addRange(r);
-    caret.current = r.cloneRange();
-  };
-
-  const textImageBytes = () => inlineBytes([...(editor.current?.querySelectorAll("img") ?? [])].map((i) => i.getAttribute("src") ?? ""));
-
-  const insertAtCaret = (html: string) => {
-    const el = editor.current;
-    if (!el) return;
-    let r = caret.current && el.contains(caret.current.commonAncestorContainer) ? caret.current : null;
-    if (!r) {
-      r = document.createRange();
-      r.selectNodeContents(el);
-      r.collapse(false);
-    }
-    const tpl = document.createElement("template");
-    tpl.innerHTML = html;
-    const last = tpl.content.lastChild;
-    r.deleteContents();
-    r.insertNode(tpl.content);
-    if (last) {
-      r.setStartAfter(last);
-      r.collapse(true);
-      const sel = document.getSelection();
-      if (document.activeElement === el && sel) {
-        sel.removeAllRanges();
-        sel.addRange(r);
-      }
-      caret.current = r.cloneRange();
-    }
-  };
-
-  const addInlineImages = async (files: File[]) => {
-    for (const f of files) {
-      if (!isInlineType(f.type)) {
-        toast.error(t("{name}: bu resim biçimi metne eklenemez", { name: f.name }));
-        continue;
-      }
-      const p = await prepareInlineImage(f);
-      if (!p.ok) {
-        if (p.why === "type") toast.error(t("{name}: bu resim biçimi metne eklenemez", { name: f.name }));
-        else if (p.why === "big") toast.error(t("{name}: resim çok büyük (en çok 2 MB, küçültmeden sonra)", { name: f.name }));
-        else toast.error(t("{name} okunamadı", { name: f.name }));
-        continue;
-      }
-      const total = atts.reduce((n, a) => n + a.size, 0) + (original?.size ?? 0) + textImageBytes() + dataUrlBytes(p.url);
-      if (total > limitMb * MB) {
-        toast.error(t("Ekler ve metindeki resimler toplam {mb} MB'ı geçemez ({name} eklenmedi)", { mb: limitMb, name: f.name }));
-        continue;
-      }
-      insertAtCaret(imageHtml(p.url, f.name, p.width, p.height));
-    }
-  };
-
-  const addFiles = async (files: FileList | File[] | null) => {
-    if (!files) return;
-    let list = atts;
-    const inline = textImageBytes();
-    for (const f of [...files]) {
-      if (list.length + fwdKeep.length >= MAX_ATTACHMENTS) {
-        toast.error(t("Bir postaya en çok 50 ek eklenebilir ({name} eklenmedi)", { name: f.name }));
-        break;
-      }
-      const total = list.reduce((n, a) => n + a.size, 0) + (original?.size ?? 0) + inline + f.size;
-      if (total > limitMb * MB) {
-        toast.error(t("Ekler toplam {mb} MB'ı geçemez ({name} eklenmedi)", { mb: limitMb, name: f.name }));
-        continue;
-      }
-      try {
-        list = [...list, await readFile(f)];
-      } catch {
-        toast.error(t("{name} okunamadı", { name: f.name }));
-      }
-    }
-    setAtts(list);
-  };
+  const content = useEditorContent({ editor, atts, setAtts, forwardedCount: fwdKeep.length, originalBytes: original?.size ?? 0, limitMb });
+  const { rememberCaret, toBody, addInlineImages, addFiles } = content;
 
   /** The checks before a message leaves; the fields to use (fixes applied), or null when it stays. */
   const passChecks = () =>
     runSendChecks(
       { fields: { to, cc, bcc }, subject, suspended, hasAttachments: atts.length > 0 || fwdKeep.length > 0, text: editorText() },
       {
-        draftAttachments: draftAttsGate,
+        draftAttachments: draft.gate,
         bouncing: bounce.atSend,
         ask: confirmDialog,
         refuse: (text) => toast.error(text),
@@ -575,26 +391,6 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
 
   const sendRef = useRef(send);
   sendRef.current = send;
-
-  const onEditorPaste = (e: ClipboardEvent<HTMLDivElement>) => {
-    const files = [...e.clipboardData.files];
-    if (files.length) {
-      e.preventDefault();
-      rememberCaret();
-      const images = files.filter((f) => isInlineType(f.type));
-      const others = files.filter((f) => !isInlineType(f.type));
-      void addInlineImages(images).then(() => (others.length ? addFiles(others) : undefined));
-      return;
-    }
-    const html = e.clipboardData.getData("text/html");
-    if (!html) return;
-    e.preventDefault();
-    const clean = sanitizeRich(html, { remoteImages: true });
-    const probe = document.createElement("div");
-    probe.innerHTML = clean;
-    if ((probe.textContent ?? "").trim() || probe.querySelector("img")) document.execCommand("insertHTML", false, clean);
-    else document.execCommand("insertText", false, e.clipboardData.getData("text/plain"));
-  };
 
   const kindLabel = { new: t("Yeni posta"), reply: t("Yanıt"), replyAll: t("Yanıt"), forward: t("İlet"), draft: req.resend ? t("Yeniden gönder") : t("Taslak") }[req.mode];
   const title = subject.trim() || (original ? t("Ek olarak ilet") : kindLabel);
@@ -660,40 +456,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
         } else if (e.key === "Escape" && !e.defaultPrevented && escapeMinimises(e.target as HTMLElement)) role.setMinimised(true);
       }}
     >
-      <header
-        className={`compose-head${floating ? " movable" : ""}`}
-        onClick={() => role.minimised && role.setMinimised(false)}
-        onPointerDown={startDrag}
-        onDoubleClick={(e) => {
-          if (role.fill || role.minimised || (e.target as HTMLElement).closest("button")) return;
-          setMaxed((m) => !m);
-        }}
-      >
-        <span className="compose-title">{title}</span>
-        {role.moving && <span className="compose-moving">{t("Ayrı pencerede açılıyor…")}</span>}
-        {role.popOut && !role.minimised && !role.moving && (
-          <button type="button" title={t("Ayrı pencerede aç")} aria-label={t("Ayrı pencerede aç")} onClick={() => role.popOut?.()}>
-            <PopOutIcon />
-          </button>
-        )}
-        {role.fill ? null : role.minimised ? (
-          <button type="button" title={t("Geri getir")} aria-label={t("Geri getir")} onClick={(e) => (e.stopPropagation(), role.setMinimised(false))}>
-            ▴
-          </button>
-        ) : (
-          <button type="button" title={t("Küçült (Esc)")} aria-label={t("Küçült (Esc)")} onClick={() => role.setMinimised(true)}>
-            ▾
-          </button>
-        )}
-        {!role.fill && !role.minimised && (
-          <button type="button" title={maxed ? t("Eski boyut") : t("Büyüt")} aria-label={maxed ? t("Eski boyut") : t("Büyüt")} onClick={() => setMaxed((m) => !m)}>
-            {maxed ? "❐" : "□"}
-          </button>
-        )}
-        <button type="button" title={t("Kapat")} aria-label={t("Kapat")} onClick={(e) => (e.stopPropagation(), void close())}>
-          ×
-        </button>
-      </header>
+      <PanelHead role={role} title={title} floating={floating} maxed={maxed} setMaxed={setMaxed} startDrag={startDrag} onClose={() => void close()} />
       <div className="compose-body" hidden={role.minimised}>
         {suspended && (
           <div className="compose-banner compose-banner-bad" role="alert">
@@ -766,7 +529,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
           aria-label={t("Posta metni")}
           data-placeholder={t("Mesajınızı yazın…")}
           style={{ fontFamily: withEmoji(style.split(";")[0].slice("font-family:".length)), fontSize: `${s.composeSize}px` }}
-          onPaste={onEditorPaste}
+          onPaste={content.onPaste}
           onKeyUp={rememberCaret}
           onMouseUp={rememberCaret}
           onBlur={rememberCaret}
@@ -801,47 +564,24 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
           onRemoveOriginal={() => setOriginal(null)}
           draftAtts={draftAtts}
           draftCount={pendingDraftAtts?.indices.length ?? 0}
-          onRetryDraft={retryDraftAtts}
+          onRetryDraft={draft.retry}
           limitMb={limitMb}
         />
-        <footer className="compose-foot">
-          <span className="send-group">
-            <button type="button" className="primary" onClick={() => void send()}>
-              {t("Gönder")}
-            </button>
-            <ScheduleMenu onSchedule={(at) => void schedule(at)} />
-          </span>
-          <select aria-label={t("Hatırlat")} title={t("Hatırlat")} value={followUp} onChange={(e) => setFollowUp(Number(e.target.value))}>
-            <option value={0}>{t("Hatırlatma yok")}</option>
-            {FOLLOW_UPS.map((n) => (
-              <option key={n} value={n}>
-                {t("Yanıt gelmezse {n} gün sonra hatırlat", { n })}
-              </option>
-            ))}
-          </select>
-          <select aria-label={t("Öncelik")} value={priority} onChange={(e) => setPriority(e.target.value as "" | "high" | "low")}>
-            <option value="">{t("Normal öncelik")}</option>
-            <option value="high">{t("Yüksek öncelik")}</option>
-            <option value="low">{t("Düşük öncelik")}</option>
-          </select>
-          <label className="check">
-            <input type="checkbox" checked={readReceipt} onChange={(e) => setReadReceipt(e.target.checked)} /> {t("Okundu bilgisi")}
-          </label>
-          <label className="check">
-            <input type="checkbox" checked={dsn} onChange={(e) => setDsn(e.target.checked)} /> {t("Teslim bildirimi")}
-          </label>
-          <span className="spacer" />
-          <button
-            type="button"
-            title={savedAt ? t("Taslak kaydedildi ({time}) — yeniden kaydetmek için tıklayın", { time: formatTime(savedAt) }) : t("Taslağı kaydet")}
-            onClick={() => void save(true)}
-          >
-            {t("Taslağı kaydet")}
-          </button>
-          <button type="button" className="danger" onClick={() => void remove()}>
-            {t("Sil")}
-          </button>
-        </footer>
+        <ComposeFoot
+          onSend={() => void send()}
+          onSchedule={(at) => void schedule(at)}
+          followUp={followUp}
+          setFollowUp={setFollowUp}
+          priority={priority}
+          setPriority={setPriority}
+          readReceipt={readReceipt}
+          setReadReceipt={setReadReceipt}
+          dsn={dsn}
+          setDsn={setDsn}
+          savedAt={savedAt}
+          onSave={() => void save(true)}
+          onDelete={() => void remove()}
+        />
       </div>
       {dropping && (
         <div className="compose-drop" aria-hidden="true">

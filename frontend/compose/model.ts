@@ -28,6 +28,9 @@ export interface SourceMessage {
   size?: number;
 }
 
+/** The follow-up reminders on offer: after 1, 3 or 7 days without a reply. */
+export const FOLLOW_UP_DAYS = [1, 3, 7];
+
 export type Mode = "new" | "reply" | "replyAll" | "forward" | "draft";
 
 // --- addresses ---------------------------------------------------------------------
