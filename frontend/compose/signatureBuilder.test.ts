@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { applyDesign, builderHtml, builderText, DESIGN_KEYS, detailHref, newBuilder, socialHref, type Builder } from "./signatureBuilder";
+import { applyDesign, DESIGN_KEYS, newBuilder, type Builder } from "./signatureBuilder";
+import { builderHtml, builderText, detailHref, socialHref } from "./signatureRender";
 import { fillPlaceholders, identitySignatureHtml, identitySignatureText, legacyHtml, legacyText, legacyToBuilder, tidy } from "./signatures";
 
 const o = { iconBase: "https://posta.orvane.test/sig" };

@@ -1,6 +1,7 @@
 // What the settings screens and the first-run wizard use of the compose
 // area's signatures and templates.
 export * from "./signatureBuilder";
+export * from "./signatureRender";
 export {
   fillPlaceholders,
   identitySignature,

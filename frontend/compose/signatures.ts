@@ -5,7 +5,8 @@
 
 import type { Identity } from "../core/identities";
 import { escapeHtml } from "./model";
-import { builderHtml, builderText, newBuilder, NETWORKS, readBuilder, socialHref, webAddress, webShown, type Builder, type GenOptions } from "./signatureBuilder";
+import { newBuilder, NETWORKS, readBuilder, type Builder } from "./signatureBuilder";
+import { builderHtml, builderText, socialHref, webAddress, webShown, type GenOptions } from "./signatureRender";
 
 export interface LegacySignature {
   template?: string;
