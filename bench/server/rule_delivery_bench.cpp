@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   ovb::TempStore tmp("orvane-rule-bench-");
   ov::Db db(tmp.db_path.string());
   ov::MailStore store(db, nullptr);
-  ov::install_delivery(db, store);
+  ov::install_inbound_delivery(db, store);
   std::string raw = mail(ov::kMaxMatchedBytes);
 
   run("no rules", store, raw, rounds);

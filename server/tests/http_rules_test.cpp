@@ -141,6 +141,15 @@ TEST_F(RulesApiTest, TheKnownBadLinkListCanBeReplaced) {
   // The default list is replaced, not added to.
   std::string old = "From: a@b.example\r\nTo: deniz@orvane.test\r\nSubject: eski\r\n\r\nhttps://phish.example/x\r\n";
   EXPECT_FALSE(srv->deliver("deniz@orvane.test", old).contains("quarantined"));
+
+  // It is the link check's list too, and the link check's hosts are the classifier's.
+  auto check = [&](const std::string& url) { return call("POST", "/link-check", json{{"url", url}}).body; };
+  EXPECT_EQ(check("https://www.sahte-banka.example/giris"), (json{{"listed", true}, {"category", nullptr}}));
+  EXPECT_EQ(check("https://phish.example/"), (json{{"listed", false}, {"category", nullptr}}));
+  ASSERT_EQ(srv->admin("PUT", "/link-check/hosts", json{{"hosts", {{{"host", "kotu.test"}, {"category", "oltalama"}}}}}.dump()).status, 204);
+  EXPECT_EQ(check("https://a.kotu.test/"), (json{{"listed", true}, {"category", "oltalama"}}));
+  std::string linked = "From: a@b.example\r\nTo: deniz@orvane.test\r\nSubject: kötü\r\n\r\nhttps://a.kotu.test/x\r\n";
+  EXPECT_TRUE(srv->deliver("deniz@orvane.test", linked)["quarantined"].is_string());
 }
 
 TEST_F(RulesApiTest, ACatastrophicPatternDoesNotStallDelivery) {

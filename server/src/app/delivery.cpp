@@ -92,7 +92,7 @@ void forward_incoming(Db& db, MailStore& store, const std::string& account_id, c
 
 }  // namespace
 
-void install_delivery(Db& db, MailStore& store) {
+void install_inbound_delivery(Db& db, MailStore& store) {
   store.set_inbound(filter_incoming, [&db, &store](const std::string& account_id, const std::string& raw,
                                                    const std::vector<std::string>& to) {
     try {

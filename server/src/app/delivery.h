@@ -8,6 +8,6 @@
 namespace ov {
 
 // Installs that road on the store (the server and the stand-alone `deliver` both use it).
-void install_delivery(Db& db, MailStore& store);
+void install_inbound_delivery(Db& db, MailStore& store);
 
 }  // namespace ov

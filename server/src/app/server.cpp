@@ -154,7 +154,7 @@ int run_server(const ServerConfig& cfg) {
 
   LiveHub hub(db, std::chrono::milliseconds(cfg.live_ping_ms));
   MailStore store(db, [&hub](const std::string& account, const std::string& type) { hub.publish_mail(account, type); });
-  install_delivery(db, store);
+  install_inbound_delivery(db, store);
   RateLimiter limiter(kSignInWindowMs);
   // Reports about sent mail (read receipts) are noted as they are stored.
   set_stored_hook(note_incoming_report);
@@ -324,7 +324,7 @@ int run_deliver(const std::string& data_dir, const std::string& to, const std::s
   backfill_correspondents(db);
   server_clock().set_offset_ms(setting_get(db, "clock_offset_ms", 0).get<int64_t>());
   MailStore store(db, nullptr);
-  install_delivery(db, store);
+  install_inbound_delivery(db, store);
   set_stored_hook(note_incoming_report);
   try {
     auto st = store.deliver(to, raw);

@@ -63,28 +63,26 @@ void index_contact(Conn& c, const std::string& account_id, const std::string& id
     c.prepare("INSERT OR IGNORE INTO contact_emails(contact_id, account_id, address) VALUES (?,?,?)").args(id, account_id, a).run();
 }
 
-ApiError field_error(const std::string& tr, const std::string& en) { return bad_input(tr, en); }
-
 // A text field of a contact: a string (or null), at most max characters, without control
 // characters unless multiline.
 std::string text_field(const json& body, const char* key, size_t max, bool multiline = false) {
   auto it = body.find(key);
   if (it == body.end() || it->is_null()) return "";
   if (!it->is_string())
-    throw field_error(std::string("'") + key + "' alanı metin olmalı.", std::string("'") + key + "' must be a string.");
+    throw bad_input(std::string("'") + key + "' alanı metin olmalı.", std::string("'") + key + "' must be a string.");
   std::string v = it->get<std::string>();
-  if (!is_valid_utf8(v)) throw field_error(std::string("'") + key + "' geçerli UTF-8 değil.", std::string("'") + key + "' is not valid UTF-8.");
+  if (!is_valid_utf8(v)) throw bad_input(std::string("'") + key + "' geçerli UTF-8 değil.", std::string("'") + key + "' is not valid UTF-8.");
   if (multiline) {
     std::string kept;
     for (unsigned char ch : v)
       if (ch >= 0x20 || ch == '\n' || ch == '\t') kept += static_cast<char>(ch);
     v = kept;
   } else if (has_control_chars(v)) {
-    throw field_error(std::string("'") + key + "' denetim karakteri içeremez.", std::string("'") + key + "' cannot contain control characters.");
+    throw bad_input(std::string("'") + key + "' denetim karakteri içeremez.", std::string("'") + key + "' cannot contain control characters.");
   }
   v = trim(v);
   if (utf8_length(v) > max)
-    throw field_error(std::string("'") + key + "' en çok " + std::to_string(max) + " karakter olabilir.",
+    throw bad_input(std::string("'") + key + "' en çok " + std::to_string(max) + " karakter olabilir.",
                       std::string("'") + key + "' can have at most " + std::to_string(max) + " characters.");
   return v;
 }
@@ -93,12 +91,12 @@ const json& list_field(const json& body, const char* key, size_t max_rows, const
   static const json kEmpty = json::array();
   auto it = body.find(key);
   if (it == body.end() || it->is_null()) return kEmpty;
-  if (!it->is_array()) throw field_error(std::string("'") + key + "' bir liste olmalı.", std::string("'") + key + "' must be a list.");
+  if (!it->is_array()) throw bad_input(std::string("'") + key + "' bir liste olmalı.", std::string("'") + key + "' must be a list.");
   if (it->size() > max_rows)
-    throw field_error(std::string("En çok ") + std::to_string(max_rows) + " " + tr_name + " eklenebilir.",
+    throw bad_input(std::string("En çok ") + std::to_string(max_rows) + " " + tr_name + " eklenebilir.",
                       "At most " + std::to_string(max_rows) + " " + en_name + " can be added.");
   for (auto& e : *it)
-    if (!e.is_object()) throw field_error(std::string("'") + key + "' satırları nesne olmalı.", std::string("'") + key + "' rows must be objects.");
+    if (!e.is_object()) throw bad_input(std::string("'") + key + "' satırları nesne olmalı.", std::string("'") + key + "' rows must be objects.");
   return *it;
 }
 
@@ -188,7 +186,7 @@ ContactInput check_contact(const json& body) {
                                               "notes",     "groups",   "id",          "name",     "source",       "createdAt",
                                               "updatedAt"};
   for (auto& [k, _] : body.items())
-    if (!kKeys.count(k)) throw field_error("Bilinmeyen alan: " + k, "Unknown field: " + k);
+    if (!kKeys.count(k)) throw bad_input("Bilinmeyen alan: " + k, "Unknown field: " + k);
   ContactInput in;
   json& rec = in.record;
   rec = json::object();
@@ -197,7 +195,7 @@ ContactInput check_contact(const json& body) {
   rec["notes"] = text_field(body, "notes", 4000, true);
   std::string bday = text_field(body, "birthday", 10);
   if (!bday.empty() && !valid_birthday(bday))
-    throw field_error("Doğum günü YYYY-AA-GG ya da --AA-GG biçiminde olmalı.", "The birthday must be YYYY-MM-DD or --MM-DD.");
+    throw bad_input("Doğum günü YYYY-AA-GG ya da --AA-GG biçiminde olmalı.", "The birthday must be YYYY-MM-DD or --MM-DD.");
   rec["birthday"] = bday;
 
   struct ListSpec {
@@ -229,11 +227,11 @@ ContactInput check_contact(const json& body) {
 
   if (auto it = body.find("groups"); it != body.end() && !it->is_null()) {
     if (!it->is_array() || it->size() > kMaxGroups)
-      throw field_error("'groups' bir grup kimliği listesi olmalı.", "'groups' must be a list of group ids.");
+      throw bad_input("'groups' bir grup kimliği listesi olmalı.", "'groups' must be a list of group ids.");
     std::vector<std::string> g;
     for (auto& v : *it) {
       if (!v.is_string() || v.get<std::string>().size() > 64)
-        throw field_error("'groups' yalnız grup kimliği içermeli.", "'groups' must hold group ids only.");
+        throw bad_input("'groups' yalnız grup kimliği içermeli.", "'groups' must hold group ids only.");
       if (std::find(g.begin(), g.end(), v.get<std::string>()) == g.end()) g.push_back(v.get<std::string>());
     }
     in.groups = g;
@@ -378,7 +376,7 @@ bool group_exists(Conn& c, const std::string& account_id, const std::string& id)
 
 std::string check_group_name(const json& body) {
   std::string name = text_field(body, "name", 80);
-  if (name.empty()) throw field_error("Grup adı boş olamaz.", "The group name cannot be empty.");
+  if (name.empty()) throw bad_input("Grup adı boş olamaz.", "The group name cannot be empty.");
   return name;
 }
 

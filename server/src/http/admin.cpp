@@ -7,6 +7,7 @@
 #include "mail/scheduled.h"
 #include "mail/sending.h"
 #include "mail/suppression.h"
+#include "quarantine/quarantine.h"
 #include "security/domain_lock.h"
 #include "storage/settings.h"
 #include "util/clock.h"
@@ -172,21 +173,22 @@ void Admin::install(httplib::Server& svr) {
     });
     send_json(res, 200, out);
   }));
-  // Known-bad hosts for the link check: {hosts: [{host, category?}]} (at most 10000).
+  // The known-bad link hosts (the link check's and the classifier's one list):
+  // {hosts: [{host, category?}]} (at most 10000).
   svr.Put("/link-check/hosts", G([this](const httplib::Request& req, httplib::Response& res) {
     json body = parse_object_body(req);
     if (!body.contains("hosts") || !body["hosts"].is_array() || body["hosts"].size() > 10000)
       throw bad_input("'hosts' bir liste olmalı.", "'hosts' must be a list.");
-    json list = json::array();
+    std::vector<BadHost> list;
     for (auto& h : body["hosts"]) {
       if (!h.is_object() || !h.contains("host") || !h["host"].is_string() || h["host"].get<std::string>().empty() ||
           h["host"].get<std::string>().size() > 253)
         throw bad_input("Her kayıt bir 'host' taşımalı.", "Every entry needs a 'host'.");
-      json e = {{"host", lower_ascii(trim(h["host"].get<std::string>()))}};
-      if (h.contains("category") && h["category"].is_string()) e["category"] = utf8_truncate(h["category"].get<std::string>(), 60);
-      list.push_back(e);
+      BadHost e{lower_ascii(trim(h["host"].get<std::string>())), std::nullopt};
+      if (h.contains("category") && h["category"].is_string()) e.category = utf8_truncate(h["category"].get<std::string>(), 60);
+      list.push_back(std::move(e));
     }
-    setting_put(ctx_.db, "link_check.hosts", list);
+    ctx_.db.write([&](Conn& c) { set_known_bad_hosts(c, list); });
     send_no_content(res);
   }));
   // A verified brand logo: {domain, svg}.
@@ -324,19 +326,19 @@ void Admin::install(httplib::Server& svr) {
     send_no_content(res);
   }));
 
-  // {domains: [...]}: the known-bad link domains the classifier holds mail for.
+  // {domains: [...]}: the known-bad link list again, as bare domains without a category.
   svr.Put("/bad-link-domains", G([this](const httplib::Request& req, httplib::Response& res) {
     json body = parse_object_body(req);
     only_keys(body, {"domains"});
     if (!body.contains("domains") || !body["domains"].is_array() || body["domains"].size() > 10000)
       throw bad_input("'domains' bir liste olmalı.", "'domains' must be a list.");
-    json list = json::array();
+    std::vector<BadHost> list;
     for (auto& d : body["domains"]) {
       if (!d.is_string() || d.get<std::string>().empty() || d.get<std::string>().size() > 253)
         throw bad_input("Geçersiz alan adı.", "Invalid domain.");
-      list.push_back(lower_ascii(trim(d.get<std::string>())));
+      list.push_back({lower_ascii(trim(d.get<std::string>())), std::nullopt});
     }
-    setting_put(ctx_.db, "bad_link_domains", list);
+    ctx_.db.write([&](Conn& c) { set_known_bad_hosts(c, list); });
     send_no_content(res);
   }));
 

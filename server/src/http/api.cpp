@@ -135,6 +135,13 @@ Folder query_folder(Conn& c, AccountRequest& ar) {
   return require_folder(c, ar.account.id, name);
 }
 
+std::string required_query(const httplib::Request& req, const char* key, size_t max_chars) {
+  std::string v = req.get_param_value(key);
+  if (v.empty() || v.size() > max_chars)
+    throw bad_input(std::string("'") + key + "' gerekli.", std::string("'") + key + "' is required.");
+  return v;
+}
+
 ApiError message_gone() { return ApiError(404, "not_found", "Bu posta artık yok.", "This message no longer exists."); }
 ApiError attachment_gone() { return ApiError(404, "not_found", "Ek bulunamadı.", "Attachment not found."); }
 
@@ -318,10 +325,6 @@ json default_user_prefs() {
           {"labels", json::array()},
           {"savedSearches", json::array()},
           {"widgets", json::object()}};
-}
-
-static ApiError field_error(const std::string& field, const std::string& tr, const std::string& en) {
-  return bad_input("'" + field + "' " + tr, "'" + field + "' " + en);
 }
 
 static void check_date_time(const json& d) {

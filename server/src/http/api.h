@@ -81,6 +81,8 @@ int64_t body_uid(const json& body);
 size_t query_index(const httplib::Request& req);
 // ?folder= of a GET, resolved inside the caller's account.
 Folder query_folder(Conn& c, AccountRequest& ar);
+// A query parameter that must be there, at most max_chars (a folder path by default).
+std::string required_query(const httplib::Request& req, const char* key, size_t max_chars = 1000);
 ApiError message_gone();
 ApiError attachment_gone();
 

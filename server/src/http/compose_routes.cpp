@@ -271,13 +271,8 @@ void Api::install_compose(httplib::Server& svr) {
   });
 
   on_account(svr, "GET", "/draft-attachments", [this](AccountRequest& ar) {
-    std::string folder = ar.req.get_param_value("folder");
-    std::string uv = ar.req.get_param_value("uid");
-    if (folder.empty() || folder.size() > 1000) throw bad_input("'folder' gerekli.", "'folder' is required.");
-    bool ok = !uv.empty() && uv.size() <= 10 && uv.find_first_not_of("0123456789") == std::string::npos;
-    int64_t uid = ok ? std::stoll(uv) : 0;
-    if (!ok || uid < 1 || uid > 4294967295LL)
-      throw bad_input("'uid' 1 ile 4294967295 arasında bir tam sayı olmalı.", "'uid' must be an integer from 1 to 4294967295.");
+    std::string folder = required_query(ar.req, "folder");
+    int64_t uid = query_uid(ar.req);
     std::vector<size_t> only;
     for (auto& part : split(ar.req.get_param_value("only"), ',')) {
       if (part.empty()) continue;

@@ -3,6 +3,7 @@
 #include "delivery/tracking.h"
 #include "http/api.h"
 #include "mail/mailbox.h"
+#include "quarantine/quarantine.h"
 #include "storage/settings.h"
 #include "util/clock.h"
 #include "util/text.h"
@@ -35,20 +36,12 @@ bool valid_logo_domain(const std::string& d) {
 
 }  // namespace
 
-// The operator's list of known-bad hosts: [{host, category}], a host also covering its
-// subdomains. Kept in the setting link_check.hosts.
+// Whether the address leads to a host of the operator's known-bad list (the classifier's).
 json link_check_answer(Db& db, const std::string& url) {
   auto host = url_host(url);
-  if (!host) return {{"listed", false}, {"category", nullptr}};
-  json list = setting_get(db, "link_check.hosts", json::array());
-  if (!list.is_array()) return {{"listed", false}, {"category", nullptr}};
-  for (auto& e : list) {
-    if (!e.is_object() || !e.contains("host") || !e["host"].is_string()) continue;
-    std::string h = lower_ascii(e["host"].get<std::string>());
-    if (*host == h || (host->size() > h.size() && host->compare(host->size() - h.size() - 1, std::string::npos, "." + h) == 0))
-      return {{"listed", true}, {"category", e.contains("category") && e["category"].is_string() ? e["category"] : json(nullptr)}};
-  }
-  return {{"listed", false}, {"category", nullptr}};
+  auto listed = host ? db.read([&](Conn& c) { return bad_host_covering(c, *host); }) : std::nullopt;
+  if (!listed) return {{"listed", false}, {"category", nullptr}};
+  return {{"listed", true}, {"category", listed->category ? json(*listed->category) : json(nullptr)}};
 }
 
 void Api::install_delivery(httplib::Server& svr) {

@@ -40,8 +40,7 @@ void Api::install_folder_tools(httplib::Server& svr) {
   }
 
   on_account(svr, "GET", "/folders/info", [this](AccountRequest& ar) {
-    std::string path = ar.req.get_param_value("path");
-    if (path.empty() || path.size() > 1000) throw bad_input("'path' gerekli.", "'path' is required.");
+    std::string path = required_query(ar.req, "path");
     send_json(ar.res, 200, ctx_.db.read([&](Conn& c) {
       return folder_info(c, ar.account.id, require_folder(c, ar.account.id, path));
     }));

@@ -229,10 +229,7 @@ void Api::install_scheduled(httplib::Server& svr) {
     json body = parse_object_body(ar.req);
     only_keys(body, {"folder", "uid", "until"});
     std::string name = req_string(body, "folder", 1000);
-    auto uid_it = body.find("uid");
-    if (uid_it == body.end() || !uid_it->is_number_integer() || uid_it->get<int64_t>() < 1 || uid_it->get<int64_t>() > 4294967295LL)
-      throw bad_input("'uid' 1 ile 4294967295 arasında bir tam sayı olmalı.", "'uid' must be an integer from 1 to 4294967295.");
-    int64_t uid = uid_it->get<int64_t>();
+    int64_t uid = body_uid(body);
     int64_t now = server_clock().now_ms();
     int64_t until = due_field(body, "until", now, true);
     std::string id = ctx_.db.write(

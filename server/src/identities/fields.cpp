@@ -5,10 +5,6 @@
 
 namespace ov {
 
-ApiError field_error(const std::string& field, const std::string& tr, const std::string& en) {
-  return bad_input("'" + field + "' " + tr, "'" + field + "' " + en);
-}
-
 std::string text_field(const nlohmann::json& body, const char* key, size_t max_chars, bool one_line) {
   auto it = body.find(key);
   if (it == body.end() || it->is_null()) return "";

@@ -9,8 +9,6 @@
 
 namespace ov {
 
-// A 400 that names the field.
-ApiError field_error(const std::string& field, const std::string& tr, const std::string& en);
 // A string field ("" when absent or null), at most max_chars; a one-line field is trimmed and
 // may hold no control characters.
 std::string text_field(const nlohmann::json& body, const char* key, size_t max_chars, bool one_line = true);

@@ -18,10 +18,6 @@ namespace {
 constexpr size_t kMaxAttachments = 50;
 constexpr size_t kMaxReferences = 20;
 
-ApiError field_error(const std::string& key, const std::string& tr, const std::string& en) {
-  return bad_input("'" + key + "' " + tr, "'" + key + "' " + en);
-}
-
 // Header text never carries a line break: a CR or LF in a subject or name would start a new
 // header line. Each run of control characters becomes one space.
 std::string one_line(const std::string& s) {

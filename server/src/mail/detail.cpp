@@ -15,6 +15,7 @@
 #include "mail/sanitize.h"
 #include "util/crypto.h"
 #include "util/text.h"
+#include "util/json_limits.h"
 
 namespace ov {
 
@@ -22,11 +23,6 @@ namespace {
 
 constexpr int64_t kLargeMessageBytes = 10LL << 20;
 constexpr size_t kMaxInlineImageBytes = 5u << 20;
-
-json addresses(const std::string& text) {
-  json j = json::parse(text, nullptr, false);
-  return j.is_array() ? j : json::array();
-}
 
 json opt(Stmt& s, int col) { return s.is_null(col) ? json(nullptr) : json(s.text(col)); }
 
@@ -125,20 +121,19 @@ std::optional<json> message_detail(Conn& c, const Folder& f, int64_t uid) {
     if (p.is_inline && used.count(p.index)) continue;
     atts.push_back({{"index", p.index}, {"filename", p.filename}, {"contentType", p.type}, {"size", p.size}});
   }
-  json refs = json::parse(s.text(3), nullptr, false);
   json d = {{"uid", uid},
             {"folder", f.path},
             {"messageId", s.text(1)},
             {"inReplyTo", s.text(2)},
-            {"references", refs.is_array() ? refs : json::array()},
+            {"references", stored_array(s.text(3))},
             {"threadId", s.text(24)},
             {"subject", s.text(4)},
             {"date", iso_time(s.i64(5))},
             {"from", nullptr},
-            {"to", addresses(s.text(8))},
-            {"cc", addresses(s.text(9))},
-            {"bcc", addresses(s.text(10))},
-            {"replyTo", addresses(s.text(11))},
+            {"to", stored_array(s.text(8))},
+            {"cc", stored_array(s.text(9))},
+            {"bcc", stored_array(s.text(10))},
+            {"replyTo", stored_array(s.text(11))},
             {"seen", s.i64(12) != 0},
             {"flagged", s.i64(13) != 0},
             {"answered", s.i64(14) != 0},

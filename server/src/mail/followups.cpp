@@ -5,6 +5,7 @@
 
 #include "util/crypto.h"
 #include "util/text.h"
+#include "util/json_limits.h"
 
 namespace ov {
 
@@ -92,8 +93,7 @@ json follow_up_alerts(Conn& c, const std::string& account_id) {
                      "ORDER BY created_at DESC, id LIMIT 100");
   s.args(account_id);
   while (s.step()) {
-    json to = json::parse(s.text(3), nullptr, false);
-    if (!to.is_array()) to = json::array();
+    json to = stored_array(s.text(3));
     json a = {{"id", s.text(0)},
               {"kind", s.text(1)},
               {"subject", s.text(2)},

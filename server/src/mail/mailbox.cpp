@@ -14,6 +14,7 @@
 #include "mail/vip.h"
 #include "util/clock.h"
 #include "util/text.h"
+#include "util/json_limits.h"
 
 namespace ov {
 
@@ -310,18 +311,13 @@ const ListSql& list_sql(const SortOrder& so, bool with_category, bool vip) {
   return cache.emplace(key, std::move(s)).first->second;
 }
 
-json address_list(const std::string& text) {
-  json j = json::parse(text, nullptr, false);
-  return j.is_array() ? j : json::array();
-}
-
 json item_from_row(Stmt& s) {
   json it = {{"uid", s.i64(0)},
              {"messageId", s.text(1)},
              {"threadId", s.text(2)},
              {"subject", s.text(3)},
-             {"to", address_list(s.text(6))},
-             {"cc", address_list(s.text(7))},
+             {"to", stored_array(s.text(6))},
+             {"cc", stored_array(s.text(7))},
              {"date", iso_time(s.i64(8))},
              {"preview", s.text(9)},
              {"seen", s.i64(10) != 0},

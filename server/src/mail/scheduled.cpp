@@ -7,6 +7,7 @@
 #include "util/crypto.h"
 #include "util/errors.h"
 #include "util/text.h"
+#include "util/json_limits.h"
 
 namespace ov {
 
@@ -28,8 +29,7 @@ json scheduled_items(Conn& c, const std::string& account_id) {
                      "ORDER BY due_at, id LIMIT 2000");
   s.args(account_id);
   while (s.step()) {
-    json to = json::parse(s.text(3), nullptr, false);
-    l.push_back({{"id", s.text(0)}, {"kind", s.text(1)}, {"subject", s.text(2)}, {"to", to.is_array() ? to : json::array()},
+    l.push_back({{"id", s.text(0)}, {"kind", s.text(1)}, {"subject", s.text(2)}, {"to", stored_array(s.text(3))},
                  {"dueAt", s.i64(4)}, {"held", s.i64(5) != 0}});
   }
   return l;

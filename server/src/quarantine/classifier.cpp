@@ -42,7 +42,7 @@ std::vector<std::string> zip_names(std::string_view b) {
 
 bool host_is_bad(const std::string& host, const std::vector<std::string>& bad) {
   for (auto& d : bad)
-    if (host == d || ends_with(host, "." + d)) return true;
+    if (host_within(host, d)) return true;
   return false;
 }
 
@@ -108,6 +108,10 @@ std::vector<std::string> link_hosts(std::string_view text) {
     pos = e;
   }
   return out;
+}
+
+bool host_within(const std::string& host, const std::string& domain) {
+  return host == domain || ends_with(host, "." + domain);
 }
 
 const std::vector<std::string>& default_bad_domains() {

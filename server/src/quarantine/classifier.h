@@ -35,5 +35,7 @@ bool is_dangerous_name(std::string_view filename);
 std::vector<std::string> link_hosts(std::string_view text);
 // The default list of known-bad link domains.
 const std::vector<std::string>& default_bad_domains();
+// Whether a host is the domain or below it ("giris.banka.example" is within "banka.example").
+bool host_within(const std::string& host, const std::string& domain);
 
 }  // namespace ov

@@ -7,6 +7,7 @@
 #include "util/crypto.h"
 #include "util/errors.h"
 #include "util/text.h"
+#include "util/json_limits.h"
 
 namespace ov {
 
@@ -38,15 +39,46 @@ void purge_old(Conn& c, const std::string& account_id, int64_t now_ms) {
 
 }  // namespace
 
+constexpr const char* kBadHostsKey = "link_check.hosts";
+
+std::vector<BadHost> known_bad_hosts(Conn& c) {
+  json list = setting_get(c, kBadHostsKey, nullptr);
+  std::vector<BadHost> out;
+  if (!list.is_array()) {
+    for (auto& d : default_bad_domains()) out.push_back({d, std::nullopt});
+    return out;
+  }
+  for (auto& e : list) {
+    if (!e.is_object() || !e.contains("host") || !e["host"].is_string()) continue;
+    BadHost h{lower_ascii(e["host"].get<std::string>()), std::nullopt};
+    if (e.contains("category") && e["category"].is_string()) h.category = e["category"].get<std::string>();
+    out.push_back(std::move(h));
+  }
+  return out;
+}
+
+void set_known_bad_hosts(Conn& c, const std::vector<BadHost>& hosts) {
+  json list = json::array();
+  for (auto& h : hosts) {
+    json e = {{"host", h.host}};
+    if (h.category) e["category"] = *h.category;
+    list.push_back(std::move(e));
+  }
+  setting_put(c, kBadHostsKey, list);
+}
+
+std::optional<BadHost> bad_host_covering(Conn& c, const std::string& host) {
+  for (auto& h : known_bad_hosts(c))
+    if (host_within(host, h.host)) return h;
+  return std::nullopt;
+}
+
 Verdict classify_for(Conn& c, const std::string& account_id, const ParsedMessage& p, const std::string& raw) {
   std::string from = p.from.empty() ? "" : p.from.front().address;
   std::vector<AttachmentContent> atts = attachment_contents(raw);
   std::string headers = header_block(raw);
-  json bad = setting_get(c, "bad_link_domains", json(default_bad_domains()));
   std::vector<std::string> bad_domains;
-  if (bad.is_array())
-    for (auto& d : bad)
-      if (d.is_string()) bad_domains.push_back(lower_ascii(d.get<std::string>()));
+  for (auto& h : known_bad_hosts(c)) bad_domains.push_back(std::move(h.host));
   ClassifyInput in{p, headers, atts, false, false, {}};
   in.sender_trusted = !from.empty() && sender_listed(c, account_id, "trusted", from);
   in.sender_blocked = !from.empty() && sender_listed(c, account_id, "blocked", from);
@@ -185,10 +217,8 @@ HeldOutgoing take_outgoing(Conn& c, const std::string& account_id, const std::st
   s.args(account_id, qid);
   if (!s.step()) throw item_gone();
   HeldOutgoing h{s.i64(0), s.text(1), s.text(2), s.text(3), {}};
-  json to = json::parse(s.text(4), nullptr, false);
-  if (to.is_array())
-    for (auto& r : to)
-      if (r.is_string()) h.recipients.push_back(r.get<std::string>());
+  for (auto& r : stored_array(s.text(4)))
+    if (r.is_string()) h.recipients.push_back(r.get<std::string>());
   if (!outgoing_releasable(h.reason))
     throw ApiError(403, "not_releasable", "Bu posta serbest bırakılamaz.", "This message cannot be released.");
   c.prepare("DELETE FROM outgoing_held WHERE id = ?").args(h.id).run();

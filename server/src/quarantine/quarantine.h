@@ -20,6 +20,18 @@ constexpr int64_t kQuarantineKeepMs = 30LL * 86400 * 1000;
 constexpr int kQuarantinePageSize = 50;
 constexpr size_t kMaxQuarantineDeletes = 25;
 
+// The operator's one list of known-bad link hosts, each covering its subdomains: the
+// classifier holds mail that links to one (or comes from one), and the reader's link check
+// warns of them. Until the operator sets it, the default list of the classifier.
+struct BadHost {
+  std::string host;  // lower case
+  std::optional<std::string> category;
+};
+std::vector<BadHost> known_bad_hosts(Conn& c);
+void set_known_bad_hosts(Conn& c, const std::vector<BadHost>& hosts);
+// The entry that covers the host, if any.
+std::optional<BadHost> bad_host_covering(Conn& c, const std::string& host);
+
 // The classifier's inputs for a message on its way to an account, and its verdict.
 Verdict classify_for(Conn& c, const std::string& account_id, const ParsedMessage& p, const std::string& raw);
 // Holds a message; returns its qid.

@@ -16,19 +16,17 @@ namespace {
 
 ApiError rule_not_found() { return ApiError(404, "not_found", "Kural bulunamadı.", "Rule not found."); }
 
-ApiError field_error(const std::string& tr, const std::string& en) { return bad_input(tr, en); }
-
 std::string str_field(const json& j, const char* key, size_t max_chars, bool required = true) {
   auto it = j.find(key);
   if (it == j.end() || it->is_null()) {
     if (!required) return "";
-    throw field_error(std::string("'") + key + "' alanı gerekli.", std::string("'") + key + "' is required.");
+    throw bad_input(std::string("'") + key + "' alanı gerekli.", std::string("'") + key + "' is required.");
   }
   if (!it->is_string())
-    throw field_error(std::string("'") + key + "' alanı metin olmalı.", std::string("'") + key + "' must be a string.");
+    throw bad_input(std::string("'") + key + "' alanı metin olmalı.", std::string("'") + key + "' must be a string.");
   auto s = it->get<std::string>();
   if (utf8_length(s) > max_chars)
-    throw field_error(std::string("'") + key + "' alanı en çok " + std::to_string(max_chars) + " karakter olabilir.",
+    throw bad_input(std::string("'") + key + "' alanı en çok " + std::to_string(max_chars) + " karakter olabilir.",
                       std::string("'") + key + "' can be at most " + std::to_string(max_chars) + " characters.");
   return s;
 }
@@ -42,7 +40,7 @@ bool valid_forward(const std::string& a) {
 }
 
 Condition parse_condition(const json& j, const RuleLimits& lim, bool contains_only) {
-  if (!j.is_object()) throw field_error("Her koşul bir nesne olmalı.", "Every condition must be an object.");
+  if (!j.is_object()) throw bad_input("Her koşul bir nesne olmalı.", "Every condition must be an object.");
   Condition c;
   c.field = str_field(j, "field", 20);
   c.op = contains_only ? "contains" : str_field(j, "op", 20);
@@ -50,12 +48,12 @@ Condition parse_condition(const json& j, const RuleLimits& lim, bool contains_on
   auto& fields = condition_fields();
   auto& ops = condition_ops();
   if (std::find(fields.begin(), fields.end(), c.field) == fields.end())
-    throw field_error("Bilinmeyen koşul alanı: " + c.field, "Unknown condition field: " + c.field);
+    throw bad_input("Bilinmeyen koşul alanı: " + c.field, "Unknown condition field: " + c.field);
   if (std::find(ops.begin(), ops.end(), c.op) == ops.end())
-    throw field_error("Bilinmeyen karşılaştırma: " + c.op, "Unknown comparison: " + c.op);
-  if (trim(c.value).empty()) throw field_error("Koşulun değeri boş olamaz.", "A condition needs a value.");
+    throw bad_input("Bilinmeyen karşılaştırma: " + c.op, "Unknown comparison: " + c.op);
+  if (trim(c.value).empty()) throw bad_input("Koşulun değeri boş olamaz.", "A condition needs a value.");
   if (has_control_chars(c.value))
-    throw field_error("Koşulun değeri denetim karakteri içeremez.", "A condition value cannot contain control characters.");
+    throw bad_input("Koşulun değeri denetim karakteri içeremez.", "A condition value cannot contain control characters.");
   if (is_regex_op(c.op) && regex_problem(c.value))
     throw ApiError(400, "bad_regex", "Düzenli ifade geçersiz: " + c.value, "Invalid regular expression: " + c.value);
   return c;
@@ -63,7 +61,7 @@ Condition parse_condition(const json& j, const RuleLimits& lim, bool contains_on
 
 std::string join_of(const json& j) {
   std::string join = j.contains("join") && !j["join"].is_null() ? str_field(j, "join", 3) : "and";
-  if (join != "and" && join != "or") throw field_error("'join' and ya da or olmalı.", "'join' must be and or or.");
+  if (join != "and" && join != "or") throw bad_input("'join' and ya da or olmalı.", "'join' must be and or or.");
   return join;
 }
 
@@ -113,7 +111,7 @@ void check_unique(Conn& c, const std::string& account_id, const std::string& nam
 std::string move_target(Conn& c, const std::string& account_id, const std::string& folder) {
   auto f = find_folder(c, account_id, folder);
   if (!f) throw ApiError(404, "not_found", "Kuralın taşıyacağı klasör bulunamadı: " + folder, "The rule's target folder was not found: " + folder);
-  if (f->role == "drafts") throw field_error("Kural Taslaklar klasörüne taşıyamaz.", "A rule cannot move mail into Drafts.");
+  if (f->role == "drafts") throw bad_input("Kural Taslaklar klasörüne taşıyamaz.", "A rule cannot move mail into Drafts.");
   return f->role == "inbox" ? "INBOX" : f->path;
 }
 
@@ -133,43 +131,43 @@ RuleLimits rule_limits(Conn& c) {
 }
 
 Filter parse_filter(Conn& c, const std::string& account_id, const json& j, const RuleLimits& lim) {
-  if (!j.is_object()) throw field_error("'filter' bir nesne olmalı.", "'filter' must be an object.");
+  if (!j.is_object()) throw bad_input("'filter' bir nesne olmalı.", "'filter' must be an object.");
   Filter f;
   f.name = trim(str_field(j, "name", static_cast<size_t>(lim.name)));
-  if (f.name.empty()) throw field_error("Kural adı boş olamaz.", "A rule needs a name.");
-  if (has_control_chars(f.name)) throw field_error("Kural adı denetim karakteri içeremez.", "A rule name cannot contain control characters.");
+  if (f.name.empty()) throw bad_input("Kural adı boş olamaz.", "A rule needs a name.");
+  if (has_control_chars(f.name)) throw bad_input("Kural adı denetim karakteri içeremez.", "A rule name cannot contain control characters.");
   if (j.contains("enabled") && !j["enabled"].is_null()) {
-    if (!j["enabled"].is_boolean()) throw field_error("'enabled' true ya da false olmalı.", "'enabled' must be true or false.");
+    if (!j["enabled"].is_boolean()) throw bad_input("'enabled' true ya da false olmalı.", "'enabled' must be true or false.");
     f.enabled = j["enabled"].get<bool>();
   }
   f.join = join_of(j);
   if (!j.contains("rules") || !j["rules"].is_array() || j["rules"].empty())
-    throw field_error("Kuralın en az bir koşulu olmalı.", "A rule needs at least one condition.");
+    throw bad_input("Kuralın en az bir koşulu olmalı.", "A rule needs at least one condition.");
   if (static_cast<int>(j["rules"].size()) > lim.rules)
-    throw field_error("Bir kuralın en çok " + std::to_string(lim.rules) + " koşulu olabilir.",
+    throw bad_input("Bir kuralın en çok " + std::to_string(lim.rules) + " koşulu olabilir.",
                       "A rule can have at most " + std::to_string(lim.rules) + " conditions.");
   for (auto& r : j["rules"]) f.conds.push_back(parse_condition(r, lim, false));
   if (!j.contains("actions") || !j["actions"].is_array() || j["actions"].empty())
-    throw field_error("Kuralın en az bir işlemi olmalı.", "A rule needs at least one action.");
+    throw bad_input("Kuralın en az bir işlemi olmalı.", "A rule needs at least one action.");
   if (static_cast<int>(j["actions"].size()) > lim.actions)
-    throw field_error("Bir kuralın en çok " + std::to_string(lim.actions) + " işlemi olabilir.",
+    throw bad_input("Bir kuralın en çok " + std::to_string(lim.actions) + " işlemi olabilir.",
                       "A rule can have at most " + std::to_string(lim.actions) + " actions.");
   std::set<std::string> seen_forwards;
   const json& acts = j["actions"];
   for (size_t i = 0; i < acts.size(); ++i) {
-    if (!acts[i].is_object()) throw field_error("Her işlem bir nesne olmalı.", "Every action must be an object.");
+    if (!acts[i].is_object()) throw bad_input("Her işlem bir nesne olmalı.", "Every action must be an object.");
     RuleAction a;
     a.type = str_field(acts[i], "type", 20);
     if (a.type == "move") {
       a.folder = move_target(c, account_id, str_field(acts[i], "folder", kMaxFolderPathBytes));
     } else if (a.type == "forward") {
       a.to = lower_ascii(trim(str_field(acts[i], "to", 254)));
-      if (!valid_forward(a.to)) throw field_error("Geçersiz yönlendirme adresi: " + a.to, "Invalid forwarding address: " + a.to);
+      if (!valid_forward(a.to)) throw bad_input("Geçersiz yönlendirme adresi: " + a.to, "Invalid forwarding address: " + a.to);
       if (!seen_forwards.insert(a.to).second) continue;
     } else if (a.type == "stop") {
-      if (i + 1 != acts.size()) throw field_error("'stop' işlemi en sonda olmalı.", "The 'stop' action must come last.");
+      if (i + 1 != acts.size()) throw bad_input("'stop' işlemi en sonda olmalı.", "The 'stop' action must come last.");
     } else if (a.type != "discard") {
-      throw field_error("Bilinmeyen işlem: " + a.type, "Unknown action: " + a.type);
+      throw bad_input("Bilinmeyen işlem: " + a.type, "Unknown action: " + a.type);
     }
     f.actions.push_back(a);
   }
@@ -319,9 +317,9 @@ ApplyNow parse_apply_now(const json& body, const RuleLimits& lim) {
   a.folder = str_field(body, "folder", 1000);
   a.join = join_of(body);
   if (!body.contains("conds") || !body["conds"].is_array() || body["conds"].empty())
-    throw field_error("En az bir koşul gerekli.", "At least one condition is required.");
+    throw bad_input("En az bir koşul gerekli.", "At least one condition is required.");
   if (static_cast<int>(body["conds"].size()) > lim.rules)
-    throw field_error("En çok " + std::to_string(lim.rules) + " koşul olabilir.",
+    throw bad_input("En çok " + std::to_string(lim.rules) + " koşul olabilir.",
                       "At most " + std::to_string(lim.rules) + " conditions are allowed.");
   for (auto& c : body["conds"]) a.conds.push_back(parse_condition(c, lim, true));
   return a;

@@ -671,6 +671,26 @@ CREATE TABLE brand_logos (
   svg    BLOB NOT NULL
 );
 )SQL",
+      // The known-bad link hosts are one list (link_check.hosts): the classifier's own list
+      // (bad_link_domains, the defaults below while unset) joins the link check's.
+      R"SQL(
+INSERT INTO settings(key, value)
+  SELECT 'bad_link_domains', '["phish.example","malware.example","kotu-baglanti.example"]'
+  WHERE NOT EXISTS (SELECT 1 FROM settings WHERE key = 'bad_link_domains')
+    AND EXISTS (SELECT 1 FROM settings WHERE key = 'link_check.hosts');
+INSERT INTO settings(key, value)
+  SELECT 'link_check.hosts', '[]' WHERE EXISTS (SELECT 1 FROM settings WHERE key = 'bad_link_domains')
+    AND NOT EXISTS (SELECT 1 FROM settings WHERE key = 'link_check.hosts' AND json_valid(value) AND json_type(value) = 'array');
+UPDATE settings SET value = (
+  SELECT json_group_array(json(v)) FROM (
+    SELECT e.value AS v FROM json_each(settings.value) e
+    UNION ALL
+    SELECT json_object('host', d.value) FROM settings b, json_each(b.value) d
+      WHERE b.key = 'bad_link_domains' AND d.type = 'text'))
+  WHERE key = 'link_check.hosts' AND json_valid(value) AND json_type(value) = 'array'
+    AND EXISTS (SELECT 1 FROM settings WHERE key = 'bad_link_domains' AND json_valid(value));
+DELETE FROM settings WHERE key = 'bad_link_domains';
+)SQL",
   };
   return s;
 }

@@ -12,15 +12,11 @@ using json = nlohmann::json;
 
 namespace {
 
-ApiError bad(const std::string& field, const std::string& tr, const std::string& en) {
-  return bad_input("'" + field + "' " + tr, "'" + field + "' " + en);
-}
-
 // A title: line breaks become spaces, outer spaces go, 1 to kMaxTaskTitle characters.
 std::string check_title(const json& v) {
-  if (!v.is_string()) throw bad("title", "metin olmalı.", "must be a string.");
+  if (!v.is_string()) throw field_error("title", "metin olmalı.", "must be a string.");
   std::string raw = v.get<std::string>(), t;
-  if (!is_valid_utf8(raw)) throw bad("title", "geçerli UTF-8 değil.", "is not valid UTF-8.");
+  if (!is_valid_utf8(raw)) throw field_error("title", "geçerli UTF-8 değil.", "is not valid UTF-8.");
   for (unsigned char ch : raw) t += ch < 0x20 || ch == 0x7f ? ' ' : static_cast<char>(ch);
   t = trim(t);
   if (t.empty()) throw bad_input("Görev başlığı boş olamaz.", "The task title cannot be empty.");
@@ -32,9 +28,9 @@ std::string check_title(const json& v) {
 
 std::string check_notes(const json& v) {
   if (v.is_null()) return "";
-  if (!v.is_string()) throw bad("notes", "metin olmalı.", "must be a string.");
+  if (!v.is_string()) throw field_error("notes", "metin olmalı.", "must be a string.");
   std::string raw = v.get<std::string>(), t;
-  if (!is_valid_utf8(raw)) throw bad("notes", "geçerli UTF-8 değil.", "is not valid UTF-8.");
+  if (!is_valid_utf8(raw)) throw field_error("notes", "geçerli UTF-8 değil.", "is not valid UTF-8.");
   for (unsigned char ch : raw)
     if (ch >= 0x20 || ch == '\n' || ch == '\t') t += static_cast<char>(ch);
   if (utf8_length(t) > kMaxTaskNotes)
@@ -59,7 +55,7 @@ std::optional<std::string> check_date(const json& v) {
     bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     ok = y >= 1900 && m >= 1 && m <= 12 && d >= 1 && d <= (m == 2 && !leap ? 28 : kDays[m - 1]);
   }
-  if (!ok) throw bad("dueDate", "YYYY-AA-GG biçiminde bir tarih ya da null olmalı.", "must be a date as YYYY-MM-DD or null.");
+  if (!ok) throw field_error("dueDate", "YYYY-AA-GG biçiminde bir tarih ya da null olmalı.", "must be a date as YYYY-MM-DD or null.");
   return s;
 }
 
@@ -68,24 +64,24 @@ std::optional<std::string> check_time(const json& v) {
   std::string s = v.is_string() ? v.get<std::string>() : "";
   bool ok = s.size() == 5 && digits(s, 0, 2) && s[2] == ':' && digits(s, 3, 2) && std::stoi(s.substr(0, 2)) < 24 &&
             std::stoi(s.substr(3, 2)) < 60;
-  if (!ok) throw bad("dueTime", "SS:DD biçiminde bir saat ya da null olmalı.", "must be a time as HH:MM or null.");
+  if (!ok) throw field_error("dueTime", "SS:DD biçiminde bir saat ya da null olmalı.", "must be a time as HH:MM or null.");
   return s;
 }
 
 std::optional<int64_t> check_instant(const json& v) {
   if (v.is_null()) return std::nullopt;
   if (!v.is_number_integer() || v.get<int64_t>() <= 0 || v.get<int64_t>() > 32503680000000LL)
-    throw bad("remindAt", "epoch milisaniyesi ya da null olmalı.", "must be epoch milliseconds or null.");
+    throw field_error("remindAt", "epoch milisaniyesi ya da null olmalı.", "must be epoch milliseconds or null.");
   return v.get<int64_t>();
 }
 
 bool check_bool(const json& v, const char* key) {
-  if (!v.is_boolean()) throw bad(key, "true ya da false olmalı.", "must be true or false.");
+  if (!v.is_boolean()) throw field_error(key, "true ya da false olmalı.", "must be true or false.");
   return v.get<bool>();
 }
 
 json check_source(const json& v) {
-  if (!v.is_object()) throw bad("source", "bir nesne olmalı.", "must be an object.");
+  if (!v.is_object()) throw field_error("source", "bir nesne olmalı.", "must be an object.");
   json out = json::object();
   for (auto& [k, val] : v.items())
     if (k != "folder" && k != "uid" && k != "messageId" && k != "subject" && k != "from")
@@ -94,17 +90,17 @@ json check_source(const json& v) {
     auto it = v.find(key);
     if (it == v.end() || it->is_null()) return std::string();
     if (!it->is_string() || !is_valid_utf8(it->get<std::string>()) || utf8_length(it->get<std::string>()) > max)
-      throw bad(std::string("source.") + key, "en çok " + std::to_string(max) + " karakterlik bir metin olmalı.",
+      throw field_error(std::string("source.") + key, "en çok " + std::to_string(max) + " karakterlik bir metin olmalı.",
                 "must be a string of at most " + std::to_string(max) + " characters.");
     std::string s;
     for (unsigned char ch : it->get<std::string>()) s += ch < 0x20 || ch == 0x7f ? ' ' : static_cast<char>(ch);
     return trim(s);
   };
   out["folder"] = text("folder", 1000);
-  if (out["folder"].get<std::string>().empty()) throw bad("source.folder", "gerekli.", "is required.");
+  if (out["folder"].get<std::string>().empty()) throw field_error("source.folder", "gerekli.", "is required.");
   auto uid = v.find("uid");
   if (uid == v.end() || !uid->is_number_integer() || uid->get<int64_t>() <= 0 || uid->get<int64_t>() > 4294967295LL)
-    throw bad("source.uid", "pozitif bir tam sayı olmalı.", "must be a positive integer.");
+    throw field_error("source.uid", "pozitif bir tam sayı olmalı.", "must be a positive integer.");
   out["uid"] = uid->get<int64_t>();
   out["messageId"] = text("messageId", 1000);
   out["subject"] = text("subject", 1000);

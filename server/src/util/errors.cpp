@@ -63,4 +63,8 @@ ApiError bad_input(const std::string& tr, const std::string& en) {
   return ApiError(400, "bad_request", tr, en);
 }
 
+ApiError field_error(const std::string& field, const std::string& tr, const std::string& en) {
+  return bad_input("'" + field + "' " + tr, "'" + field + "' " + en);
+}
+
 }  // namespace ov

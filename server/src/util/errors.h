@@ -22,6 +22,8 @@ struct ApiError : std::runtime_error {
 ApiError api_error(int status, const std::string& code);
 // Bad input with a text that names the problem.
 ApiError bad_input(const std::string& tr, const std::string& en);
+// A 400 that names the field: "'field' " before each text.
+ApiError field_error(const std::string& field, const std::string& tr, const std::string& en);
 
 // Standard text of a code in a language ("Hata" when unknown).
 std::string error_text(const std::string& code, Lang lang);

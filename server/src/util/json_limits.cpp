@@ -44,4 +44,10 @@ int json_depth(const json& v, int limit) {
   return deepest;
 }
 
+json stored_array(std::string_view text) {
+  json out;
+  if (read_json(text, out) != JsonRead::ok || !out.is_array()) return json::array();
+  return out;
+}
+
 }  // namespace ov

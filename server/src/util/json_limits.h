@@ -22,4 +22,8 @@ JsonRead read_json(std::string_view text, nlohmann::json& out, int max_depth = k
 // holding only those), counted without recursion and only up to limit + 1.
 int json_depth(const nlohmann::json& v, int limit = kMaxJsonDepth);
 
+// A list kept as JSON text in a column (recipients, references): the array, or an empty one
+// when the text holds none.
+nlohmann::json stored_array(std::string_view text);
+
 }  // namespace ov

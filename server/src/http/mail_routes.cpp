@@ -100,8 +100,7 @@ void Api::install_mail(httplib::Server& svr) {
     send_json(ar.res, 200, {{"path", out}});
   });
   on_account(svr, "DELETE", "/folders", [this](AccountRequest& ar) {
-    std::string path = ar.req.get_param_value("path");
-    if (path.empty() || path.size() > 1000) throw bad_input("'path' gerekli.", "'path' is required.");
+    std::string path = required_query(ar.req, "path");
     ctx_.db.write([&](Conn& c) { delete_folder(c, ar.account.id, path); });
     send_no_content(ar.res);
   });
