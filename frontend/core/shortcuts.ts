@@ -47,6 +47,16 @@ export function shortcutsInForce(singleKeys: boolean): Shortcut[] {
   return SHORTCUTS.filter((s) => !s.single || singleKeys);
 }
 
+/**
+ * Whether a key at `el` belongs to what has it rather than to a window's shortcuts: a field
+ * being typed into, a dialog or an open menu, or a place of `also` (a selector: a compose
+ * window, a picker).
+ */
+export function keyHasOwner(el: Element | null | undefined, also = ""): boolean {
+  const owners = "input, textarea, select, [contenteditable=''], [contenteditable='true'], [role=dialog], [role=alertdialog], [role=menu]";
+  return !!el?.closest(also ? `${owners}, ${also}` : owners);
+}
+
 /** Whether a key press carries no modifier (Shift aside, which some layouts need for ? # /). */
 export function plainKey(e: Pick<KeyboardEvent, "ctrlKey" | "metaKey" | "altKey">): boolean {
   return !e.ctrlKey && !e.metaKey && !e.altKey;

@@ -15,6 +15,7 @@ import type { MessageRef } from "../core/role";
 import { activeAccount, folderPath, INBOX_VIEW, ShellContext, type Account, type Shell, type View } from "../core/shell";
 import { useSettings } from "../core/settings";
 import { ErrorBoundary, toast, useFirstScreenMark } from "../core/ui";
+import { keyHasOwner } from "../core/shortcuts";
 import { sendToMain } from "../core/windows";
 import { keepMainInStep } from "./messageWindow";
 import { foldersQuery, messageQuery } from "./queries";
@@ -42,10 +43,7 @@ async function closeWindow(refreshAcc?: string): Promise<void> {
 function escapeCloses(e: KeyboardEvent): boolean {
   if (e.key !== "Escape" || e.defaultPrevented) return false;
   const el = e.target instanceof Element ? e.target : null;
-  if (!el) return true;
-  if (el.closest("input, textarea, select, [contenteditable=''], [contenteditable='true'], [role=dialog], [role=alertdialog], [role=menu], .compose-panel"))
-    return false;
-  return true;
+  return !keyHasOwner(el, ".compose-panel");
 }
 
 export function MessageWindowScreen({ accounts, msg }: Props) {

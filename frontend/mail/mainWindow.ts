@@ -12,7 +12,7 @@ import { removeMessages } from "../core/listCache";
 import { qk, queryClient } from "../core/query";
 import { getSettings } from "../core/settings";
 import { INBOX_VIEW, type View } from "../core/shell";
-import { plainKey } from "../core/shortcuts";
+import { keyHasOwner, plainKey } from "../core/shortcuts";
 import { toast } from "../core/ui";
 import { listenWhileMounted, listenWindowMessages, onWindowMessage } from "../core/windows";
 
@@ -132,10 +132,6 @@ export function emlDropHandlers() {
   };
 }
 
-function inEditable(el: Element | null): boolean {
-  return !!el?.closest("input, textarea, select, [contenteditable=''], [contenteditable='true'], .compose-window, [role=dialog], [role=alertdialog], [role=menu]");
-}
-
 const isMac = typeof navigator !== "undefined" && /Mac/.test(navigator.platform);
 
 export interface ShortcutTargets {
@@ -189,7 +185,7 @@ export function shortcutAction(e: KeyboardEvent, x: ShortcutTargets): boolean {
     return false;
   }
   if (e.key === "F6" && !e.ctrlKey && !e.altKey && !e.metaKey) return cycleRegion(e.shiftKey);
-  const typing = inEditable(document.activeElement) || inEditable(e.target as Element);
+  const typing = keyHasOwner(document.activeElement, ".compose-window") || keyHasOwner(e.target as Element, ".compose-window");
   if (e.key === "Escape" && !typing) {
     x.setSel(null);
     return true;

@@ -4,14 +4,12 @@
 
 import { useEffect, useRef } from "react";
 import { getSettings } from "../core/settings";
-import { plainKey } from "../core/shortcuts";
+import { keyHasOwner, plainKey } from "../core/shortcuts";
 
 export interface PaneKeyActions {
   compose: (mode: "reply" | "replyAll" | "forward") => void;
   print: () => void;
 }
-
-const TYPING = "input, textarea, select, [contenteditable=''], [contenteditable='true'], [role=dialog], [role=alertdialog], [role=menu], .compose-window";
 
 /** Listens while mounted; `actions` is null while no message is shown. */
 export function usePaneKeys(actions: PaneKeyActions | null): void {
@@ -20,7 +18,7 @@ export function usePaneKeys(actions: PaneKeyActions | null): void {
   useEffect(() => {
     const h = (e: KeyboardEvent) => {
       const x = current.current;
-      if (!x || document.activeElement?.closest(TYPING)) return;
+      if (!x || keyHasOwner(document.activeElement, ".compose-window")) return;
       if (plainKey(e) && !e.shiftKey && getSettings().singleKeys) {
         if (e.key === "r") x.compose("reply");
         else if (e.key === "a") x.compose("replyAll");

@@ -6,6 +6,7 @@ import { errorText } from "../../core/api";
 import { useDatePrefs } from "../../core/datetime";
 import { t, useLanguage } from "../../core/i18n";
 import { useShell } from "../../core/shell";
+import { keyHasOwner } from "../../core/shortcuts";
 import { KEYS, readText, writeText } from "../../core/storage";
 import { confirmDialog, toast } from "../../core/ui";
 import { calendarApi, useCalendars, useOccurrences, type Scope } from "./api";
@@ -25,10 +26,7 @@ function storedMode(): Mode {
 }
 
 function typing(e: KeyboardEvent): boolean {
-  const el = e.target as HTMLElement | null;
-  if (!el) return false;
-  if (el.isContentEditable || ["INPUT", "TEXTAREA", "SELECT"].includes(el.tagName)) return true;
-  return !!document.querySelector(".overlay, [role=menu], [role=dialog]");
+  return keyHasOwner(e.target instanceof Element ? e.target : null) || !!document.querySelector(".overlay, [role=menu], [role=dialog]");
 }
 
 interface ScopeAsk {
