@@ -3,7 +3,7 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { FilePreview } from "../core/FilePreview";
-import { errorText, request } from "../core/api";
+import { accountPath, errorText, request } from "../core/api";
 import { formatDate, formatShortDate, formatTime, weekdayShort } from "../core/datetime";
 import { colourEmoji, withEmoji } from "../core/emoji";
 import { t } from "../core/i18n";
@@ -46,7 +46,6 @@ import { hintLine } from "./suggestions";
 import { runSendChecks, type Fields } from "./sendChecks";
 import { sendBody as buildSendBody } from "./sendBody";
 
-const accPath = (id: string) => `/v1/accounts/${encodeURIComponent(id)}`;
 const AUTOSAVE_MS = 30000;
 const AUTOSAVE_MAX_BYTES = 10485760;
 
@@ -204,7 +203,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
   const deleteDrafts = (accId: string, uids: Array<number | undefined>) => {
     const list = uids.filter((u): u is number => !!u);
     if (!list.length) return;
-    void request("POST", `${accPath(accId)}/delete`, { folder: "drafts", uids: list })
+    void request("POST", `${accountPath(accId)}/delete`, { folder: "drafts", uids: list })
       .catch(() => {})
       // The Drafts list and a conversation that showed the draft drop it.
       .finally(() => void queryClient.invalidateQueries({ queryKey: qk.account(accId) }));
@@ -224,7 +223,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
         // Only a save the user asks for replaces the draft they opened; saves of
         // their own go to a copy that "Kaydetmeden kapat" can throw away.
         const replaceUid = !manual && x.draftUid === x.openedDraft ? undefined : x.draftUid;
-        const r = await request<{ uid?: number }>("POST", `${accPath(forAcc)}/drafts`, { ...sendBody(), replaceUid }, { timeoutMs: 120000 });
+        const r = await request<{ uid?: number }>("POST", `${accountPath(forAcc)}/drafts`, { ...sendBody(), replaceUid }, { timeoutMs: 120000 });
         if (x.finished || accRef.current !== forAcc) {
           // A save that took the place of the opened draft is that draft now: it stays.
           if (!x.openedDraft || replaceUid !== x.openedDraft) deleteDraft(forAcc, r?.uid);
@@ -374,7 +373,7 @@ export function ComposePanel({ req, account: opened, role }: { req: ComposeReque
       const x = st.current;
       x.saving = true;
       try {
-        await request("POST", `${accPath(accId)}/scheduled`, { ...sendBody(fields), sendAt: at }, { timeoutMs: 120000 });
+        await request("POST", `${accountPath(accId)}/scheduled`, { ...sendBody(fields), sendAt: at }, { timeoutMs: 120000 });
       } catch (e) {
         toast.error(errorText(e));
         return;

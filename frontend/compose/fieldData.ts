@@ -4,14 +4,13 @@
 
 import { useQuery } from "@tanstack/react-query";
 import { useEffect, useRef, useState } from "react";
-import { get, queryString, request } from "../core/api";
+import { accountPath, get, queryString, request } from "../core/api";
 import { t } from "../core/i18n";
 import { qk, queryClient } from "../core/query";
 import { toast } from "../core/ui";
 import { checkAddress } from "./model";
 import { readContactsAnswer, readSearchAnswer, readSuggestAnswer, type AddressSuggestion, type SentItem } from "./suggestions";
 
-const accPath = (id: string) => `/v1/accounts/${encodeURIComponent(id)}`;
 const MIN = 60000;
 
 export type HiddenKind = "subj" | "addr";
@@ -29,7 +28,7 @@ function readValues(body: unknown): string[] {
 export function useHidden(accId: string, kind: HiddenKind): string[] {
   const q = useQuery({
     queryKey: hiddenKey(accId, kind),
-    queryFn: async () => readValues(await get(`${accPath(accId)}/suggest-hidden${queryString({ kind })}`)),
+    queryFn: async () => readValues(await get(`${accountPath(accId)}/suggest-hidden${queryString({ kind })}`)),
     staleTime: 10 * MIN,
     retry: false,
   });
@@ -54,7 +53,7 @@ export async function hideSuggestion(accId: string, kind: HiddenKind, value: str
   };
   queryClient.setQueryData<string[]>(key, (old) => (old?.includes(value) ? old : [...(old ?? []), value]));
   try {
-    await request("POST", `${accPath(accId)}/suggest-hidden`, { kind, value });
+    await request("POST", `${accountPath(accId)}/suggest-hidden`, { kind, value });
   } catch {
     reread();
     toast.error(t("Öneri kaldırılamadı"));
@@ -70,7 +69,7 @@ export async function hideSuggestion(accId: string, kind: HiddenKind, value: str
       label: t("Geri al"),
       run: () => {
         queryClient.setQueryData<string[]>(key, (old) => (old ?? []).filter((x) => x !== value));
-        void request("DELETE", `${accPath(accId)}/suggest-hidden${queryString({ kind, value })}`)
+        void request("DELETE", `${accountPath(accId)}/suggest-hidden${queryString({ kind, value })}`)
           .catch(() => {})
           .finally(reread);
       },
@@ -87,7 +86,7 @@ export async function addressSuggestions(accId: string, q: string): Promise<Addr
   try {
     const body = await queryClient.fetchQuery({
       queryKey: suggestKey(accId, q),
-      queryFn: () => get(`${accPath(accId)}/addressbook/suggest${queryString({ q })}`),
+      queryFn: () => get(`${accountPath(accId)}/addressbook/suggest${queryString({ q })}`),
       staleTime: MIN,
       retry: false,
     });
@@ -95,7 +94,7 @@ export async function addressSuggestions(accId: string, q: string): Promise<Addr
   } catch {
     const body = await queryClient.fetchQuery({
       queryKey: qk.contacts(accId, q),
-      queryFn: () => get(`${accPath(accId)}/contacts${queryString({ q })}`),
+      queryFn: () => get(`${accountPath(accId)}/contacts${queryString({ q })}`),
       staleTime: 5 * MIN,
       retry: false,
     });
@@ -107,7 +106,7 @@ export async function addressSuggestions(accId: string, q: string): Promise<Addr
 export async function sentSubjects(accId: string, q: string): Promise<SentItem[]> {
   const body = await queryClient.fetchQuery({
     queryKey: sentSubjectsKey(accId, q),
-    queryFn: () => get(`${accPath(accId)}/search${queryString({ folder: "sent", scope: "subject", q })}`, { timeoutMs: 20000 }),
+    queryFn: () => get(`${accountPath(accId)}/search${queryString({ folder: "sent", scope: "subject", q })}`, { timeoutMs: 20000 }),
     staleTime: 5 * MIN,
     retry: false,
   });
@@ -118,7 +117,7 @@ export async function sentSubjects(accId: string, q: string): Promise<SentItem[]
 export function useSendingSuspended(accId: string): boolean {
   const q = useQuery({
     queryKey: qk.sending(accId),
-    queryFn: () => get<{ suspended?: { email?: unknown; domain?: unknown } }>(`${accPath(accId)}/sending-status`),
+    queryFn: () => get<{ suspended?: { email?: unknown; domain?: unknown } }>(`${accountPath(accId)}/sending-status`),
     staleTime: MIN,
     retry: false,
   });
@@ -140,7 +139,7 @@ const BACKGROUND_MAX = 100;
 const AT_SEND_MAX = 10;
 
 async function suppressionCheck(accId: string, recipients: string[]): Promise<Array<{ address: string; reason: string }>> {
-  const r = await request<{ suppressed?: unknown }>("POST", `${accPath(accId)}/suppression-check`, { recipients });
+  const r = await request<{ suppressed?: unknown }>("POST", `${accountPath(accId)}/suppression-check`, { recipients });
   const list = Array.isArray(r?.suppressed) ? r.suppressed : [];
   return list
     .filter((x): x is { address: string; reason?: unknown } => !!x && typeof x === "object" && typeof (x as { address?: unknown }).address === "string")

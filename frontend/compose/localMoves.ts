@@ -6,7 +6,7 @@
 
 import { useEffect } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { request } from "../core/api";
+import { accountPath, request } from "../core/api";
 import { pickIdentity, type IdentityList } from "../core/identities";
 import { qk, queryClient } from "../core/query";
 import { getSettings, type SignatureFields } from "../core/settings";
@@ -14,7 +14,6 @@ import type { Account } from "../core/shell";
 import { identitiesKey, useIdentities } from "../core/useIdentities";
 import { moveLocalTemplates, templatesQuery } from "./templates";
 
-const accPath = (id: string) => `/v1/accounts/${encodeURIComponent(id)}`;
 /** Accounts whose move ran (or runs) in this run. */
 const running = new Set<string>();
 
@@ -38,7 +37,7 @@ export async function moveLocalSignature(acc: Account, list: IdentityList, local
       const signature = { mode: "builder", builder: legacyFromLocal(local) };
       const def = pickIdentity(list.identities);
       if (def && (def.signature?.mode ?? "none") === "none" && !def.domainSig) {
-        await request("PUT", `${accPath(acc.id)}/identities/${encodeURIComponent(def.id)}`, {
+        await request("PUT", `${accountPath(acc.id)}/identities/${encodeURIComponent(def.id)}`, {
           name: (def.name ?? "").trim() || local.name.trim(),
           organization: def.organization ?? "",
           replyTo: def.replyTo ?? [],
@@ -46,18 +45,18 @@ export async function moveLocalSignature(acc: Account, list: IdentityList, local
           signature,
         });
       } else {
-        const made = await request<{ id?: string }>("POST", `${accPath(acc.id)}/identities`, {
+        const made = await request<{ id?: string }>("POST", `${accountPath(acc.id)}/identities`, {
           name: local.name.trim() || acc.displayName || "",
           organization: "",
           replyTo: [],
           bcc: [],
           signature,
         });
-        if (made?.id) await request("POST", `${accPath(acc.id)}/identities/${encodeURIComponent(made.id)}/default`);
+        if (made?.id) await request("POST", `${accountPath(acc.id)}/identities/${encodeURIComponent(made.id)}/default`);
       }
       prefs.sigOnReply = !!local.onReply;
     }
-    await request("PUT", `${accPath(acc.id)}/mail-prefs`, prefs);
+    await request("PUT", `${accountPath(acc.id)}/mail-prefs`, prefs);
     void queryClient.invalidateQueries({ queryKey: identitiesKey(acc.id) });
     void queryClient.invalidateQueries({ queryKey: qk.accounts() });
   } catch {

@@ -8,7 +8,7 @@
 // picks the sends up again (a send that was on its way is simply repeated
 // with the same id; the service answers a repeated id without sending twice).
 
-import { errorText, request } from "../core/api";
+import { accountPath, errorText, request } from "../core/api";
 import { t } from "../core/i18n";
 import { queryClient, qk } from "../core/query";
 import { getSettings } from "../core/settings";
@@ -16,8 +16,6 @@ import { KEYS, removeKey, storageArea, writeText } from "../core/storage";
 import { toast } from "../core/ui";
 import { isWindowOpen, onWindowMessage, replyToWindows } from "../core/windows";
 import { supersededDrafts, type ComposeRequest } from "./request";
-
-const accPath = (id: string) => `/v1/accounts/${encodeURIComponent(id)}`;
 
 type Reopen = (r: ComposeRequest) => void;
 type Body = Record<string, unknown>;
@@ -206,18 +204,18 @@ async function deliver(job: Job): Promise<void> {
   inFlight.add(job.sendId);
   show(job, "info", t("Gönderiliyor…"), { ms: 180000 });
   try {
-    await request("POST", `${accPath(job.accId)}/send`, { ...job.body, sendId: job.sendId }, { timeoutMs: 180000 });
+    await request("POST", `${accountPath(job.accId)}/send`, { ...job.body, sendId: job.sendId }, { timeoutMs: 180000 });
     forget(job.sendId);
     show(job, "ok", t("Gönderildi"));
     refreshAccount(job.accId);
     const drafts = supersededDrafts(job.reopen);
-    if (drafts.length) void request("POST", `${accPath(job.accId)}/delete`, { folder: "drafts", uids: drafts }).catch(() => {});
+    if (drafts.length) void request("POST", `${accountPath(job.accId)}/delete`, { folder: "drafts", uids: drafts }).catch(() => {});
     reply(job, "sent");
   } catch (e) {
     const err = errorText(e);
     let uid: number | undefined;
     try {
-      const r = await request<{ uid?: number }>("POST", `${accPath(job.accId)}/drafts`, { ...job.body, replaceUid: job.reopen.draftUid }, { timeoutMs: 120000 });
+      const r = await request<{ uid?: number }>("POST", `${accountPath(job.accId)}/drafts`, { ...job.body, replaceUid: job.reopen.draftUid }, { timeoutMs: 120000 });
       uid = typeof r?.uid === "number" ? r.uid : undefined;
       void queryClient.invalidateQueries({ queryKey: qk.account(job.accId) });
     } catch {

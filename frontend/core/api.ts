@@ -62,6 +62,9 @@ export function escapeQueryPart(path: string): string {
 
 const ACCOUNT_PATH = /^\/v1\/accounts\/([^/?#]+)\//;
 
+/** The service path of an account: every per-account request starts here. */
+export const accountPath = (id: string) => `/v1/accounts/${encodeURIComponent(id)}`;
+
 /** The account id of an account path (`/v1/accounts/{id}/…`), else null. */
 export function accountOfPath(path: string): string | null {
   const m = ACCOUNT_PATH.exec(path);

@@ -4,6 +4,7 @@
 // same calls fall back to what a browser can do: a download link, a new tab,
 // a direct request to the service with the session token.
 
+import { accountPath } from "./api";
 import { invoke, shellKind } from "./bridge";
 import { bytesToBase64, previewType } from "./fileTypes";
 import { readText, KEYS } from "./storage";
@@ -56,7 +57,6 @@ async function serviceBlob(path: string): Promise<Blob> {
   }
 }
 
-const accountPath = (account: string) => `/v1/accounts/${encodeURIComponent(account)}`;
 const attachmentPath = (account: string, folder: string, uid: number, index: number) =>
   `${accountPath(account)}/attachment?folder=${encodeURIComponent(folder)}&uid=${uid}&index=${index}`;
 const mailFilePath = (account: string, folder: string, uid: number, kind: MailFileKind) =>

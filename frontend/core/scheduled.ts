@@ -2,7 +2,7 @@
 // snoozed messages): the query every screen shares (the scheduled screen, the
 // folder menu's count, sign-out) and cancelling one of them.
 
-import { get, request } from "./api";
+import { accountPath, get, request } from "./api";
 import { qk } from "./query";
 
 export type ScheduledKind = "send" | "followup" | "snooze";
@@ -15,8 +15,6 @@ export interface ScheduledItem {
   dueAt: number;
   held: boolean;
 }
-
-const accountPath = (id: string) => `/v1/accounts/${encodeURIComponent(id)}`;
 
 /** The items of an answer; anything that is not an item is dropped. */
 export function scheduledItems(answer: unknown): ScheduledItem[] {

@@ -2,7 +2,7 @@
 // choice to cancel that work first), and of the whole device.
 
 import { createElement } from "react";
-import { errorText, get, request } from "./api";
+import { accountPath, errorText, get, request } from "./api";
 import { invoke } from "./bridge";
 import { t } from "./i18n";
 import { pendingOf, pendingSummary, type PendingCounts } from "./accounts";
@@ -11,8 +11,6 @@ import { cancelScheduledItem, scheduledItems, type ScheduledItem } from "./sched
 import { clearCaches, signOutCleanup } from "./session";
 import type { Account } from "./shell";
 import { confirmDialog, toast } from "./ui";
-
-const accountPath = (id: string) => `/v1/accounts/${encodeURIComponent(id)}`;
 
 /** The pending scheduled work of this device for one account; a failed request counts as none. */
 export async function readPending(accountId: string): Promise<PendingCounts> {

@@ -3,7 +3,7 @@
 // applies) and goes through the same send queue as the compose panels.
 
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
-import { get, request } from "../core/api";
+import { accountPath, get, request } from "../core/api";
 import { formatDate, formatTime } from "../core/datetime";
 import { t } from "../core/i18n";
 import type { ComposeInit } from "../core/openers";
@@ -39,7 +39,6 @@ import {
 import "./quickReply.css";
 import { useAlive } from "../core/useAlive";
 
-const accPath = (id: string) => `/v1/accounts/${encodeURIComponent(id)}`;
 const MIN_HEIGHT = 64;
 
 const when = (iso: string) => {
@@ -51,7 +50,7 @@ async function suspended(accId: string): Promise<boolean> {
   try {
     const r = await queryClient.fetchQuery({
       queryKey: qk.sending(accId),
-      queryFn: () => get<{ suspended?: { email?: boolean; domain?: boolean } }>(`${accPath(accId)}/sending-status`),
+      queryFn: () => get<{ suspended?: { email?: boolean; domain?: boolean } }>(`${accountPath(accId)}/sending-status`),
       staleTime: 60000,
     });
     return !!(r?.suspended?.email || r?.suspended?.domain);
@@ -62,7 +61,7 @@ async function suspended(accId: string): Promise<boolean> {
 
 async function bounced(accId: string, recipients: string[]): Promise<Array<{ address: string; reason?: string }>> {
   try {
-    const r = await request<{ suppressed?: Array<{ address?: unknown; reason?: unknown }> }>("POST", `${accPath(accId)}/suppression-check`, {
+    const r = await request<{ suppressed?: Array<{ address?: unknown; reason?: unknown }> }>("POST", `${accountPath(accId)}/suppression-check`, {
       recipients: recipients.slice(0, 100),
     });
     return (r?.suppressed ?? [])

@@ -3,7 +3,7 @@
 // them afterwards; a refused action is rolled back and reported.
 
 import type { QueryClient, QueryKey } from "@tanstack/react-query";
-import { ApiError, errorText, request } from "../core/api";
+import { accountPath, ApiError, errorText, request } from "../core/api";
 import { t } from "../core/i18n";
 import {
   folderAliases,
@@ -22,8 +22,6 @@ import { isRole as folderIsRole, type Folder } from "./folders";
 export const LIST_RELOAD_MS = 1200;
 export const COUNT_RELOAD_MS = 1500;
 export const PERMANENT_OFFER_MS = 20000;
-
-const accPath = (account: string) => `/v1/accounts/${encodeURIComponent(account)}`;
 
 // --- debounced reloads --------------------------------------------------------------
 
@@ -174,7 +172,7 @@ export function createActions(qc: QueryClient, account: string, folderPath: (rol
     const changed = uids.filter((u) => before.get(u) === undefined || !!before.get(u) !== on).length;
     if (field === "seen") bumpUnread(folder, on ? -changed : changed);
     try {
-      await request("POST", `${accPath(account)}/flags`, { folder, uids, [field]: on });
+      await request("POST", `${accountPath(account)}/flags`, { folder, uids, [field]: on });
       return true;
     } catch (e) {
       patchLists(qc, account, folder, (items) =>
@@ -197,8 +195,8 @@ export function createActions(qc: QueryClient, account: string, folderPath: (rol
       uids,
       async () => {
         if (target === null)
-          await request("POST", `${accPath(account)}/delete`, permanent ? { folder, uids, permanent: true } : { folder, uids });
-        else await request("POST", `${accPath(account)}/move`, { folder, uids, to: target });
+          await request("POST", `${accountPath(account)}/delete`, permanent ? { folder, uids, permanent: true } : { folder, uids });
+        else await request("POST", `${accountPath(account)}/move`, { folder, uids, to: target });
         toast.ok(success);
         if (target !== null) void invalidateFolderLists(qc, account, target).catch(() => {});
         void qc.invalidateQueries({ queryKey: [...qk.account(account), "thread"] });
@@ -265,13 +263,13 @@ export function createActions(qc: QueryClient, account: string, folderPath: (rol
     setFlag: (folder, uids, on) => setFlagValue("flagged", folder, uids, on),
     snooze: (folder, uid, until, whenText) =>
       removing(folder, [uid], async () => {
-        await request("POST", `${accPath(account)}/snooze`, { folder, uid, until });
+        await request("POST", `${accountPath(account)}/snooze`, { folder, uid, until });
         toast.ok(t("Ertelendi: {when}", { when: whenText }));
         void qc.invalidateQueries({ queryKey: qk.scheduled(account) });
       }),
     spam: (folder, uids, kind, list, scope = "address") =>
       removing(folder, uids, async () => {
-        const answer = await request<SpamAnswer | undefined>("POST", `${accPath(account)}/spam`, { folder, uids, kind, list, scope }, { timeoutMs: 60000 });
+        const answer = await request<SpamAnswer | undefined>("POST", `${accountPath(account)}/spam`, { folder, uids, kind, list, scope }, { timeoutMs: 60000 });
         toast.ok(spamToast(kind, list, answer));
         void invalidateFolderLists(qc, account, kind === "spam" ? folderPath("junk") : "inbox").catch(() => {});
         if (list) void qc.invalidateQueries({ queryKey: [...qk.account(account), "list2"] });

@@ -3,14 +3,12 @@
 // reloads the folder list when it completes.
 
 import type { QueryClient } from "@tanstack/react-query";
-import { errorText, queryString, request } from "../core/api";
+import { accountPath, errorText, queryString, request } from "../core/api";
 import { t } from "../core/i18n";
 import { invalidateFolderLists } from "../core/listCache";
 import { qk } from "../core/query";
 import { confirmDialog, toast } from "../core/ui";
 import { displayName, type Folder } from "./folders";
-
-const accPath = (account: string) => `/v1/accounts/${encodeURIComponent(account)}`;
 
 export const EMPTY_SLOW_COUNT = 500;
 
@@ -22,7 +20,7 @@ export async function markAllRead(qc: QueryClient, account: string, folder: Fold
   const path = typeof folder === "string" ? folder : folder.path;
   const role = typeof folder === "string" ? null : folder.role;
   try {
-    const r = await request<{ updated?: number }>("POST", `${accPath(account)}/mark-all-read`, { folder: path }, { timeoutMs: 90000 });
+    const r = await request<{ updated?: number }>("POST", `${accountPath(account)}/mark-all-read`, { folder: path }, { timeoutMs: 90000 });
     toast.ok(t("{n} posta okundu işaretlendi", { n: typeof r?.updated === "number" ? r.updated : 0 }));
   } catch (e) {
     toast.error(errorText(e));
@@ -37,7 +35,7 @@ export async function markAllRead(qc: QueryClient, account: string, folder: Fold
 
 export async function toggleFavourite(qc: QueryClient, account: string, f: Folder): Promise<void> {
   try {
-    await request("POST", `${accPath(account)}/folders/favorite`, { path: f.path, on: typeof f.favorite !== "number" });
+    await request("POST", `${accountPath(account)}/folders/favorite`, { path: f.path, on: typeof f.favorite !== "number" });
   } catch (e) {
     toast.error(errorText(e));
   }
@@ -49,7 +47,7 @@ export async function createFolder(qc: QueryClient, account: string, name: strin
   const body: Record<string, unknown> = { name: name.trim() };
   if (parent) body.parent = parent.path;
   try {
-    await request("POST", `${accPath(account)}/folders`, body);
+    await request("POST", `${accountPath(account)}/folders`, body);
   } finally {
     await reloadFolders(qc, account).catch(() => {});
   }
@@ -58,7 +56,7 @@ export async function createFolder(qc: QueryClient, account: string, name: strin
 /** Renames a folder; resolves with the new path. Throws the service's error. */
 export async function renameFolder(qc: QueryClient, account: string, f: Folder, name: string): Promise<string> {
   try {
-    const r = await request<{ path?: string }>("PATCH", `${accPath(account)}/folders`, { path: f.path, name: name.trim() });
+    const r = await request<{ path?: string }>("PATCH", `${accountPath(account)}/folders`, { path: f.path, name: name.trim() });
     return typeof r?.path === "string" && r.path ? r.path : f.path;
   } finally {
     await reloadFolders(qc, account).catch(() => {});
@@ -76,7 +74,7 @@ export async function deleteFolder(qc: QueryClient, account: string, f: Folder):
   if (ok !== true) return false;
   let done = false;
   try {
-    await request("DELETE", `${accPath(account)}/folders${queryString({ path: f.path })}`);
+    await request("DELETE", `${accountPath(account)}/folders${queryString({ path: f.path })}`);
     done = true;
   } catch (e) {
     toast.error(errorText(e));
@@ -107,7 +105,7 @@ export async function emptyFolder(
 ): Promise<void> {
   let snap: DryRun;
   try {
-    snap = (await request<DryRun>("POST", `${accPath(account)}/folders/empty`, { folder, dryRun: true })) ?? {};
+    snap = (await request<DryRun>("POST", `${accountPath(account)}/folders/empty`, { folder, dryRun: true })) ?? {};
   } catch (e) {
     toast.error(errorText(e));
     return;
@@ -138,7 +136,7 @@ export async function emptyFolder(
   try {
     const r = await request<{ count?: number; permanent?: boolean }>(
       "POST",
-      `${accPath(account)}/folders/empty`,
+      `${accountPath(account)}/folders/empty`,
       { folder, uidNext: snap.uidNext, uidValidity: snap.uidValidity, permanent },
       { timeoutMs: 600000 },
     );

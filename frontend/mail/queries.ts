@@ -2,12 +2,13 @@
 // VIP, starred, labels, muted conversations, message detail, conversation
 // and storage.
 
-import { get, queryString } from "../core/api";
+import { accountPath, get, queryString } from "../core/api";
 import { qk } from "../core/query";
 import type { Address, Item, Page } from "./listModel";
 import type { Folder, Storage } from "./folders";
 
-export const accPath = (account: string) => `/v1/accounts/${encodeURIComponent(account)}`;
+/** The account's service path (mail's name for core's accountPath). */
+export const accPath = accountPath;
 
 export type SortValue = "date" | "date-asc" | "from" | "subject" | "size";
 export const SORTS: SortValue[] = ["date", "date-asc", "from", "subject", "size"];

@@ -30,8 +30,7 @@ void Api::install_mute(httplib::Server& svr) {
     send_json(ar.res, 200, {{"name", r.name}, {"moved", r.moved}});
   });
   on_account(svr, "DELETE", "/mute", [this](AccountRequest& ar) {
-    std::string name = ar.req.get_param_value("name");
-    if (name.empty() || name.size() > 100) throw bad_input("'name' gerekli.", "'name' is required.");
+    std::string name = required_query(ar.req, "name", 100);
     bool ok = ctx_.db.write([&](Conn& c) { return unmute(c, ar.account.id, name); });
     if (!ok) throw ApiError(404, "not_found", "Sessize alınmış böyle bir konuşma yok.", "There is no such muted conversation.");
     send_no_content(ar.res);

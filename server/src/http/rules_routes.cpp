@@ -58,8 +58,7 @@ void Api::install_rules(httplib::Server& svr) {
   on_account(svr, "PUT", "/filters", [save](AccountRequest& ar) { save(ar, true); });
 
   on_account(svr, "DELETE", "/filters", [this](AccountRequest& ar) {
-    std::string name = ar.req.get_param_value("name");
-    if (name.empty() || name.size() > 1000) throw bad_input("'name' gerekli.", "'name' is required.");
+    std::string name = required_query(ar.req, "name");
     ctx_.db.write([&](Conn& c) { delete_filter(c, ar.account.id, name); });
     send_no_content(ar.res);
   });
@@ -68,9 +67,8 @@ void Api::install_rules(httplib::Server& svr) {
     json body = parse_object_body(ar.req);
     only_keys(body, {"name", "enabled"});
     std::string name = req_string(body, "name", 200);
-    auto on = opt_bool(body, "enabled");
-    if (!on) throw bad_input("'enabled' alanı gerekli.", "'enabled' is required.");
-    ctx_.db.write([&](Conn& c) { set_filter_enabled(c, ar.account.id, name, *on); });
+    bool on = req_bool(body, "enabled");
+    ctx_.db.write([&](Conn& c) { set_filter_enabled(c, ar.account.id, name, on); });
     send_no_content(ar.res);
   });
 

@@ -114,7 +114,7 @@ json quarantine_page(Conn& c, const std::string& account_id, const std::string& 
                        "LIMIT ? OFFSET ?");
     s.args(account_id, since, static_cast<int64_t>(kQuarantinePageSize), offset);
     while (s.step()) {
-      json reasons = json::parse(s.text(5));
+      json reasons = stored_array(s.text(5));
       std::string risk = s.text(6);
       bool virus = !s.is_null(7);
       json it = {{"mail_id", s.i64(0)},   {"qid", s.text(1)},        {"subject", s.text(2)},
@@ -134,7 +134,7 @@ json quarantine_page(Conn& c, const std::string& account_id, const std::string& 
                        "ORDER BY h.created_at DESC, h.id DESC LIMIT ? OFFSET ?");
     s.args(account_id, since, static_cast<int64_t>(kQuarantinePageSize), offset);
     while (s.step()) {
-      json to = json::parse(s.text(4), nullptr, false);
+      json to = stored_array(s.text(4));
       std::string reason = s.text(3);
       bool has_qid = !s.is_null(1);
       json it = {{"mail_id", s.i64(0)},
@@ -142,7 +142,7 @@ json quarantine_page(Conn& c, const std::string& account_id, const std::string& 
                  {"subject", s.text(2)},
                  {"from", s.text(6)},
                  {"from_name", from_name_field(s.text(7), s.text(6))},
-                 {"to", to.is_array() && !to.empty() ? to[0] : json("")},
+                 {"to", to.empty() ? json("") : to[0]},
                  {"time", s.i64(5) / 1000},
                  {"reason", reason},
                  {"reasons", json::array()},
@@ -200,7 +200,7 @@ Stored release_incoming(Conn& c, const std::string& account_id, const std::strin
   if (!s.step()) throw item_gone();
   int64_t id = s.i64(0);
   std::string raw = s.text(1);
-  if (!releasable(s.text(2), json::parse(s.text(3))))
+  if (!releasable(s.text(2), stored_array(s.text(3))))
     throw ApiError(403, "not_releasable", "Yüksek riskli posta serbest bırakılamaz.", "High-risk mail cannot be released.");
   // The user chose this message: it goes to the inbox as it is, past the rules and filters.
   StoreOptions opt;

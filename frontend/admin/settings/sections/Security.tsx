@@ -3,7 +3,7 @@
 
 import { useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { errorText, get, request } from "../../../core/api";
+import { accountPath, errorText, get, request } from "../../../core/api";
 import { formatDate, formatTime } from "../../../core/datetime";
 import { saveText } from "../../../core/files";
 import { t, useLanguage } from "../../../core/i18n";
@@ -31,8 +31,6 @@ interface Session {
   lastSeen: number;
   lastIp: string;
 }
-
-const base = (id: string) => `/v1/accounts/${encodeURIComponent(id)}`;
 
 function svgUrl(svg: string): string {
   return `data:image/svg+xml;base64,${btoa(unescape(encodeURIComponent(svg)))}`;
@@ -93,7 +91,7 @@ type Dialog =
 function TwoStepCard({ accountId, email }: { accountId: string; email: string }) {
   const qc = useQueryClient();
   const key = [...qk.account(accountId), "2fa"];
-  const q = useQuery({ queryKey: key, queryFn: () => get<TwoStep>(`${base(accountId)}/2fa`) });
+  const q = useQuery({ queryKey: key, queryFn: () => get<TwoStep>(`${accountPath(accountId)}/2fa`) });
   const [dialog, setDialog] = useState<Dialog>(null);
   const [password, setPassword] = useState("");
   const [code, setCode] = useState("");
@@ -148,7 +146,7 @@ function TwoStepCard({ accountId, email }: { accountId: string; email: string })
               disabled={st.trustedDevices === 0}
               onClick={async () => {
                 const ok = await confirmDialog({ title: t("Hatırlanan cihazlar unutulsun mu?"), confirmLabel: t("Unut"), danger: true });
-                if (ok && (await act(() => request("DELETE", `${base(accountId)}/2fa/trusted`), t("Hatırlanan cihazlar unutuldu")))) void reload();
+                if (ok && (await act(() => request("DELETE", `${accountPath(accountId)}/2fa/trusted`), t("Hatırlanan cihazlar unutuldu")))) void reload();
               }}
             >
               {t("Unut")}
@@ -171,7 +169,7 @@ function TwoStepCard({ accountId, email }: { accountId: string; email: string })
           onClose={close}
           onSubmit={() =>
             void run(async () => {
-              const r = await request<{ qrSvg: string; secret: string }>("POST", `${base(accountId)}/2fa/setup`, { password }, { timeoutMs: 60000 });
+              const r = await request<{ qrSvg: string; secret: string }>("POST", `${accountPath(accountId)}/2fa/setup`, { password }, { timeoutMs: 60000 });
               setPassword("");
               setDialog({ kind: "scan", qrSvg: r.qrSvg, secret: r.secret });
             })
@@ -191,7 +189,7 @@ function TwoStepCard({ accountId, email }: { accountId: string; email: string })
           onClose={close}
           onSubmit={() =>
             void run(async () => {
-              const r = await request<{ backupCodes: string[]; revoked: number }>("POST", `${base(accountId)}/2fa/enable`, { code, signOutOthers });
+              const r = await request<{ backupCodes: string[]; revoked: number }>("POST", `${accountPath(accountId)}/2fa/enable`, { code, signOutOthers });
               setCode("");
               setDialog({ kind: "codes", codes: r.backupCodes });
               toast.ok(r.revoked ? t("İki adımlı doğrulama açıldı, {n} cihazdaki oturum kapatıldı", { n: r.revoked }) : t("İki adımlı doğrulama açıldı"));
@@ -231,7 +229,7 @@ function TwoStepCard({ accountId, email }: { accountId: string; email: string })
           onClose={close}
           onSubmit={() =>
             void run(async () => {
-              await request("POST", `${base(accountId)}/2fa/disable`, { password, code }, { timeoutMs: 60000 });
+              await request("POST", `${accountPath(accountId)}/2fa/disable`, { password, code }, { timeoutMs: 60000 });
               toast.ok(t("İki adımlı doğrulama kapatıldı"));
               close();
               void reload();
@@ -252,7 +250,7 @@ function TwoStepCard({ accountId, email }: { accountId: string; email: string })
           onClose={close}
           onSubmit={() =>
             void run(async () => {
-              const r = await request<{ backupCodes: string[] }>("POST", `${base(accountId)}/2fa/backup-codes`, { code });
+              const r = await request<{ backupCodes: string[] }>("POST", `${accountPath(accountId)}/2fa/backup-codes`, { code });
               setCode("");
               setDialog({ kind: "codes", codes: r.backupCodes });
               void reload();
@@ -277,7 +275,7 @@ function PasswordCard({ accountId }: { accountId: string }) {
       return;
     }
     setBusy(true);
-    const ok = await act(() => request("POST", `${base(accountId)}/password`, { current: f.current, next: f.next }, { timeoutMs: 60000 }));
+    const ok = await act(() => request("POST", `${accountPath(accountId)}/password`, { current: f.current, next: f.next }, { timeoutMs: 60000 }));
     setBusy(false);
     if (!ok) return;
     void qc.invalidateQueries({ queryKey: qk.scheduled(accountId) });
@@ -307,7 +305,7 @@ function PasswordCard({ accountId }: { accountId: string }) {
 
 function SessionsCard({ accountId }: { accountId: string }) {
   const qc = useQueryClient();
-  const q = useQuery({ queryKey: qk.sessions(accountId), queryFn: () => get<{ sessions: Session[] }>(`${base(accountId)}/sessions`) });
+  const q = useQuery({ queryKey: qk.sessions(accountId), queryFn: () => get<{ sessions: Session[] }>(`${accountPath(accountId)}/sessions`) });
   const reload = () => {
     void qc.invalidateQueries({ queryKey: qk.sessions(accountId) });
     void qc.invalidateQueries({ queryKey: qk.scheduled(accountId) });
@@ -338,7 +336,7 @@ function SessionsCard({ accountId }: { accountId: string }) {
               <button
                 type="button"
                 onClick={async () => {
-                  if (await act(() => request("DELETE", `${base(accountId)}/sessions/${encodeURIComponent(s.id)}`), t("Oturum kapatıldı"))) reload();
+                  if (await act(() => request("DELETE", `${accountPath(accountId)}/sessions/${encodeURIComponent(s.id)}`), t("Oturum kapatıldı"))) reload();
                 }}
               >
                 {t("Oturumu kapat")}
@@ -360,7 +358,7 @@ function SessionsCard({ accountId }: { accountId: string }) {
             });
             if (!ok) return;
             try {
-              const r = await request<{ revoked: number }>("POST", `${base(accountId)}/sessions/revoke-others`, {});
+              const r = await request<{ revoked: number }>("POST", `${accountPath(accountId)}/sessions/revoke-others`, {});
               toast.ok(t("{n} oturum kapatıldı", { n: r.revoked }));
               reload();
             } catch (e) {

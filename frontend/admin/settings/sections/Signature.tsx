@@ -3,7 +3,7 @@
 
 import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { errorText, get, request } from "../../../core/api";
+import { accountPath, errorText, get, request } from "../../../core/api";
 import { t } from "../../../core/i18n";
 import { pickIdentity, type Identity, type IdentityList } from "../../../core/identities";
 import { qk, queryClient } from "../../../core/query";
@@ -15,8 +15,6 @@ import { Card, Row, Switch } from "../controls";
 import type { SectionProps } from "../sections";
 import { IdentityEditor } from "./signature/IdentityEditor";
 import "./identities.css";
-
-const accPath = (id: string) => `/v1/accounts/${encodeURIComponent(id)}`;
 
 /** The most identities: the web-mail configuration's `kimlik_en_fazla`, else 20. */
 function useMaxIdentities(): number {
@@ -59,7 +57,7 @@ export default function Signature({ accountId }: SectionProps) {
     const before = queryClient.getQueryData<IdentityList>(identitiesKey(accountId));
     if (before) queryClient.setQueryData(identitiesKey(accountId), { ...before, prefs: { ...before.prefs, [key]: v } });
     try {
-      await request("PUT", `${accPath(accountId)}/mail-prefs`, { [key]: v });
+      await request("PUT", `${accountPath(accountId)}/mail-prefs`, { [key]: v });
     } catch (e) {
       if (before) queryClient.setQueryData(identitiesKey(accountId), before);
       toast.error(errorText(e));
@@ -68,7 +66,7 @@ export default function Signature({ accountId }: SectionProps) {
   };
   const makeDefault = async (i: Identity) => {
     try {
-      await request("POST", `${accPath(accountId)}/identities/${encodeURIComponent(i.id)}/default`);
+      await request("POST", `${accountPath(accountId)}/identities/${encodeURIComponent(i.id)}/default`);
     } catch (e) {
       toast.error(errorText(e));
     }
@@ -77,7 +75,7 @@ export default function Signature({ accountId }: SectionProps) {
   const remove = async (i: Identity) => {
     if ((await confirmDialog({ title: t("Kimlik silinsin mi?"), text: i.name?.trim() || email, confirmLabel: t("Sil"), danger: true })) !== true) return;
     try {
-      await request("DELETE", `${accPath(accountId)}/identities/${encodeURIComponent(i.id)}`);
+      await request("DELETE", `${accountPath(accountId)}/identities/${encodeURIComponent(i.id)}`);
       toast.ok(t("Kimlik silindi"));
     } catch (e) {
       toast.error(errorText(e));
@@ -160,7 +158,7 @@ function CompanyCard({ accountId, list }: { accountId: string; list: IdentityLis
   const save = async () => {
     setBusy(true);
     try {
-      await request("PUT", `${accPath(accountId)}/sig-personal`, values);
+      await request("PUT", `${accountPath(accountId)}/sig-personal`, values);
       toast.ok(t("Bilgileriniz kaydedildi; imzanız güncellendi"));
       void queryClient.invalidateQueries({ queryKey: identitiesKey(accountId) });
     } catch (e) {

@@ -4,7 +4,7 @@
 
 import { useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { errorText, get, request } from "../../../core/api";
+import { accountPath, errorText, get, request } from "../../../core/api";
 import { t } from "../../../core/i18n";
 import { qk } from "../../../core/query";
 import { useShell } from "../../../core/shell";
@@ -21,13 +21,11 @@ export function vipEntry(text: string): string | null {
   return VIP_ENTRY.test(e) ? e : null;
 }
 
-const path = (id: string) => `/v1/accounts/${encodeURIComponent(id)}`;
-
 export default function Vip({ accountId }: SectionProps) {
   const qc = useQueryClient();
   const list = useQuery({
     queryKey: qk.vip(accountId),
-    queryFn: () => get<{ vip?: string[] }>(`${path(accountId)}/vip`),
+    queryFn: () => get<{ vip?: string[] }>(`${accountPath(accountId)}/vip`),
   });
   const acc = useShell().accounts.find((a) => a.id === accountId);
   const [text, setText] = useState("");
@@ -40,7 +38,7 @@ export default function Vip({ accountId }: SectionProps) {
     if (!entry || busy) return;
     setBusy(true);
     try {
-      await request("POST", `${path(accountId)}/vip`, { address: entry });
+      await request("POST", `${accountPath(accountId)}/vip`, { address: entry });
       setText("");
     } catch (e) {
       toast.error(errorText(e));
@@ -51,7 +49,7 @@ export default function Vip({ accountId }: SectionProps) {
   };
   const remove = async (e: string) => {
     try {
-      await request("DELETE", `${path(accountId)}/vip?address=${encodeURIComponent(e)}`);
+      await request("DELETE", `${accountPath(accountId)}/vip?address=${encodeURIComponent(e)}`);
     } catch (err) {
       toast.error(errorText(err));
     } finally {
@@ -60,7 +58,7 @@ export default function Vip({ accountId }: SectionProps) {
   };
   const setVipOnly = async (on: boolean) => {
     try {
-      await request("PATCH", path(accountId), { vipOnly: on });
+      await request("PATCH", accountPath(accountId), { vipOnly: on });
     } catch (e) {
       toast.error(errorText(e));
     } finally {
