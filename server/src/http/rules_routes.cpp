@@ -2,17 +2,11 @@
 #include "http/api.h"
 #include "mail/mailbox.h"
 #include "rules/rules.h"
-#include "util/clock.h"
-#include "util/crypto.h"
 #include "util/text.h"
 
 namespace ov {
 
 namespace {
-
-ApiError wrong_password() {
-  return ApiError(403, "wrong_password", "Mevcut şifreniz hatalı.", "Your current password is incorrect.");
-}
 
 ApiError password_needed() {
   return ApiError(400, "password_required", "Yeni bir yönlendirme adresi için mevcut şifreniz gerekli.",
@@ -42,11 +36,7 @@ void Api::install_rules(httplib::Server& svr) {
     });
     if (!added_forwards(before, filter).empty()) {
       if (!password || password->empty()) throw password_needed();
-      int64_t now = server_clock().now_ms();
-      const Counter device = session_counter(ar.caller.session.id), client = client_counter(ar.caller.ip);
-      if (ctx_.limiter.take({client, device}, now)) throw api_error(429, "rate_limited");
-      if (!password_verify(ar.account.password_hash, *password)) throw wrong_password();
-      ctx_.limiter.give_back({client.key, device.key}, now);
+      prove_password(ar, *password);
     }
     ctx_.db.write([&](Conn& c) {
       if (update) update_filter(c, ar.account, original, filter);
