@@ -329,13 +329,14 @@ describe("delivery tracking and inspection", { skip: notBuilt || false }, () => 
   });
 
   test("a body link to a listed host is refused; a disguised IBAN link warns", async () => {
-    assert.equal((await server.admin("PUT", "/link-check/hosts", { hosts: [{ host: "kotu.test", category: "oltalama" }] })).status, 204);
     const subject = `Bağlantılar ${stamp}`;
     const html =
       '<p><a href="https://giris.kotu.test/hesap">Hesabınızı doğrulayın</a></p>' +
       '<p><a href="https://iyi.test/sayfa">Duyuru</a></p>' +
       '<p><a href="iban:TR330006100519786457841326">TR76 0009 9012 3456 7800 1000 01</a></p>';
     await deliver(eml({ subject, html }));
+    // Listed after the message arrived (listed before, the classifier would have held it).
+    assert.equal((await server.admin("PUT", "/link-check/hosts", { hosts: [{ host: "kotu.test", category: "oltalama" }] })).status, 204);
     const { page, context } = await openMail();
     await openMessage(page, subject);
     const frame = page.frameLocator(".message > .message-body iframe");
