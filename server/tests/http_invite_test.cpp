@@ -210,6 +210,32 @@ TEST_F(InviteTest, TheCalendarAddsFindsMarksAndRemovesTheInvitedEvent) {
   EXPECT_EQ(call("GET", "/calendar/by-uid?uid=").status, 400);
 }
 
+// An invited series keeps its added and left-out dates in the calendar, and a newer version
+// of the invitation replaces them.
+TEST_F(InviteTest, AnInvitedSeriesKeepsItsRdatesAndExdates) {
+  const std::string series =
+      "UID:seri-7@orvane.test\r\nSEQUENCE:0\r\nDTSTAMP:20260303T070000Z\r\n"
+      "DTSTART;TZID=Europe/Istanbul:20260302T100000\r\nDTEND;TZID=Europe/Istanbul:20260302T110000\r\n"
+      "RRULE:FREQ=WEEKLY;COUNT=3\r\nEXDATE;TZID=Europe/Istanbul:20260309T100000\r\n"
+      "RDATE;TZID=Europe/Istanbul:20260305T150000\r\nSUMMARY:Seri\r\nORGANIZER:mailto:ekin@orvane.test\r\n";
+  auto shown = [&] {
+    std::vector<std::string> out;
+    auto r = call("GET", "/calendar/events?from=" + enc("2026-03-01T00:00:00Z") + "&to=" + enc("2026-04-01T00:00:00Z"));
+    for (const auto& o : r.body["items"]) out.push_back(o["start"].get<std::string>());
+    return out;
+  };
+  int64_t invite = deliver_invite(vcalendar("REQUEST", series), "REQUEST");
+  ASSERT_EQ(call("POST", "/calendar/from-invite", json{{"folder", "inbox"}, {"uid", invite}}).status, 204);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"2026-03-02T07:00:00Z", "2026-03-05T12:00:00Z", "2026-03-16T07:00:00Z"}));
+
+  std::string next = series;
+  next.replace(next.find("SEQUENCE:0"), 10, "SEQUENCE:1");
+  next.replace(next.find("20260305T150000"), 15, "20260306T150000");
+  int64_t update = deliver_invite(vcalendar("REQUEST", next), "REQUEST");
+  ASSERT_EQ(call("POST", "/calendar/from-invite", json{{"folder", "inbox"}, {"uid", update}}).status, 204);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"2026-03-02T07:00:00Z", "2026-03-06T12:00:00Z", "2026-03-16T07:00:00Z"}));
+}
+
 TEST(InviteDemoTest, TheDemoInvitationIsReadFromItsDavetIcs) {
   ServerProcess s({"--demo"}, {"ORVANE_DEMO_ANCHOR=2026-03-15"});
   auto d = s.sign_in("deniz@orvane.test", "Deniz-Demo-2026");

@@ -45,24 +45,27 @@ void save_invite_event(Conn& c, const std::string& account_id, const Invite& inv
   json org = {{"name", inv.organizer.name}, {"email", inv.organizer.email}};
   auto end = inv.end.empty() ? std::optional<std::string>() : std::optional<std::string>(inv.end);
   auto rrule = inv.rrule.empty() ? std::optional<std::string>() : std::optional<std::string>(inv.rrule);
+  json rdates(inv.rdates), exdates(inv.exdates);
   auto s = c.prepare("SELECT sequence FROM calendar_events WHERE account_id = ? AND uid = ?");
   s.args(account_id, inv.uid);
   if (!s.step()) {
     c.prepare("INSERT INTO calendar_events(id, account_id, uid, title, start_at, end_at, all_day, location, description, "
-              "status, my_status, organizer_json, rrule, sequence, created_at, updated_at) "
-              "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+              "status, my_status, organizer_json, rrule, sequence, created_at, updated_at, data_json) "
+              "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
         .args("e" + lower_ascii(random_alnum(15)), account_id, inv.uid, inv.summary, inv.start, end, inv.all_day ? 1 : 0,
               inv.location, inv.description, event_status(inv), my_status.value_or("needs-action"), org.dump(), rrule,
-              inv.sequence, now_ms, now_ms)
+              inv.sequence, now_ms, now_ms, json{{"rdates", rdates}, {"exdates", exdates}}.dump())
         .run();
     return;
   }
+  // A newer version replaces the dates too; the event's other stored fields stay.
   if (inv.sequence >= s.i64(0))
     c.prepare("UPDATE calendar_events SET title = ?, start_at = ?, end_at = ?, all_day = ?, location = ?, description = ?, "
-              "status = ?, organizer_json = ?, rrule = ?, sequence = ?, updated_at = ?, first_ms = NULL "
-              "WHERE account_id = ? AND uid = ?")
+              "status = ?, organizer_json = ?, rrule = ?, sequence = ?, updated_at = ?, first_ms = NULL, "
+              "data_json = json_set(CASE WHEN json_valid(data_json) THEN data_json ELSE '{}' END, '$.rdates', json(?), "
+              "'$.exdates', json(?)) WHERE account_id = ? AND uid = ?")
         .args(inv.summary, inv.start, end, inv.all_day ? 1 : 0, inv.location, inv.description, event_status(inv),
-              org.dump(), rrule, inv.sequence, now_ms, account_id, inv.uid)
+              org.dump(), rrule, inv.sequence, now_ms, rdates.dump(), exdates.dump(), account_id, inv.uid)
         .run();
   if (my_status)
     c.prepare("UPDATE calendar_events SET my_status = ?, updated_at = ? WHERE account_id = ? AND uid = ?")

@@ -1,9 +1,11 @@
 #include "calendar/invite.h"
 
 #include "calendar/ical_text.h"
+#include "calendar/recurrence.h"
 
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -175,6 +177,22 @@ std::optional<Invite> parse_invite(std::string_view ics) {
       inv.repeat = rep;
     }
   }
+  auto dates = [&](icalproperty_kind kind, auto value_of, std::vector<std::string>& into) {
+    for (icalproperty* x = icalcomponent_get_first_property(ev, kind); x && into.size() < 5000;
+         x = icalcomponent_get_next_property(ev, kind)) {
+      icaltimetype t = zoned(value_of(x), x, cal);
+      if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t) || (t.is_date && !inv.all_day)) continue;
+      if (inv.all_day) t.is_date = 1;
+      std::string id = occurrence_id(t);
+      if (std::find(into.begin(), into.end(), id) == into.end()) into.push_back(id);
+    }
+  };
+  dates(ICAL_RDATE_PROPERTY, [](icalproperty* x) {
+    icaldatetimeperiodtype v = icalproperty_get_rdate(x);
+    return icaltime_is_null_time(v.time) ? v.period.start : v.time;
+  }, inv.rdates);
+  dates(ICAL_EXDATE_PROPERTY, [](icalproperty* x) { return icalproperty_get_exdate(x); }, inv.exdates);
+  if (!inv.rdates.empty()) inv.recurring = true;
   if (inv.method == "REPLY") {
     if (icalproperty* a = icalcomponent_get_first_property(ev, ICAL_ATTENDEE_PROPERTY)) {
       InvitePerson p;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ov {
 
@@ -34,6 +35,8 @@ struct Invite {
   std::optional<Repeat> repeat;
   std::optional<InvitePerson> replier;  // the answering attendee of a REPLY
   std::string rrule;                    // the rule as written, for the calendar store
+  // RDATE and EXDATE as the calendar store's occurrence identifiers.
+  std::vector<std::string> rdates, exdates;
 };
 
 // The first event of the calendar text; nullopt when it holds none or passes the bounds.
