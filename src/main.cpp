@@ -119,7 +119,6 @@ int main(int argc, char** argv) {
   host->state().live_client = live_client;
   if (session && !session->empty()) host->state().session.set(*session);
   // 8. Commands.
-  register_pending_commands(*host);
   register_window_commands(*host);
   register_shell_operations(*host);
   register_autostart_operations(*host);

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <charconv>
 
 #include "lib/bounded_json.h"
 #include "lib/charset.h"
@@ -44,11 +45,20 @@ struct Exchange {
   const BodySink* sink = nullptr;
 };
 
+// A header line's value: what follows the name and colon, without the white space around it.
+std::string_view header_value(std::string_view line, size_t name_and_colon) {
+  std::string_view v = line.substr(name_and_colon);
+  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+  while (!v.empty() && (v.back() == '\r' || v.back() == '\n' || v.back() == ' ')) v.remove_suffix(1);
+  return v;
+}
+
 size_t on_header(char* data, size_t size, size_t n, void* user) {
   auto* ex = static_cast<Exchange*>(user);
   std::string_view line(data, size * n);
   if (line.rfind("HTTP/", 0) == 0) {
     ex->answer.content_type.clear();  // a new response (after an interim 1xx)
+    ex->answer.content_length.reset();
   } else if (line == "\r\n" || line == "\n") {
     long code = 0;
     curl_easy_getinfo(ex->handle, CURLINFO_RESPONSE_CODE, &code);
@@ -57,10 +67,12 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
       ex->answer.status = code;
     }
   } else if (starts_with_ascii_ci(line, "content-type:")) {
-    std::string_view v = line.substr(13);
-    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
-    while (!v.empty() && (v.back() == '\r' || v.back() == '\n' || v.back() == ' ')) v.remove_suffix(1);
-    ex->answer.content_type = std::string(v);
+    ex->answer.content_type = std::string(header_value(line, 13));
+  } else if (starts_with_ascii_ci(line, "content-length:")) {
+    std::string_view v = header_value(line, 15);
+    std::uint64_t length = 0;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), length);
+    if (ec == std::errc() && end == v.data() + v.size() && !v.empty()) ex->answer.content_length = length;
   }
   return size * n;
 }

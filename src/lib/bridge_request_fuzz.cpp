@@ -26,7 +26,6 @@ orvane::Host& host() {
     // The commands of the portable core with their real argument schemas;
     // their handlers are then replaced by refusals, so that what the bridge
     // checks is fuzzed and nothing reaches the network or the disk.
-    orvane::register_pending_commands(*made);
     orvane::register_window_commands(*made);
     orvane::register_shell_operations(*made);
     orvane::register_service_commands(*made);

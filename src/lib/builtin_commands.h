@@ -4,9 +4,6 @@ namespace orvane {
 
 class Host;
 
-// The commands of areas not built yet, answered "Bu özellik henüz hazır değil"
-// (registered first, so that a later registration replaces them).
-void register_pending_commands(Host& host);
 // The window manager: message and compose windows, the main window, the quit gate.
 void register_window_commands(Host& host);
 // The window shell's own operations reachable from pages (version, autostart,

@@ -79,6 +79,9 @@ std::optional<AppConfig> build_config(EnvFn env, std::string* error) {
   c.remembered_properties = {"size", "position", "maximized", "decorations", "fullscreen"};
   c.updater.endpoint = c.service_url + "app/update/{{target}}/{{arch}}/{{current_version}}";
   c.updater.public_key = ORVANE_UPDATE_PUBKEY;
+#ifdef ORVANE_DEVELOPMENT
+  if (auto k = env("ORVANE_UPDATE_PUBKEY"); k && !k->empty()) c.updater.public_key = *k;
+#endif
   return c;
 }
 

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/install_kind.h"
+
 namespace orvane {
 
 namespace fs = std::filesystem;
@@ -32,9 +34,14 @@ Autostart Autostart::for_current_user(const std::string& identifier) {
     base = std::string(h) + "/.config";
   }
   if (!base.empty()) a.entry_path = base + "/autostart/" + identifier + ".desktop";
-  std::error_code ec;
-  auto exe = fs::read_symlink("/proc/self/exe", ec);
-  a.exec_path = ec ? "orvane" : exe.string();
+  // An AppImage's own process runs from a mount or a copy that is gone
+  // after it ends: the entry starts the AppImage file itself.
+  a.exec_path = appimage_path();
+  if (a.exec_path.empty()) {
+    std::error_code ec;
+    auto exe = fs::read_symlink("/proc/self/exe", ec);
+    a.exec_path = ec ? "orvane" : exe.string();
+  }
   return a;
 }
 

@@ -39,4 +39,6 @@ const std::string& install_kind() {
 
 bool is_packaged() { return facts().flatpak; }
 
+std::string appimage_path() { return install_kind() == "installer" ? facts().appimage : std::string(); }
+
 }  // namespace orvane

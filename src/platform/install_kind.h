@@ -15,6 +15,9 @@ InstallFacts read_install_facts();
 // Read once per process and kept.
 const std::string& install_kind();
 bool is_packaged();
+// The AppImage this copy runs from ($APPIMAGE): what an update replaces and
+// what starting with the session runs; empty for the other kinds.
+std::string appimage_path();
 std::string install_kind_of(const InstallFacts& facts);
 
 }  // namespace orvane

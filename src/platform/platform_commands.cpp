@@ -1,11 +1,16 @@
 #include "platform/platform_commands.h"
 
+#include <cstdio>
+
 #include "lib/host.h"
+#include "lib/minisign.h"
+#include "lib/updater.h"
 #include "platform/autostart.h"
 #include "platform/desktop.h"
 #include "platform/desktop_rules.h"
 #include "platform/install_kind.h"
 #include "platform/mail_default.h"
+#include "platform/restart.h"
 
 namespace orvane {
 
@@ -14,10 +19,60 @@ void register_install_commands(Host& host) {
   t.add({"update_kind", {}, Thread::UI, [](const Caller&, const Args&) { return Outcome::result(install_kind()); }, {}});
   t.add({"is_packaged", {}, Thread::UI, [](const Caller&, const Args&) { return Outcome::result(is_packaged()); }, {}});
   // Only a self-updating install looks for updates; the others answer "none"
-  // without contacting anything.
-  t.add({"update_check", {}, Thread::Async, [](const Caller&, const Args&) {
-           if (install_kind() != "installer") return Outcome::result(nullptr);
-           return Outcome::reject(kNotReady);
+  // without contacting anything. So does a build without an update key,
+  // which could not verify what it found.
+  Host* h = &host;
+  t.add({"update_check", {}, Thread::Async, [h](const Caller&, const Args&) {
+           if (install_kind() != "installer" || !parse_minisign_key_setting(h->config().updater.public_key))
+             return Outcome::result(nullptr);
+           const auto& identity = h->config().identity;
+           ManifestRead r = check_for_update(
+               curl_stream_transport(h->state().api_client),
+               update_endpoint_url(h->config().updater.endpoint, kUpdateTarget, kUpdateArch, identity.version),
+               std::string(kUpdateTarget) + "-" + kUpdateArch, identity.version);
+           if (!r.ok) return Outcome::reject(kUpdateCheckFailed);
+           Json found = nullptr;
+           if (r.offer)
+             found = {{"version", r.offer->version}, {"url", r.offer->url}, {"signature", r.offer->signature}};
+           h->pending_update().update.set(r.offer ? std::optional<Json>(found) : std::nullopt);
+           return Outcome::result(r.offer ? Json{{"version", r.offer->version}} : Json(nullptr));
+         }, {}});
+  // Downloads and verifies the package, puts it in place of the AppImage and
+  // starts it once this program has ended.
+  t.add({"update_install", {}, Thread::Async, [h](const Caller&, const Args&) {
+           auto pending = h->pending_update().update.with([](std::optional<Json>& u) {
+             auto taken = std::move(u);
+             u.reset();
+             return taken;
+           });
+           if (!pending) return Outcome::reject(kUpdateNotChecked);
+           auto key = parse_minisign_key_setting(h->config().updater.public_key);
+           std::string installed = appimage_path();
+           if (!key || installed.empty()) return Outcome::reject(kUpdateInstallFailed);
+           UpdateOffer offer;
+           offer.version = pending->value("version", "");
+           offer.url = pending->value("url", "");
+           offer.signature = pending->value("signature", "");
+           std::string why;
+           bool ok = install_update(
+               curl_stream_transport(h->state().api_client), offer, *key, installed,
+               [h](std::uint64_t done, std::optional<std::uint64_t> total) {
+                 h->emit_all("update-progress", Json::array({done, total ? Json(*total) : Json(nullptr)}));
+               },
+               &why);
+          if (!ok) {
+             std::fprintf(stderr, "orvane: update %s not installed: %s\n", offer.version.c_str(), why.c_str());
+             return Outcome::reject(kUpdateInstallFailed);
+           }
+           if (!start_after_exit(installed, restart_options(own_words()))) return Outcome::reject(kUpdateInstallFailed);
+           // The answer reaches the page first; then the program ends and the new one starts.
+           if (Shell* shell = h->shell()) {
+             shell->post_to_ui([h] {
+               h->state().quitting.store(true);
+               if (h->shell()) h->shell()->quit(0);
+             });
+           }
+           return Outcome::result(nullptr);
          }, {}});
 
   // The default mail program: read, and the place to change it opened on request.

@@ -160,7 +160,7 @@ int run_server(const ServerConfig& cfg) {
   set_stored_hook(note_incoming_report);
   // Mail for outside domains leaves through the outbound queue; its reports reach the live channel.
   OutboundQueue outbound(db, [&hub](const std::string& account) { hub.publish_mail(account, "new"); });
-  ServiceContext ctx{db, store, hub, limiter, &outbound};
+  ServiceContext ctx{db, store, hub, limiter, &outbound, cfg.data_dir};
 
   if (cfg.demo) {
     auto info = seed_demo(db);

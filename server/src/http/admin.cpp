@@ -10,6 +10,7 @@
 #include "quarantine/quarantine.h"
 #include "security/domain_lock.h"
 #include "storage/settings.h"
+#include "update/releases.h"
 #include "util/clock.h"
 #include "util/crypto.h"
 #include "util/text.h"
@@ -297,6 +298,12 @@ void Admin::install(httplib::Server& svr) {
   svr.Delete("/app-version", G([this](auto&, httplib::Response& res) {
     setting_put(ctx_.db, "app_version", json::object());
     send_no_content(res);
+  }));
+
+  // {manifestRequests, downloads}: what self-updating copies asked for since the server started.
+  svr.Get("/app-update-stats", G([](auto&, httplib::Response& res) {
+    send_json(res, 200, {{"manifestRequests", update_counters().manifest_requests.load()},
+                         {"downloads", update_counters().downloads.load()}});
   }));
 
   svr.Put("/webmail-config", G([this](const httplib::Request& req, httplib::Response& res) {

@@ -249,6 +249,7 @@ void Api::install(httplib::Server& svr) {
   install_domain_lock(svr);
   install_manage(svr);
   install_webdav(svr);
+  install_update(svr);
   svr.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty() || res.status == 204) return;
     Lang lang = request_lang(req);

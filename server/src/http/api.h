@@ -29,6 +29,7 @@ struct ServiceContext {
   LiveHub& hub;
   RateLimiter& limiter;
   OutboundQueue* outbound = nullptr;  // woken when mail for outside domains is queued
+  std::string data_dir;               // the server's data folder (the update releases live there)
 };
 
 // What an authenticated request carries.
@@ -140,6 +141,7 @@ class Api {
   void install_domain_lock(httplib::Server& svr);
   void install_manage(httplib::Server& svr);
   void install_webdav(httplib::Server& svr);
+  void install_update(httplib::Server& svr);
   // Sends a checked message now (POST …/send and the scheduled sender) and returns the answer body.
   // `committing` runs inside the send's transaction once it is sent or held by a daily limit.
   json send_now(const Account& account, const OutgoingMail& m, const std::function<void(Conn&)>& committing = {});

@@ -1,5 +1,7 @@
 #include "util/text.h"
 
+#include "orvane/versions.h"
+
 #include <sodium.h>
 
 #include <cctype>
@@ -165,25 +167,7 @@ std::string domain_of(std::string_view address) {
   return lower_ascii(address.substr(at + 1));
 }
 
-int compare_versions(std::string_view a, std::string_view b) {
-  auto pa = split(a, '.'), pb = split(b, '.');
-  size_t n = std::max(pa.size(), pb.size());
-  for (size_t i = 0; i < n; ++i) {
-    auto num = [](const std::vector<std::string>& v, size_t k) -> unsigned long long {
-      if (k >= v.size()) return 0;
-      unsigned long long x = 0;
-      for (char c : v[k]) {
-        if (c < '0' || c > '9') break;
-        x = x * 10 + static_cast<unsigned>(c - '0');
-        if (x > 1000000000ULL) break;
-      }
-      return x;
-    };
-    auto x = num(pa, i), y = num(pb, i);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return 0;
-}
+int compare_versions(std::string_view a, std::string_view b) { return orvane::compare_versions(a, b); }
 
 std::vector<std::string> split(std::string_view s, char sep) {
   std::vector<std::string> out;
