@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up (scripts/setup.sh), then runs every test: front-end unit
 # tests, the C++ tests (also built with AddressSanitizer and UBSan), the
-# end-to-end tests in chromium and the GTK window tests under Xvfb.
+# end-to-end tests in chromium, the GTK window tests under Xvfb and the
+# release packages (built by packaging/release.sh into a temporary folder).
 set -uo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
@@ -34,6 +35,7 @@ fi
 
 step "end-to-end tests (chromium, web shell)" in_session node --test --test-concurrency=1 tests/e2e/
 step "GTK window tests (Xvfb)" in_session xvfb-run -a -s "-screen 0 2000x1200x24" node --test --test-concurrency=1 tests/gtk/
+step "packages: .deb and AppImage from packaging/release.sh" in_session xvfb-run -a -s "-screen 0 1600x1000x24" node --test --test-concurrency=1 tests/packaging/
 step "desktop integration (private buses, Xvfb)" in_session xvfb-run -a -s "-screen 0 2000x1200x24" node --test --test-concurrency=1 tests/desktop/
 
 echo
