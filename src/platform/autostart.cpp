@@ -7,23 +7,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/desktop_entry.h"
 #include "platform/install_kind.h"
 
 namespace orvane {
 
 namespace fs = std::filesystem;
-
-namespace {
-// Exec= quoting of the desktop-entry format.
-std::string quote_exec(const std::string& path) {
-  std::string out = "\"";
-  for (char c : path) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-}  // namespace
 
 Autostart Autostart::for_current_user(const std::string& identifier) {
   Autostart a;
@@ -47,17 +36,9 @@ Autostart Autostart::for_current_user(const std::string& identifier) {
 
 bool Autostart::enable() const {
   if (entry_path.empty()) return false;
-  std::error_code ec;
-  fs::create_directories(fs::path(entry_path).parent_path(), ec);
-  std::string tmp = entry_path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << "[Desktop Entry]\nType=Application\nName=Orvane\nComment=Orvane masaüstü e-posta uygulaması\n"
-        << "Exec=" << quote_exec(exec_path) << " --hidden\nX-GNOME-Autostart-enabled=true\nTerminal=false\n";
-    if (!out) return false;
-  }
-  fs::rename(tmp, entry_path, ec);
-  return !ec;
+  return write_entry_file(entry_path,
+                          "[Desktop Entry]\nType=Application\nName=Orvane\nComment=Orvane masaüstü e-posta uygulaması\n"
+                          "Exec=" + quote_exec(exec_path) + " --hidden\nX-GNOME-Autostart-enabled=true\nTerminal=false\n");
 }
 
 bool Autostart::disable() const {

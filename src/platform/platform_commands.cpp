@@ -1,12 +1,14 @@
 #include "platform/platform_commands.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "lib/host.h"
 #include "lib/minisign.h"
 #include "lib/updater.h"
 #include "platform/autostart.h"
 #include "platform/desktop.h"
+#include "platform/desktop_entry.h"
 #include "platform/desktop_rules.h"
 #include "platform/install_kind.h"
 #include "platform/mail_default.h"
@@ -82,6 +84,13 @@ void register_install_commands(Host& host) {
            return Outcome::result(s ? Json(*s) : Json(nullptr));
          }, {}});
   t.add({"open_mail_defaults", {}, Thread::UI, [desktop_id](const Caller&, const Args&) {
+           // No package gave an AppImage copy its desktop entry: it is written
+           // now, so that the desktop can offer (and start) this program for
+           // mailto links. Only now: the user asked to make it the default.
+           if (std::string appimage = appimage_path(); !appimage.empty()) {
+             const char* appdir = std::getenv("APPDIR");
+             write_appimage_entry(desktop_id, appimage, appdir ? appdir : "");
+           }
            if (!open_mail_defaults(desktop_id)) return Outcome::reject("Ayarlar açılamadı");
            return Outcome::result(nullptr);
          }, {}});

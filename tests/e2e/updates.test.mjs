@@ -248,4 +248,25 @@ describe("the default mail program", { skip: notBuilt || (!haveBinary("xdg-mime"
       rmSync(home, { recursive: true, force: true });
     }
   });
+
+  test("an AppImage copy gets its desktop entry when the user makes it the default", async () => {
+    const home = tempDir("orvane-mailto-appimage-");
+    const appimage = installedCopy(home);
+    const host = await startHost({ home, env: { APPIMAGE: appimage, XDG_DATA_DIRS: join(home, ".local/share") } });
+    const entry = join(home, ".local/share/applications/com.orvane.desktop.desktop");
+    try {
+      await host.waitWindow("main");
+      assert.equal((await host.call("main", "mail_default_status")).body, false);
+      assert.equal(existsSync(entry), false, "nothing is written before the user asks");
+      // No desktop settings program here: the button makes the program the default with xdg-mime.
+      assert.equal((await host.call("main", "open_mail_defaults")).status, 200);
+      const text = readFileSync(entry, "utf8");
+      assert.ok(text.includes(`\nExec="${appimage}" %U\n`), text);
+      assert.match(text, /^MimeType=x-scheme-handler\/mailto;message\/rfc822;$/m);
+      assert.equal(await waitFor(async () => (await host.call("main", "mail_default_status")).body === true, 10000), true);
+    } finally {
+      await host.stop();
+      rmSync(home, { recursive: true, force: true });
+    }
+  });
 });
