@@ -3,7 +3,8 @@
 # (address and undefined behaviour sanitizers) and runs each for SECONDS
 # (default 60).
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
-#   targets: path_rules sse_parser trust_list bridge_request launch_words (host), json_body vcard invite (server)
+#   targets: path_rules sse_parser trust_list bridge_request launch_words update_manifest (host),
+#            json_body vcard invite (server)
 #            mime_ingest html_sanitize (server)
 # Corpora are kept in build-fuzz/corpus/TARGET, seeded from the target's
 # seeds in the tree when it has them; the run count of each target is
@@ -15,7 +16,7 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ "$#" -gt 0 ] && shift
-targets=${*:-"path_rules sse_parser trust_list bridge_request launch_words json_body vcard invite mime_ingest html_sanitize"}
+targets=${*:-"path_rules sse_parser trust_list bridge_request launch_words update_manifest json_body vcard invite mime_ingest html_sanitize"}
 out=build-fuzz
 mkdir -p "$out"
 CXX=${CXX:-clang++}
@@ -27,7 +28,7 @@ deps() {
     path_rules) echo "src/lib/path_rules.cpp" ;;
     sse_parser) echo "src/lib/sse_parser.cpp src/lib/charset.cpp" ;;
     trust_list) echo "src/lib/trust_list.cpp src/lib/charset.cpp" ;;
-    bridge_request) echo "$(ls src/lib/*.cpp | grep -Ev '_(test|fuzz)\.cpp$') \
+    bridge_request | update_manifest) echo "$(ls src/lib/*.cpp | grep -Ev '_(test|fuzz)\.cpp$') \
       -lsodium -lbrotlienc -lbrotlidec" ;;
     launch_words) echo "src/lib/launch_requests.cpp src/lib/base64.cpp src/lib/charset.cpp -lsodium" ;;
     json_body) echo "server/src/util/json_limits.cpp" ;;
