@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "lib/window_rules.h"
 #include "orvane/versions.h"
 
 #ifndef _WIN32
@@ -22,22 +23,6 @@ namespace {
 constexpr std::size_t kMaxManifestBytes = 1u << 20;
 // A package larger than this is not one of ours.
 constexpr std::uint64_t kMaxPackageBytes = 2ull << 30;
-
-std::string percent_encode(const std::string& s) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-        c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
 
 void replace_all(std::string& s, const std::string& from, const std::string& to) {
   for (auto at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
