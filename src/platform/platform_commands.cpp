@@ -33,11 +33,13 @@ void register_install_commands(Host& host) {
                update_endpoint_url(h->config().updater.endpoint, kUpdateTarget, kUpdateArch, identity.version),
                std::string(kUpdateTarget) + "-" + kUpdateArch, identity.version);
            if (!r.ok) return Outcome::reject(kUpdateCheckFailed);
-           Json found = nullptr;
-           if (r.offer)
-             found = {{"version", r.offer->version}, {"url", r.offer->url}, {"signature", r.offer->signature}};
-           h->pending_update().update.set(r.offer ? std::optional<Json>(found) : std::nullopt);
-           return Outcome::result(r.offer ? Json{{"version", r.offer->version}} : Json(nullptr));
+           if (!r.offer) {
+             h->pending_update().update.set(std::nullopt);
+             return Outcome::result(nullptr);
+           }
+           h->pending_update().update.set(
+               Json{{"version", r.offer->version}, {"url", r.offer->url}, {"signature", r.offer->signature}});
+           return Outcome::result(Json{{"version", r.offer->version}});
          }, {}});
   // Downloads and verifies the package, puts it in place of the AppImage and
   // starts it once this program has ended.
@@ -62,7 +64,7 @@ void register_install_commands(Host& host) {
                  h->emit_all("update-progress", Json::array({done, total ? Json(*total) : Json(nullptr)}));
                },
                &why);
-          if (!ok) {
+           if (!ok) {
              std::fprintf(stderr, "orvane: update %s not installed: %s\n", offer.version.c_str(), why.c_str());
              return Outcome::reject(kUpdateInstallFailed);
            }
