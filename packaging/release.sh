@@ -15,8 +15,9 @@
 # The AppImage: Debian 12 has no AppImage build tool, so it is put together from what Debian has.
 # Its head is our own small runtime (packaging/appimage/runtime.c, linked statically, marked as
 # an AppImage of type 2), followed by the squashfs image of the application folder made with
-# mksquashfs. The runtime needs no FUSE: it unpacks the image with unsquashfs (squashfs-tools)
-# into a private temporary folder and runs AppRun there. GTK, WebKitGTK and the other libraries
+# mksquashfs. The runtime needs neither FUSE nor squashfs-tools: it unpacks the image with
+# libsquashfuse's reader, linked in statically, into a private temporary folder and runs AppRun
+# there. GTK, WebKitGTK and the other libraries
 # come from the system (the .deb's Depends name them), as they do for the .deb.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -103,7 +104,9 @@ install -m755 "$ROOT/packaging/appimage/AppRun" "$appdir/AppRun"
 sed 's|^Exec=.*|Exec=orvane %U|' "$stage/usr/share/applications/com.orvane.desktop.desktop" > "$appdir/com.orvane.desktop.desktop"
 cp "$ROOT/icons/orvane-256.png" "$appdir/com.orvane.desktop.png"
 ln -s com.orvane.desktop.png "$appdir/.DirIcon"
-cc -O2 -static -Wall -Wextra -o "$work/runtime" "$ROOT/packaging/appimage/runtime.c"
+# Linked statically with libsquashfuse's reader and every decompressor it may call.
+cc -O2 -static -Wall -Wextra -o "$work/runtime" "$ROOT/packaging/appimage/runtime.c" \
+  -lsquashfuse -lz -llzma -llz4 -lzstd -llzo2
 strip "$work/runtime"
 # The AppImage type 2 mark: "AI" and 2 at offset 8 of the ELF header (its padding bytes).
 printf 'AI\002' | dd of="$work/runtime" bs=1 seek=8 conv=notrunc status=none

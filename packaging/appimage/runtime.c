@@ -3,8 +3,8 @@
  * of the application folder (AppRun, the desktop entry, the icon, usr/). Marked as an AppImage of
  * type 2 ("AI\2" at offset 8), the image starting where the ELF file ends.
  *
- * It needs no FUSE: the image is extracted with unsquashfs into a private temporary folder,
- * AppRun is run there with APPIMAGE (this file), APPDIR, ARGV0 and OWD set, and the folder is
+ * It needs neither FUSE nor squashfs-tools: the image is unpacked with libsquashfuse's reader
+ * (linked in statically) into a private temporary folder, AppRun is run there with APPIMAGE (this file), APPDIR, ARGV0 and OWD set, and the folder is
  * removed once AppRun has ended. SIGTERM, SIGINT and SIGHUP are passed on to AppRun.
  *
  *   --appimage-offset          prints where the image starts
@@ -25,6 +25,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <squashfuse/squashfuse.h>
+
 static pid_t child = -1;
 
 static void pass_on(int sig) {
@@ -43,25 +45,100 @@ static long image_offset(const char* self) {
   return (long)(h.e_shoff + (Elf64_Off)h.e_shnum * h.e_shentsize);
 }
 
-static int run_and_wait(char* const argv[]) {
-  pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    execvp(argv[0], argv);
-    _exit(127);
+/* A path inside the image as it may be written under the destination: relative, without "..". */
+static int safe_path(const char* p) {
+  if (!*p || *p == '/') return 0;
+  for (const char* c = p; *c;) {
+    const char* slash = strchr(c, '/');
+    size_t n = slash ? (size_t)(slash - c) : strlen(c);
+    if ((n == 2 && c[0] == '.' && c[1] == '.') || n == 0) return 0;
+    c += n + (slash ? 1 : 0);
   }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return 1;
 }
 
+static int extract_file(sqfs* fs, sqfs_inode* inode, const char* path, mode_t mode) {
+  int out = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode | 0600);
+  if (out < 0) return -1;
+  static char buf[1 << 16];
+  sqfs_off_t at = 0, total = (sqfs_off_t)inode->xtra.reg.file_size;
+  int rc = 0;
+  while (rc == 0 && at < total) {
+    sqfs_off_t n = total - at < (sqfs_off_t)sizeof buf ? total - at : (sqfs_off_t)sizeof buf;
+    if (sqfs_read_range(fs, inode, at, &n, buf) != SQFS_OK || n <= 0) rc = -1;
+    for (sqfs_off_t done = 0; rc == 0 && done < n;) {
+      ssize_t w = write(out, buf + done, (size_t)(n - done));
+      if (w <= 0) rc = -1;
+      else done += w;
+    }
+    at += n;
+  }
+  if (close(out) != 0) rc = -1;
+  if (rc == 0) chmod(path, mode);
+  return rc;
+}
+
+/* Unpacks the image that starts at `offset` of `self` into `dest`: directories, files with their
+   permissions, and symbolic links. The image is read with libsquashfuse's reader, linked in, so
+   that neither FUSE nor squashfs-tools is needed. */
 static int extract(const char* self, long offset, const char* dest) {
-  char off[32];
-  snprintf(off, sizeof off, "%ld", offset);
-  char* argv[] = {"unsquashfs", "-q", "-n", "-f", "-o", off, "-d", (char*)dest, (char*)self, NULL};
-  int rc = run_and_wait(argv);
-  if (rc == 127) fprintf(stderr, "orvane: unsquashfs is needed to start this AppImage (Debian: squashfs-tools)\n");
+  int fd = open(self, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  sqfs fs;
+  if (sqfs_init(&fs, fd, (size_t)offset) != SQFS_OK) {
+    close(fd);
+    return -1;
+  }
+  int rc = mkdir(dest, 0755) == 0 || errno == EEXIST ? 0 : -1;
+  sqfs_traverse trv;
+  if (rc == 0 && sqfs_traverse_open(&trv, &fs, sqfs_inode_root(&fs)) != SQFS_OK) rc = -1;
+  if (rc == 0) {
+    sqfs_err err = SQFS_OK;
+    while (rc == 0 && sqfs_traverse_next(&trv, &err)) {
+      if (trv.dir_end) continue;
+      if (!safe_path(trv.path)) {
+        rc = -1;
+        break;
+      }
+      char path[PATH_MAX];
+      if (snprintf(path, sizeof path, "%s/%s", dest, trv.path) >= (int)sizeof path) {
+        rc = -1;
+        break;
+      }
+      sqfs_inode inode;
+      if (sqfs_inode_get(&fs, &inode, sqfs_dentry_inode(&trv.entry)) != SQFS_OK) {
+        rc = -1;
+        break;
+      }
+      mode_t mode = inode.base.mode & 07777;
+      switch (inode.base.inode_type) {
+        case SQUASHFS_DIR_TYPE:
+        case SQUASHFS_LDIR_TYPE:
+          if (mkdir(path, mode | 0700) != 0 && errno != EEXIST) rc = -1;
+          break;
+        case SQUASHFS_REG_TYPE:
+        case SQUASHFS_LREG_TYPE:
+          rc = extract_file(&fs, &inode, path, mode);
+          break;
+        case SQUASHFS_SYMLINK_TYPE:
+        case SQUASHFS_LSYMLINK_TYPE: {
+          char target[PATH_MAX];
+          size_t size = sizeof target;
+          if (inode.xtra.symlink_size >= sizeof target || sqfs_readlink(&fs, &inode, target, &size) != SQFS_OK ||
+              symlink(target, path) != 0)
+            rc = -1;
+          break;
+        }
+        default:
+          break; /* devices, pipes and sockets are not part of an application */
+      }
+    }
+    if (err != SQFS_OK) rc = -1;
+    sqfs_traverse_close(&trv);
+  }
+  sqfs_destroy(&fs);
+  close(fd);
+  if (rc != 0) fprintf(stderr, "orvane: the AppImage could not be unpacked into %s\n", dest);
   return rc;
 }
 
@@ -130,7 +207,6 @@ int main(int argc, char** argv) {
       rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
   } else {
-    fprintf(stderr, "orvane: the AppImage could not be unpacked\n");
     rc = 1;
   }
   nftw(dir, remove_entry, 16, FTW_DEPTH | FTW_PHYS);

@@ -5,7 +5,7 @@
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn, spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, readlinkSync, rmSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { haveBinary, repoRoot, tempDir } from "../e2e/lib/harness.mjs";
 import { programEnv, waitFor, xWindowsTitled } from "../gtk/lib.mjs";
@@ -92,6 +92,12 @@ describe("release packages", { skip }, () => {
     const extracted = join(work, "extracted");
     run(appimage, ["--appimage-extract", extracted]);
     assert.match(readFileSync(join(extracted, "com.orvane.desktop.desktop"), "utf8"), /^Exec=orvane %U$/m);
+    // What the runtime unpacks is the application folder as it was: programs, links, the bytes.
+    assert.ok(statSync(join(extracted, "usr/bin/orvane")).mode & 0o100);
+    assert.ok(statSync(join(extracted, "AppRun")).mode & 0o100);
+    assert.equal(readlinkSync(join(extracted, ".DirIcon")), "com.orvane.desktop.png");
+    const root = join(work, "deb-root");
+    if (existsSync(root)) assert.deepEqual(readFileSync(join(extracted, "usr/bin/orvane")), readFileSync(join(root, "usr/bin/orvane")));
   });
 
   test("the AppImage starts its window without FUSE and removes what it unpacked when it ends", { skip: !process.env.DISPLAY && "no DISPLAY (run under xvfb-run)" }, async () => {
