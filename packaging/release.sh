@@ -7,7 +7,10 @@
 # the package in an orvane-server data folder (packaging/publish-update.sh).
 #
 #   packaging/release.sh --out DIR [--key SECRET.key] [--publish SERVER_DATA_DIR] [--notes TEXT]
-#                        [--build-dir DIR] [--service-url https://…/v1/]
+#                        [--build-dir DIR] [--service-url https://…/v1/] [--development]
+#
+# --development packages a development build instead (its web shell and ORVANE_* settings), for
+# the tests that drive a real AppImage; never for users.
 #
 # The programs are built with the public key of --key, so that they accept the updates signed
 # with it; without --key they offer no in-app updates.
@@ -22,7 +25,7 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-out="" key="" publish="" notes="" build="$ROOT/build-release" service_url=""
+out="" key="" publish="" notes="" build="" service_url="" development=OFF
 while [ $# -gt 0 ]; do
   case "$1" in
     --out) out="$2"; shift 2 ;;
@@ -31,10 +34,12 @@ while [ $# -gt 0 ]; do
     --notes) notes="$2"; shift 2 ;;
     --build-dir) build="$2"; shift 2 ;;
     --service-url) service_url="$2"; shift 2 ;;
+    --development) development=ON; shift ;;
     *) echo "release: unknown argument $1" >&2; exit 2 ;;
   esac
 done
 [ -n "$out" ] || { echo "release: --out DIR is required" >&2; exit 2; }
+[ -n "$build" ] || build="$ROOT/build-release$([ "$development" = ON ] && echo -dev)"
 [ -z "$publish" ] || [ -n "$key" ] || { echo "release: --publish needs --key" >&2; exit 2; }
 for tool in cmake mksquashfs dpkg-deb dpkg-shlibdeps cc; do
   command -v "$tool" >/dev/null || { echo "release: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
@@ -54,7 +59,7 @@ else
   echo "release: no --key: the packages will offer no in-app updates" >&2
 fi
 cmake_args=(-S "$ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
-  -DORVANE_DEVELOPMENT=OFF -DORVANE_BUILD_SERVER=OFF -DORVANE_BUILD_BENCH=OFF "-DORVANE_UPDATE_PUBKEY=$pubkey")
+  "-DORVANE_DEVELOPMENT=$development" -DORVANE_BUILD_SERVER=OFF -DORVANE_BUILD_BENCH=OFF "-DORVANE_UPDATE_PUBKEY=$pubkey")
 [ -z "$service_url" ] || cmake_args+=("-DORVANE_SERVICE_URL=$service_url")
 cmake "${cmake_args[@]}" >/dev/null
 cmake --build "$build" --target orvane -j "${ORVANE_JOBS:-4}"

@@ -115,10 +115,10 @@ export async function startServer({ demo = true, dataDir, env = {}, args = [] } 
 /**
  * Starts the host with its web shell. `serviceUrl`/`caFile` point it at a
  * server; `home` is a throw-away home folder unless given; `cwd` is the
- * directory it starts in.
+ * directory it starts in; `binary` another build of the program (an AppImage).
  */
-export async function startHost({ serviceUrl, caFile, args = [], env = {}, home, configDir, cwd } = {}) {
-  if (!existsSync(hostBinary)) throw new Error(`orvane not built at ${hostBinary}`);
+export async function startHost({ serviceUrl, caFile, args = [], env = {}, home, configDir, cwd, binary = hostBinary } = {}) {
+  if (!existsSync(binary)) throw new Error(`orvane not built at ${binary}`);
   // A fresh home is a fresh install: entries an earlier host left in the
   // session's Secret Service (a device session, remembered two-step trust)
   // would otherwise make it start signed in to a service that may be gone.
@@ -138,7 +138,7 @@ export async function startHost({ serviceUrl, caFile, args = [], env = {}, home,
     ...(caFile ? { ORVANE_CA_FILE: caFile } : {}),
     ...env,
   };
-  const proc = spawn(hostBinary, ["--shell=web", "--listen=127.0.0.1:0", ...args], {
+  const proc = spawn(binary, ["--shell=web", "--listen=127.0.0.1:0", ...args], {
     env: childEnv,
     cwd,
     stdio: ["ignore", "pipe", "pipe"],
