@@ -39,7 +39,10 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ -n "$out" ] || { echo "release: --out DIR is required" >&2; exit 2; }
-[ -n "$build" ] || build="$ROOT/build-release$([ "$development" = ON ] && echo -dev)"
+if [ -z "$build" ]; then
+  build="$ROOT/build-release"
+  [ "$development" = OFF ] || build="$ROOT/build-release-dev"
+fi
 [ -z "$publish" ] || [ -n "$key" ] || { echo "release: --publish needs --key" >&2; exit 2; }
 for tool in cmake mksquashfs dpkg-deb dpkg-shlibdeps cc; do
   command -v "$tool" >/dev/null || { echo "release: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
