@@ -50,7 +50,7 @@ struct HttpAnswer {
   std::string content_type;
   std::string body;
   bool body_complete = false;  // false: the body could not be read to its end
-  std::optional<std::uint64_t> content_length;  // the Content-Length header, when the answer had one
+  std::optional<std::uint64_t> content_length = std::nullopt;  // the Content-Length header, when the answer had one
 };
 
 using Transport = std::function<HttpAnswer(const OutgoingRequest&)>;
