@@ -206,6 +206,79 @@ TEST_F(CalendarTest, EditsOfASeriesMoveSplitAndEndItsRdates) {
             (std::vector<std::string>{"Nöbet 2026-03-04", "Kurul 2026-03-09T08:00:00Z"}));
 }
 
+// Splitting a series keeps its changed occurrences: those after the split go with the new
+// series (moved as far as it moved, taking the edit where they had kept the series' value), those
+// before stay; deleting the following ones takes only the changed occurrences from there.
+TEST_F(CalendarTest, ChangedOccurrencesGoWithTheSeriesSplitOffAndStayBeforeTheSplit) {
+  std::string id = weekly_meeting()["id"];
+  const std::string from = "2026-03-01T00:00:00Z", to = "2026-04-14T00:00:00Z";
+  auto patch = [&](const std::string& series, json body) {
+    auto r = call("PATCH", "/calendar/events/" + series, body);
+    ASSERT_EQ(r.status, 204) << r.raw;
+  };
+  patch(id, {{"scope", "this"}, {"occurrence", "20260309T070000Z"}, {"location", "Oda 2"}});
+  patch(id, {{"scope", "this"}, {"occurrence", "20260323T070000Z"}, {"title", "Sunum"}});
+  patch(id, {{"scope", "this"}, {"occurrence", "20260330T070000Z"}, {"title", "Taşındı"}, {"location", "Oda 3"},
+             {"start", "2026-03-31T09:00:00Z"}, {"end", "2026-03-31T10:00:00Z"}});
+  ASSERT_EQ(call("DELETE", "/calendar/events/" + id + "?scope=this&occurrence=20260406T070000Z").status, 204);
+
+  // An hour later and in another room from the 16th on.
+  patch(id, {{"scope", "following"}, {"occurrence", "20260316T070000Z"}, {"location", "Salon"},
+             {"start", "2026-03-16T08:00:00Z"}, {"end", "2026-03-16T09:30:00Z"}});
+  EXPECT_EQ(shown(from, to),
+            (std::vector<std::string>{"Haftalık 2026-03-02T07:00:00Z", "Haftalık 2026-03-09T07:00:00Z",
+                                      "Haftalık 2026-03-16T08:00:00Z", "Sunum 2026-03-23T08:00:00Z",
+                                      "Taşındı 2026-03-31T09:00:00Z", "Haftalık 2026-04-13T08:00:00Z"}));
+  json items = occurrences(from, to)["items"];
+  std::string next = items[2]["seriesId"];
+  ASSERT_NE(next, id);
+  struct Want {
+    size_t i;
+    std::string series, occurrence, location, end;
+    bool exception;
+  };
+  for (const auto& w : std::vector<Want>{{1, id, "20260309T070000Z", "Oda 2", "2026-03-09T08:00:00Z", true},
+                                         {2, next, "20260316T080000Z", "Salon", "2026-03-16T09:30:00Z", false},
+                                         {3, next, "20260323T080000Z", "Salon", "2026-03-23T09:30:00Z", true},
+                                         {4, next, "20260330T080000Z", "Oda 3", "2026-03-31T10:00:00Z", true}}) {
+    const json& o = items[w.i];
+    EXPECT_EQ(o["seriesId"], w.series) << w.i;
+    EXPECT_EQ(o["occurrence"], w.occurrence) << w.i;
+    EXPECT_EQ(o["location"], w.location) << w.i;
+    EXPECT_EQ(o["end"], w.end) << w.i;
+    EXPECT_EQ(o["exception"], w.exception) << w.i;
+  }
+  // A moved changed occurrence is still edited by its new identifier.
+  patch(next, {{"scope", "this"}, {"occurrence", "20260323T080000Z"}, {"title", "Sunum 2"}});
+  EXPECT_EQ(occurrences("2026-03-23T00:00:00Z", "2026-03-24T00:00:00Z")["items"][0]["title"], "Sunum 2");
+
+  // Deleting from the 30th on takes the changed occurrence there; the ones before stay.
+  ASSERT_EQ(call("DELETE", "/calendar/events/" + next + "?scope=following&occurrence=20260330T080000Z").status, 204);
+  EXPECT_EQ(shown(from, to),
+            (std::vector<std::string>{"Haftalık 2026-03-02T07:00:00Z", "Haftalık 2026-03-09T07:00:00Z",
+                                      "Haftalık 2026-03-16T08:00:00Z", "Sunum 2 2026-03-23T08:00:00Z"}));
+}
+
+// A date added before the series' start is an occurrence before its first: "following" from the
+// start splits the series instead of changing all of it.
+TEST_F(CalendarTest, FollowingFromTheStartKeepsAnAddedDateBeforeIt) {
+  import("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//TR\r\nBEGIN:VEVENT\r\nDTSTAMP:20260101T120000Z\r\n"
+         "UID:early@example.com\r\nDTSTART:20260302T070000Z\r\nDTEND:20260302T080000Z\r\nRRULE:FREQ=WEEKLY\r\n"
+         "RDATE:20260226T070000Z\r\nSUMMARY:Haftalık\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+  const std::string from = "2026-02-20T00:00:00Z", to = "2026-03-10T00:00:00Z";
+  ASSERT_EQ(shown(from, to), (std::vector<std::string>{"Haftalık 2026-02-26T07:00:00Z", "Haftalık 2026-03-02T07:00:00Z",
+                                                       "Haftalık 2026-03-09T07:00:00Z"}));
+  std::string id = occurrences(from, to)["items"][0]["id"];
+  ASSERT_EQ(call("PATCH", "/calendar/events/" + id,
+                 json{{"scope", "following"}, {"occurrence", "20260302T070000Z"}, {"title", "Yeni"}})
+                .status,
+            204);
+  EXPECT_EQ(shown(from, to), (std::vector<std::string>{"Haftalık 2026-02-26T07:00:00Z", "Yeni 2026-03-02T07:00:00Z",
+                                                       "Yeni 2026-03-09T07:00:00Z"}));
+  ASSERT_EQ(call("DELETE", "/calendar/events/" + id + "?scope=following&occurrence=20260226T070000Z").status, 204);
+  EXPECT_EQ(shown(from, to), (std::vector<std::string>{"Yeni 2026-03-02T07:00:00Z", "Yeni 2026-03-09T07:00:00Z"}));
+}
+
 TEST_F(CalendarTest, BadBodiesAreRefusedWithTheirText) {
   struct Case {
     json body;

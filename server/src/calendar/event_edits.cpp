@@ -57,6 +57,14 @@ std::optional<std::string> moved_occurrence(const std::string& occ, int64_t delt
   return occurrence_id(m);
 }
 
+// A list of occurrence identifiers (exdates, rdates) moved by `delta_s` seconds.
+json moved_dates(const json& list, int64_t delta_s) {
+  json moved = json::array();
+  for (const auto& x : list)
+    if (auto m = x.is_string() ? moved_occurrence(x.get<std::string>(), delta_s) : std::nullopt) moved.push_back(*m);
+  return moved;
+}
+
 // Moves a series start by the change the edited occurrence made to its own start. What names
 // its occurrences (added and left-out dates, changed occurrences) moves with it, or it would
 // name occurrences the series no longer has.
@@ -83,13 +91,8 @@ void shift_series(Conn& c, EventRecord& e, const json& fields, const std::option
   e.data["start"] = api_time_text(s);
   e.data["end"] = api_time_text(en);
   if (delta == 0) return;
-  for (const char* key : {"rdates", "exdates"}) {
-    if (!e.data.contains(key) || !e.data[key].is_array()) continue;
-    json moved = json::array();
-    for (const auto& x : e.data[key])
-      if (auto m = x.is_string() ? moved_occurrence(x.get<std::string>(), delta / 1000) : std::nullopt) moved.push_back(*m);
-    e.data[key] = moved;
-  }
+  for (const char* key : {"rdates", "exdates"})
+    if (e.data.contains(key) && e.data[key].is_array()) e.data[key] = moved_dates(e.data[key], delta / 1000);
   auto overrides = load_overrides(c, e.id);
   c.prepare("DELETE FROM calendar_overrides WHERE event_id = ?").args(e.id).run();
   for (const auto& [o, d] : overrides)
@@ -105,16 +108,89 @@ std::pair<json, json> split_dates(const json& d, const char* key, const std::str
   return {before, after};
 }
 
-// Ends a series before `occ`: its changed occurrences, EXDATEs and RDATEs from there go.
-void drop_overrides_from(Conn& c, EventRecord& e, const std::string& occ) {
+// Ends a series before `occ`: its rule stops there and its changed occurrences, EXDATEs and
+// RDATEs from there go. When `occ` is the start itself (dates added before it remain), the
+// earliest remaining date becomes the start, with its changes when it had some.
+void end_series_before(Conn& c, EventRecord& e, const std::string& occ) {
   c.prepare("DELETE FROM calendar_overrides WHERE event_id = ? AND occurrence >= ?").args(e.id, occ).run();
   for (const char* key : {"exdates", "rdates"})
     if (e.data.contains(key) && e.data[key].is_array()) e.data[key] = split_dates(e.data, key, occ).first;
+  SeriesTimes st = series_times(e);
+  auto at = parse_occurrence_id(occ);
+  if (!at) return;
+  if (!st.rrule.empty()) e.data["rrule"] = rrule_until_before(st.rrule, *at);
+  if (occurrence_id(st.start) < occ) return;
+  std::optional<std::string> first;
+  for (const auto& r : st.rdates)
+    if (!st.exdates.count(r)) {
+      first = r;
+      break;
+    }
+  if (!first) return;  // is_first_occurrence sent this edit to the whole series
+  json d = occurrence_fields(c, e, *first);
+  c.prepare("DELETE FROM calendar_overrides WHERE event_id = ? AND occurrence = ?").args(e.id, *first).run();
+  json rest = json::array();
+  for (const auto& r : e.data["rdates"])
+    if (r != *first) rest.push_back(r);
+  merge_fields(e.data, d);
+  e.data.erase("rrule");
+  e.data["rdates"] = rest;
 }
 
+// Whether no occurrence of the series comes before `occ`: neither its start nor an added
+// date (an RDATE may lie before the start).
 bool is_first_occurrence(const EventRecord& e, const std::string& occ) {
   SeriesTimes st = series_times(e);
-  return occurrence_id(st.start) >= occ;
+  if (occurrence_id(st.start) < occ) return false;
+  for (const auto& r : st.rdates)
+    if (r < occ && !st.exdates.count(r)) return false;
+  return true;
+}
+
+std::optional<int64_t> ms_of(const json& d, const char* key, bool all_day, icaltimezone* zone) {
+  if (!d.contains(key) || !d[key].is_string()) return std::nullopt;
+  auto t = parse_api_time(d[key].get<std::string>(), all_day);
+  if (!t) return std::nullopt;
+  return time_ms(*t, zone);
+}
+
+// The changed occurrences of `old` after `occ`, as the series `next` split off there takes
+// them: under their identifiers moved by `delta_s` (how far the edit moved the series), with
+// each edited field that the occurrence still shared with the old series taking the edit's
+// value, and an occurrence still at its own time moving with the series and taking its new
+// length unless it had a length of its own.
+std::vector<std::pair<std::string, json>> carried_overrides(Conn& c, const EventRecord& old, const std::string& occ,
+                                                            const json& edit, const json& next, int64_t delta_s) {
+  SeriesTimes st = series_times(old);
+  icaltimezone* zone = zone_or_utc(st.tz);
+  int64_t old_len = time_ms(st.end, zone) - time_ms(st.start, zone);
+  bool next_all_day = next.value("allDay", false);
+  auto next_start = ms_of(next, "start", next_all_day, zone), next_end = ms_of(next, "end", next_all_day, zone);
+  int64_t new_len = next_start && next_end ? *next_end - *next_start : old_len;
+  std::vector<std::pair<std::string, json>> out;
+  for (auto [o, d] : load_overrides(c, old.id)) {
+    if (o <= occ) continue;
+    for (auto it = edit.begin(); it != edit.end(); ++it) {
+      const std::string& k = it.key();
+      if (k == "start" || k == "end" || k == "rrule" || k == "allDay" || k == "tz") continue;
+      json was = old.data.contains(k) ? old.data[k] : json();
+      if ((d.contains(k) ? d[k] : json()) == was) d[k] = it.value();
+    }
+    bool all_day = d.value("allDay", false);
+    auto at = parse_occurrence_id(o);
+    auto s = ms_of(d, "start", all_day, zone), e = ms_of(d, "end", all_day, zone);
+    if (delta_s != 0 && at && s && e && all_day == next_all_day && *s == time_ms(*at, zone)) {
+      icaltimetype ns = icaltime_add(*at, icaldurationtype_from_int(static_cast<int>(delta_s)));
+      int64_t len = *e - *s == old_len ? new_len : *e - *s;
+      icaltimetype ne = icaltime_add(ns, icaldurationtype_from_int(static_cast<int>(len / 1000)));
+      if (all_day) ns.is_date = ne.is_date = 1;
+      d["start"] = api_time_text(ns);
+      d["end"] = api_time_text(ne);
+    }
+    d["tz"] = next.value("tz", st.tz);
+    out.emplace_back(moved_occurrence(o, delta_s).value_or(o), std::move(d));
+  }
+  return out;
 }
 
 }  // namespace
@@ -164,12 +240,23 @@ void update_event(Conn& c, const std::string& account_id, const std::string& eve
     next.data["exdates"] = split_dates(e.data, "exdates", *occurrence).second;
     next.data["sequence"] = 0;
     next.uid = e.uid.substr(0, 400) + "-" + lower_ascii(random_alnum(8));
-    drop_overrides_from(c, e, *occurrence);
-    if (!st.rrule.empty()) e.data["rrule"] = rrule_until_before(st.rrule, *occ);
+    // How far the edit moved the series: what names its later occurrences moves as far.
+    int64_t delta_s = 0;
+    bool all_day = next.data.value("allDay", false);
+    icaltimezone* zone = zone_or_utc(st.tz);
+    if (all_day == e.data.value("allDay", false))
+      if (auto s = ms_of(next.data, "start", all_day, zone)) delta_s = (*s - time_ms(*occ, zone)) / 1000;
+    if (delta_s != 0)
+      for (const char* key : {"rdates", "exdates"}) next.data[key] = moved_dates(next.data[key], delta_s);
+    // A new series that no longer repeats has no later occurrences to keep changes of.
+    std::vector<std::pair<std::string, json>> carried;
+    if (event_repeats(next.data)) carried = carried_overrides(c, e, *occurrence, plain, next.data, delta_s);
+    end_series_before(c, e, *occurrence);
     e.data["sequence"] = e.data.value("sequence", static_cast<int64_t>(0)) + 1;
     store_event(c, account_id, e, now_ms);
     if (next.data.contains("rrule") && !next.data["rrule"].is_string()) next.data.erase("rrule");
     store_event(c, account_id, next, now_ms);
+    for (const auto& [o, d] : carried) store_override(c, next.id, o, d);
     return;
   }
   // all
@@ -209,9 +296,7 @@ void delete_event(Conn& c, const std::string& account_id, const std::string& eve
     if (ex.size() < 5000) ex.push_back(*occurrence);
     e.data["exdates"] = ex;
   } else {
-    drop_overrides_from(c, e, *occurrence);
-    if (e.data.contains("rrule") && e.data["rrule"].is_string())
-      e.data["rrule"] = rrule_until_before(e.data["rrule"].get<std::string>(), *parse_occurrence_id(*occurrence));
+    end_series_before(c, e, *occurrence);
   }
   e.data["sequence"] = e.data.value("sequence", static_cast<int64_t>(0)) + 1;
   store_event(c, account_id, e, now_ms);
