@@ -15,7 +15,8 @@ std::optional<DeviceSession> session_by_token(Conn& c, const std::string& token,
 
 std::vector<std::string> end_idle_sessions(Conn& c, int64_t now_ms) {
   std::vector<std::string> ids;
-  auto s = c.prepare("SELECT id FROM device_sessions WHERE last_seen <= ?");
+  // A sweep ends a bounded batch; the next one, a minute later, takes the rest.
+  auto s = c.prepare("SELECT id FROM device_sessions WHERE last_seen <= ? ORDER BY last_seen LIMIT 1000");
   s.args(now_ms - kSessionIdleLifetimeMs);
   while (s.step()) ids.push_back(s.text(0));
   for (auto& id : ids) end_session(c, id, false);
@@ -60,7 +61,7 @@ bool session_holds(Conn& c, const std::string& sid, const std::string& account_i
 
 std::vector<std::string> session_account_ids(Conn& c, const std::string& sid) {
   std::vector<std::string> out;
-  auto s = c.prepare("SELECT account_id FROM device_accounts WHERE session_id = ? ORDER BY position");
+  auto s = c.prepare("SELECT account_id FROM device_accounts WHERE session_id = ? ORDER BY position LIMIT 1000");
   s.args(sid);
   while (s.step()) out.push_back(s.text(0));
   return out;
@@ -68,7 +69,7 @@ std::vector<std::string> session_account_ids(Conn& c, const std::string& sid) {
 
 std::vector<std::string> sessions_holding(Conn& c, const std::string& account_id) {
   std::vector<std::string> out;
-  auto s = c.prepare("SELECT session_id FROM device_accounts WHERE account_id = ?");
+  auto s = c.prepare("SELECT session_id FROM device_accounts WHERE account_id = ? LIMIT 100000");
   s.args(account_id);
   while (s.step()) out.push_back(s.text(0));
   return out;

@@ -124,7 +124,7 @@ void Admin::install(httplib::Server& svr) {
   svr.Get("/outbound", G([this](auto&, httplib::Response& res) {
     json out = ctx_.db.read([](Conn& c) {
       json l = json::array();
-      auto s = c.prepare("SELECT id, mail_from, recipients, subject, length(raw), created_at FROM outbound ORDER BY id");
+      auto s = c.prepare("SELECT id, mail_from, recipients, subject, length(raw), created_at FROM outbound ORDER BY id LIMIT 10000");
       while (s.step())
         l.push_back({{"id", s.i64(0)}, {"from", s.text(1)}, {"to", json::parse(s.text(2))},
                      {"subject", s.text(3)}, {"size", s.i64(4)}, {"createdAt", s.i64(5)}});
@@ -396,7 +396,7 @@ void Admin::install(httplib::Server& svr) {
   svr.Get("/suppressions", G([this](auto&, httplib::Response& res) {
     json out = ctx_.db.read([](Conn& c) {
       json l = json::array();
-      auto s = c.prepare("SELECT address, reason, since FROM suppressions ORDER BY address");
+      auto s = c.prepare("SELECT address, reason, since FROM suppressions ORDER BY address LIMIT 100000");
       while (s.step()) l.push_back({{"address", s.text(0)}, {"reason", s.text(1)}, {"since", s.i64(2)}});
       return l;
     });
@@ -431,7 +431,7 @@ void Admin::install(httplib::Server& svr) {
     json out = ctx_.db.read([&](Conn& c) {
       json l = json::array();
       auto s = c.prepare("SELECT h.id, a.email, h.reason, h.recipients, h.subject, h.created_at FROM outgoing_held h "
-                         "JOIN accounts a ON a.id = h.account_id WHERE ? = '' OR a.email = ? ORDER BY h.id");
+                         "JOIN accounts a ON a.id = h.account_id WHERE ? = '' OR a.email = ? ORDER BY h.id LIMIT 10000");
       s.args(email, email);
       while (s.step())
         l.push_back({{"id", s.i64(0)}, {"from", s.text(1)}, {"reason", s.text(2)}, {"to", json::parse(s.text(3))},

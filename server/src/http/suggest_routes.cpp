@@ -18,6 +18,8 @@ namespace {
 
 constexpr size_t kMaxSuggestions = 20;
 constexpr size_t kMaxQuery = 200;
+// Far more suggestions than a user hides one by one.
+constexpr int64_t kHiddenListLimit = 5000;
 
 std::string hidden_kind(const std::string& k) {
   if (k != "subj" && k != "addr")
@@ -69,8 +71,9 @@ void Api::install_suggest(httplib::Server& svr) {
     std::string kind = hidden_kind(ar.req.get_param_value("kind"));
     json values = ctx_.db.read([&](Conn& c) {
       json v = json::array();
-      auto s = c.prepare("SELECT value FROM suggest_hidden WHERE account_id = ? AND kind = ? ORDER BY created_at, rowid");
-      s.args(ar.account.id, kind);
+      auto s = c.prepare(
+          "SELECT value FROM suggest_hidden WHERE account_id = ? AND kind = ? ORDER BY created_at, rowid LIMIT ?");
+      s.args(ar.account.id, kind, kHiddenListLimit);
       while (s.step()) v.push_back(s.text(0));
       return v;
     });
@@ -147,8 +150,8 @@ void Api::install_suggest(httplib::Server& svr) {
         if (!listed.insert(h.address).second) continue;
         out.push_back({{"kind", "contact"}, {"address", h.address}, {"name", h.name}, {"groupId", nullptr}, {"members", nullptr}});
       }
-      auto g = c.prepare("SELECT id, name FROM contact_groups WHERE account_id = ? ORDER BY name, id");
-      g.args(ar.account.id);
+      auto g = c.prepare("SELECT id, name FROM contact_groups WHERE account_id = ? ORDER BY name, id LIMIT ?");
+      g.args(ar.account.id, static_cast<int64_t>(kMaxGroups));
       std::vector<std::pair<std::string, std::string>> groups;
       while (g.step())
         if (fold_turkish(g.text(1)).find(q) != std::string::npos) groups.emplace_back(g.text(0), g.text(1));
@@ -158,8 +161,8 @@ void Api::install_suggest(httplib::Server& svr) {
         auto m = c.prepare(
             "SELECT c.json, (SELECT group_concat(e.address, ' ') FROM contact_emails e WHERE e.contact_id = c.id) "
             "FROM contact_group_members gm JOIN contacts c ON c.id = gm.contact_id WHERE gm.group_id = ? "
-            "ORDER BY c.display_name, c.id");
-        m.args(gid);
+            "ORDER BY c.display_name, c.id LIMIT ?");
+        m.args(gid, static_cast<int64_t>(kMaxContacts));
         while (m.step()) {
           auto addrs = contact_addresses(m.text(0), m.text(1));
           if (!addrs.empty() && std::find(members.begin(), members.end(), json(addrs.front())) == members.end())

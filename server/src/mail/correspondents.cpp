@@ -57,24 +57,31 @@ void note_correspondents(Conn& c, const std::string& account_id, const Correspon
 void backfill_correspondents(Db& db) {
   if (setting_get(db, "correspondents_filled", false).get<bool>()) return;
   db.write([](Conn& c) {
-    auto s = c.prepare(
-        "SELECT m.account_id, f.role, a.email, m.category, m.from_name, m.from_addr, m.to_json, m.cc_json, m.bcc_json, "
-        "m.date_ms FROM messages m JOIN folders f ON f.id = m.folder_id JOIN accounts a ON a.id = m.account_id");
-    // Rows are gathered first: the upserts use their own statements on this connection.
-    std::vector<std::pair<std::string, CorrespondentSource>> rows;
-    while (s.step()) {
-      CorrespondentSource src;
-      src.folder_role = s.opt_text(1);
-      src.own_address = s.text(2);
-      src.category = s.text(3);
-      if (!s.text(5).empty()) src.from.push_back({s.text(4), s.text(5)});
-      src.to = addresses_of(s.text(6));
-      src.cc = addresses_of(s.text(7));
-      src.bcc = addresses_of(s.text(8));
-      src.date_ms = s.i64(9);
-      rows.emplace_back(s.text(0), std::move(src));
+    // A page of rows at a time, gathered first: the upserts use their own statements on this
+    // connection.
+    for (int64_t after = 0;;) {
+      auto s = c.prepare(
+          "SELECT m.account_id, f.role, a.email, m.category, m.from_name, m.from_addr, m.to_json, m.cc_json, m.bcc_json, "
+          "m.date_ms, m.id FROM messages m JOIN folders f ON f.id = m.folder_id JOIN accounts a ON a.id = m.account_id "
+          "WHERE m.id > ? ORDER BY m.id LIMIT 5000");
+      s.args(after);
+      std::vector<std::pair<std::string, CorrespondentSource>> rows;
+      while (s.step()) {
+        CorrespondentSource src;
+        src.folder_role = s.opt_text(1);
+        src.own_address = s.text(2);
+        src.category = s.text(3);
+        if (!s.text(5).empty()) src.from.push_back({s.text(4), s.text(5)});
+        src.to = addresses_of(s.text(6));
+        src.cc = addresses_of(s.text(7));
+        src.bcc = addresses_of(s.text(8));
+        src.date_ms = s.i64(9);
+        after = s.i64(10);
+        rows.emplace_back(s.text(0), std::move(src));
+      }
+      if (rows.empty()) break;
+      for (auto& [acc, src] : rows) note_correspondents(c, acc, src);
     }
-    for (auto& [acc, src] : rows) note_correspondents(c, acc, src);
     setting_put(c, "correspondents_filled", true);
   });
 }

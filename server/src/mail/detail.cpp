@@ -62,7 +62,7 @@ std::optional<json> message_detail(Conn& c, const Folder& f, int64_t uid) {
   std::vector<Part> parts;
   {
     auto a = c.prepare("SELECT idx, filename, content_type, size, content_id, inline FROM attachments "
-                       "WHERE message_pk = ? ORDER BY idx");
+                       "WHERE message_pk = ? ORDER BY idx LIMIT 10000");
     a.args(pk);
     while (a.step())
       parts.push_back({a.i64(0), a.i64(3), a.text(1), a.text(2), a.is_null(4) ? "" : strip_brackets(a.text(4)),

@@ -47,7 +47,7 @@ void note_reply(Conn& c, const std::string& account_id, const std::string& folde
   if (!in_reply_to.empty()) ids.push_back(in_reply_to);
   ids.erase(std::remove(ids.begin(), ids.end(), std::string()), ids.end());
   for (auto& id : ids) {
-    auto s = c.prepare("SELECT id, subject, to_json, created_at FROM scheduled WHERE account_id = ? AND kind = 'followup' AND message_id = ?");
+    auto s = c.prepare("SELECT id, subject, to_json, created_at FROM scheduled WHERE account_id = ? AND kind = 'followup' AND message_id = ? LIMIT 1000");
     s.args(account_id, id);
     struct Waiting {
       std::string id, subject, to;

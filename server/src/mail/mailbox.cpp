@@ -101,8 +101,8 @@ json folder_records(Conn& c, const std::string& account_id) {
   {
     auto s = c.prepare(
         "SELECT m.folder_id, m.seen, COUNT(*), SUM(m.size) FROM folders f JOIN messages m ON m.folder_id = f.id "
-        "WHERE f.account_id = ? GROUP BY m.folder_id, m.seen");
-    s.args(account_id);
+        "WHERE f.account_id = ? GROUP BY m.folder_id, m.seen LIMIT ?");
+    s.args(account_id, static_cast<int64_t>(2 * kFolderListLimit));
     while (s.step()) {
       auto& k = counts[s.i64(0)];
       k.total += s.i64(2);
@@ -114,8 +114,8 @@ json folder_records(Conn& c, const std::string& account_id) {
   auto s = c.prepare(
       "SELECT id, path, role, uid_validity, uid_next, subscribed, favorite FROM folders WHERE account_id = ? "
       "ORDER BY CASE role WHEN 'inbox' THEN 0 WHEN 'drafts' THEN 1 WHEN 'sent' THEN 2 WHEN 'archive' THEN 3 "
-      "WHEN 'junk' THEN 4 WHEN 'trash' THEN 5 ELSE 6 END, path");
-  s.args(account_id);
+      "WHEN 'junk' THEN 4 WHEN 'trash' THEN 5 ELSE 6 END, path LIMIT ?");
+  s.args(account_id, static_cast<int64_t>(kFolderListLimit));
   while (s.step()) {
     auto& k = counts[s.i64(0)];
     std::string path = s.text(1);
@@ -237,14 +237,20 @@ int64_t empty_run(Conn& c, const std::string& account_id, const Folder& f, const
     c.prepare("DELETE FROM messages WHERE folder_id = ? AND uid < ?").args(f.id, snap.uid_next).run();
     return c.changes();
   }
-  std::vector<int64_t> uids;
-  auto s = c.prepare("SELECT uid FROM messages WHERE folder_id = ? AND uid < ? ORDER BY uid");
-  s.args(f.id, snap.uid_next);
-  while (s.step()) uids.push_back(s.i64(0));
-  if (uids.empty()) return 0;
-  auto trash = find_folder(c, account_id, "trash");
-  if (!trash) throw folder_not_found();
-  return move_messages(c, account_id, f, uids, *trash);
+  // Moved to the trash a request's worth of uids at a time.
+  int64_t moved = 0, after = 0;
+  std::optional<Folder> trash;
+  for (;;) {
+    std::vector<int64_t> uids;
+    auto s = c.prepare("SELECT uid FROM messages WHERE folder_id = ? AND uid > ? AND uid < ? ORDER BY uid LIMIT ?");
+    s.args(f.id, after, snap.uid_next, static_cast<int64_t>(kMaxUidsPerRequest));
+    while (s.step()) uids.push_back(s.i64(0));
+    if (uids.empty()) return moved;
+    if (!trash) trash = find_folder(c, account_id, "trash");
+    if (!trash) throw folder_not_found();
+    after = uids.back();
+    moved += move_messages(c, account_id, f, uids, *trash);
+  }
 }
 
 int64_t mark_all_read(Conn& c, const Folder& f) {

@@ -19,6 +19,8 @@ using json = nlohmann::json;
 constexpr const char* kSnoozeFolder = "Ertelenen";
 constexpr size_t kMaxFolderPathBytes = 400;
 constexpr size_t kMaxUidsPerRequest = 10000;
+// More folders than any real mailbox holds; the folder list stops there.
+constexpr size_t kFolderListLimit = 10000;
 
 // ---- folders ------------------------------------------------------------------------------
 

@@ -17,8 +17,8 @@ std::optional<std::string> normalize_vip_entry(const std::string& in) {
 
 std::vector<std::string> vip_entries(Conn& c, const std::string& account_id) {
   std::vector<std::string> out;
-  auto s = c.prepare("SELECT entry FROM vip_senders WHERE account_id = ? ORDER BY entry");
-  s.args(account_id);
+  auto s = c.prepare("SELECT entry FROM vip_senders WHERE account_id = ? ORDER BY entry LIMIT ?");
+  s.args(account_id, static_cast<int64_t>(kVipListLimit));
   while (s.step()) out.push_back(s.text(0));
   return out;
 }
