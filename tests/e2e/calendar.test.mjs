@@ -1,6 +1,6 @@
 // The calendar end to end in chromium through the real host and orvane-server: a weekly
 // meeting with one moved and one deleted occurrence across the month, "following" splitting
-// the series, a subscription served by a local HTTP server (read-only, refreshed), a file of
+// the series (a changed occurrence after the split going with the new one), a subscription served by a local HTTP server (read-only, refreshed), a file of
 // 1 000 events imported and exported again, and a reminder ringing when the service's clock
 // reaches it. Run inside scripts/in-session.sh (a private session bus for notifications).
 import { test, before, after, describe } from "node:test";
@@ -117,26 +117,36 @@ describe("calendar", { skip: notBuilt || false }, () => {
       assert.match(await page.getByRole("dialog", { name: "Haftalık toplantı" }).innerText(), /bu tekrar değiştirildi/);
       await page.getByRole("dialog", { name: "Haftalık toplantı" }).getByRole("button", { name: "Kapat" }).click();
 
-      // "This and following" from the fifth Monday: a new series from there, the old one ends before it.
+      // The sixth Monday's moves to Tuesday, this occurrence only: a changed occurrence after the split below.
+      await cell(page, monday(5)).getByText("Haftalık toplantı").click();
+      await page.getByRole("dialog", { name: "Haftalık toplantı" }).getByRole("button", { name: "Düzenle" }).click();
+      await editor.getByLabel("Başlangıç tarihi").fill(addDays(monday(5), 1));
+      await editor.getByRole("button", { name: "Kaydet" }).click();
+      await scopeDialog(page, "Tekrarlanan etkinliği düzenle").getByRole("button", { name: "Yalnız bu etkinlik" }).click();
+      await cell(page, addDays(monday(5), 1)).getByText("Haftalık toplantı").waitFor();
+
+      // "This and following" from the fifth Monday: a new series from there, the old one ends before it;
+      // the changed occurrence after it goes with the new series, where it still takes the new title.
       await cell(page, monday(4)).getByText("Haftalık toplantı").click();
       await page.getByRole("dialog", { name: "Haftalık toplantı" }).getByRole("button", { name: "Düzenle" }).click();
       await editor.getByLabel("Başlık").fill("Yeni dönem toplantısı");
       await editor.getByRole("button", { name: "Kaydet" }).click();
       await scopeDialog(page, "Tekrarlanan etkinliği düzenle").getByRole("button", { name: "Bu ve sonraki etkinlikler" }).click();
       await cell(page, monday(4)).getByText("Yeni dönem toplantısı").waitFor();
-      await cell(page, monday(5)).getByText("Yeni dönem toplantısı").waitFor();
+      await cell(page, addDays(monday(5), 1)).getByText("Yeni dönem toplantısı").waitFor();
+      assert.deepEqual(await chipTitles(page, monday(5)), []);
       assert.deepEqual(await chipTitles(page, monday(3)), ["Haftalık toplantı"]);
       const events = async (from, to) =>
         (await api("GET", acc(`/calendar/events?from=${encodeURIComponent(`${from}T00:00:00Z`)}&to=${encodeURIComponent(`${to}T00:00:00Z`)}`))).body.items;
       const items = (await events(first, addDays(first, 42))).filter((i) => /^(Haftalık|Yeni dönem) toplantı/.test(i.title));
       assert.deepEqual(
-        items.map((i) => [i.title, i.seriesId === seriesId]),
+        items.map((i) => [i.title, i.seriesId === seriesId, i.exception]),
         [
-          ["Haftalık toplantı", true],
-          ["Haftalık toplantı", true],
-          ["Haftalık toplantı", true],
-          ["Yeni dönem toplantısı", false],
-          ["Yeni dönem toplantısı", false],
+          ["Haftalık toplantı", true, false],
+          ["Haftalık toplantı", true, true],
+          ["Haftalık toplantı", true, false],
+          ["Yeni dönem toplantısı", false, false],
+          ["Yeni dönem toplantısı", false, true],
         ],
       );
       // Later weeks carry on in the new series only.
