@@ -259,6 +259,30 @@ TEST_F(CalendarTest, ChangedOccurrencesGoWithTheSeriesSplitOffAndStayBeforeTheSp
                                       "Haftalık 2026-03-16T08:00:00Z", "Sunum 2 2026-03-23T08:00:00Z"}));
 }
 
+// An edit of all occurrences made from a changed one: its own times sent back unchanged move
+// nothing, and an edited field reaches the changed occurrences that had kept the series' value.
+TEST_F(CalendarTest, AnEditOfAllFromAChangedOccurrenceKeepsTheSeriesWhereItWas) {
+  std::string id = weekly_meeting()["id"];
+  const std::string from = "2026-03-01T00:00:00Z", to = "2026-03-24T00:00:00Z";
+  ASSERT_EQ(call("PATCH", "/calendar/events/" + id,
+                 json{{"scope", "this"}, {"occurrence", "20260309T070000Z"}, {"start", "2026-03-11T09:00:00Z"},
+                      {"end", "2026-03-11T10:00:00Z"}})
+                .status,
+            204);
+  ASSERT_EQ(call("PATCH", "/calendar/events/" + id,
+                 json{{"scope", "this"}, {"occurrence", "20260316T070000Z"}, {"title", "Özel"}})
+                .status,
+            204);
+  // The editor sends every field back: the moved occurrence's own times with the new title.
+  ASSERT_EQ(call("PATCH", "/calendar/events/" + id,
+                 json{{"scope", "all"}, {"occurrence", "20260309T070000Z"}, {"title", "Kurul"},
+                      {"start", "2026-03-11T09:00:00Z"}, {"end", "2026-03-11T10:00:00Z"}})
+                .status,
+            204);
+  EXPECT_EQ(shown(from, to), (std::vector<std::string>{"Kurul 2026-03-02T07:00:00Z", "Kurul 2026-03-11T09:00:00Z",
+                                                       "Özel 2026-03-16T07:00:00Z", "Kurul 2026-03-23T07:00:00Z"}));
+}
+
 // A date added before the series' start is an occurrence before its first: "following" from the
 // start splits the series instead of changing all of it.
 TEST_F(CalendarTest, FollowingFromTheStartKeepsAnAddedDateBeforeIt) {

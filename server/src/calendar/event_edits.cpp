@@ -65,22 +65,22 @@ json moved_dates(const json& list, int64_t delta_s) {
   return moved;
 }
 
-// Moves a series start by the change the edited occurrence made to its own start. What names
-// its occurrences (added and left-out dates, changed occurrences) moves with it, or it would
-// name occurrences the series no longer has.
-void shift_series(Conn& c, EventRecord& e, const json& fields, const std::optional<std::string>& occ) {
-  if (!fields.contains("start")) return;
+// Moves a series start by the change the edited occurrence made to its own start; returns how
+// far, in seconds. The added and left-out dates move with it, or they would name occurrences
+// the series no longer has (its changed occurrences are moved by the caller).
+int64_t shift_series(EventRecord& e, const json& fields, const std::optional<std::string>& occ) {
+  if (!fields.contains("start")) return 0;
   bool all_day = fields.value("allDay", e.data.value("allDay", false));
   auto new_start = parse_api_time(fields["start"].get<std::string>(), all_day);
   auto new_end = parse_api_time(fields.value("end", fields["start"].get<std::string>()), all_day);
-  if (!new_start || !new_end) return;
+  if (!new_start || !new_end) return 0;
   bool was_all_day = e.data.value("allDay", false);
   auto old_occ = occ ? parse_occurrence_id(*occ) : std::nullopt;
   auto old_start = parse_api_time(e.data.value("start", ""), was_all_day);
   if (!old_occ || !old_start || was_all_day != all_day) {
     e.data["start"] = fields["start"];
     e.data["end"] = fields.value("end", fields["start"]);
-    return;
+    return 0;
   }
   icaltimezone* zone = zone_or_utc(e.data.value("tz", std::string(kDefaultZone)));
   int64_t delta = time_ms(*new_start, zone) - time_ms(*old_occ, zone);
@@ -90,13 +90,10 @@ void shift_series(Conn& c, EventRecord& e, const json& fields, const std::option
   if (all_day) s.is_date = en.is_date = 1;
   e.data["start"] = api_time_text(s);
   e.data["end"] = api_time_text(en);
-  if (delta == 0) return;
-  for (const char* key : {"rdates", "exdates"})
-    if (e.data.contains(key) && e.data[key].is_array()) e.data[key] = moved_dates(e.data[key], delta / 1000);
-  auto overrides = load_overrides(c, e.id);
-  c.prepare("DELETE FROM calendar_overrides WHERE event_id = ?").args(e.id).run();
-  for (const auto& [o, d] : overrides)
-    if (auto m = moved_occurrence(o, delta / 1000)) store_override(c, e.id, *m, d);
+  if (delta != 0)
+    for (const char* key : {"rdates", "exdates"})
+      if (e.data.contains(key) && e.data[key].is_array()) e.data[key] = moved_dates(e.data[key], delta / 1000);
+  return delta / 1000;
 }
 
 // The part of a date list (exdates, rdates) before the occurrence `occ`, and the rest.
@@ -154,8 +151,8 @@ std::optional<int64_t> ms_of(const json& d, const char* key, bool all_day, icalt
   return time_ms(*t, zone);
 }
 
-// The changed occurrences of `old` after `occ`, as the series `next` split off there takes
-// them: under their identifiers moved by `delta_s` (how far the edit moved the series), with
+// The changed occurrences of `old` after `occ` ("" for all of them), as the series `next`
+// (the same one after an edit of all, or the one split off at `occ`) takes them: under their identifiers moved by `delta_s` (how far the edit moved the series), with
 // each edited field that the occurrence still shared with the old series taking the edit's
 // value, and an occurrence still at its own time moving with the series and taking its new
 // length unless it had a length of its own.
@@ -260,18 +257,37 @@ void update_event(Conn& c, const std::string& account_id, const std::string& eve
     return;
   }
   // all
+  EventRecord before = e;
+  // The times of the occurrence edited, sent back unchanged, are no change: a changed
+  // occurrence at a time of its own does not move the series to it.
+  if (recurring && occurrence && plain.contains("start")) {
+    json cur = occurrence_fields(c, e, *occurrence);
+    bool all_day = plain.value("allDay", cur.value("allDay", false));
+    icaltimezone* zone = zone_or_utc(e.data.value("tz", std::string(kDefaultZone)));
+    if (all_day == cur.value("allDay", false) && ms_of(plain, "start", all_day, zone) == ms_of(cur, "start", all_day, zone) &&
+        ms_of(plain, plain.contains("end") ? "end" : "start", all_day, zone) == ms_of(cur, "end", all_day, zone)) {
+      plain.erase("start");
+      plain.erase("end");
+    }
+  }
   bool times_changed = plain.contains("start") || plain.contains("end");
-  if (times_changed) shift_series(c, e, plain, recurring ? occurrence : std::nullopt);
+  int64_t delta_s = times_changed ? shift_series(e, plain, recurring ? occurrence : std::nullopt) : 0;
   plain.erase("start");
   plain.erase("end");
+  bool repeat_off = plain.contains("rrule") && !plain["rrule"].is_string();
   // Repeating switched off: the dates of the series go with its rule.
-  if (plain.contains("rrule") && !plain["rrule"].is_string()) {
+  if (repeat_off) {
     c.prepare("DELETE FROM calendar_overrides WHERE event_id = ?").args(e.id).run();
     e.data["exdates"] = json::array();
     e.data["rdates"] = json::array();
   }
   merge_fields(e.data, plain);
   if (e.data.contains("rrule") && e.data["rrule"].is_null()) e.data.erase("rrule");
+  if (recurring && !repeat_off) {
+    auto carried = carried_overrides(c, before, "", plain, e.data, delta_s);
+    c.prepare("DELETE FROM calendar_overrides WHERE event_id = ?").args(e.id).run();
+    for (const auto& [o, d] : carried) store_override(c, e.id, o, d);
+  }
   e.data["sequence"] = e.data.value("sequence", static_cast<int64_t>(0)) + 1;
   store_event(c, account_id, e, now_ms);
 }
