@@ -140,6 +140,11 @@ std::string create_folder(Conn& c, const std::string& account_id, const std::str
     path = p->path + "." + name;
   }
   check_new_path(c, account_id, path);
+  // The folder list shows at most this many; refuse more rather than hide some.
+  auto n = c.prepare("SELECT COUNT(*) FROM folders WHERE account_id = ?");
+  n.args(account_id);
+  if (n.step() && static_cast<size_t>(n.i64(0)) >= kFolderListLimit)
+    throw bad_input("Klasör sayısı sınıra ulaştı.", "The number of folders has reached its limit.");
   ensure_folder(c, account_id, path);
   return path;
 }
