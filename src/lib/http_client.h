@@ -1,6 +1,6 @@
 #pragma once
 // Settings of one of the host's two HTTP clients and the shared libcurl state
-// behind it (connection reuse, DNS and TLS session caches).
+// behind it (connection reuse, DNS and TLS session caches, the trust store).
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -15,8 +15,9 @@ struct HttpClientSettings {
   // Longest silence between two received pieces; zero means none. Enforced by
   // the stream reader (libcurl's low-speed limit averages, so it is not used).
   std::chrono::milliseconds read_timeout{0};
-  // Development setting: a CA certificate (PEM) trusted besides the system's
-  // store; empty for the system store only. Unreadable: the constructor throws.
+  // Development setting: CA certificates (PEM) trusted besides the system's
+  // store; empty for the system store only. Unreadable or holding no
+  // certificate: the constructor throws.
   std::string extra_ca_file;
 };
 
@@ -40,7 +41,9 @@ class HttpClient {
   void release_handle(void* handle) const;
 
  private:
-  static constexpr size_t kMaxIdleHandles = 32;
+  // As many as the host has workers, so that no request in flight ends up
+  // closing its connection (each new one is a TLS handshake).
+  static constexpr size_t kMaxIdleHandles = 48;
   HttpClientSettings settings_;
   mutable std::mutex pool_mu_;
   mutable std::vector<void*> idle_;
