@@ -7,6 +7,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <future>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace orvane {
 
@@ -128,14 +130,17 @@ HttpClient::HttpClient(HttpClientSettings settings) : settings_(std::move(settin
   curl_share_setopt(share_->sh, CURLSHOPT_USERDATA, share_.get());
   curl_share_setopt(share_->sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
   curl_share_setopt(share_->sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-  // Connections are not shared between handles: libcurl's shared connection
-  // cache is not safe with several threads at once (concurrent TLS requests
-  // failed with status 0). Each pooled handle keeps its own connections, and
-  // the shared TLS sessions make a new connection's handshake short.
+  // Connections are not shared through the share: libcurl's shared
+  // connection cache is not safe with several threads at once (concurrent
+  // TLS requests failed with status 0). A handle run on its own (a stream, a
+  // download) keeps its connection for its next use; the transfer loop keeps
+  // those of its transfers; the shared TLS sessions make a new connection's
+  // handshake short.
   share_->trust = shared_store(settings_.extra_ca_file);
 }
 
 HttpClient::~HttpClient() {
+  loops_.clear();  // nothing is in flight: each transfer holds its client
   {
     std::lock_guard lock(pool_mu_);
     for (void* h : idle_) curl_easy_cleanup(static_cast<CURL*>(h));
@@ -154,6 +159,18 @@ void HttpClient::release_handle(void* handle) const {
     }
   }
   curl_easy_cleanup(static_cast<CURL*>(handle));
+}
+
+void HttpClient::start(void* handle, TransferLoop::Done done) const {
+  // One loop carries a few transfers at a time at little cost; at a hundred
+  // in flight a loop thread is busy all the time (mostly in the kernel's
+  // send, receive and wake-ups), so a machine with cores to spare gets up to
+  // four, each taking every n-th transfer.
+  std::call_once(loop_once_, [this] {
+    unsigned n = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u);
+    for (unsigned i = 0; i < n; ++i) loops_.push_back(std::make_unique<TransferLoop>());
+  });
+  loops_[next_loop_.fetch_add(1, std::memory_order_relaxed) % loops_.size()]->start(handle, std::move(done));
 }
 
 void* HttpClient::new_handle() const {

@@ -1,11 +1,14 @@
 #pragma once
 // Settings of one of the host's two HTTP clients and the shared libcurl state
 // behind it (connection reuse, DNS and TLS session caches, the trust store).
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "lib/transfer_loop.h"
 
 namespace orvane {
 
@@ -40,15 +43,25 @@ class HttpClient {
   void* new_handle() const;
   void release_handle(void* handle) const;
 
+  // Runs a transfer of a handle of this client on one of the client's
+  // transfer loops (started with the first transfer); `done` runs on the
+  // loop's thread and must not block. The connections a loop opens are kept
+  // by it for its next transfers.
+  void start(void* handle, TransferLoop::Done done) const;
+
  private:
-  // As many as the host has workers, so that no request in flight ends up
-  // closing its connection (each new one is a TLS handshake).
-  static constexpr size_t kMaxIdleHandles = 48;
+  // Idle handles kept for reuse. The connections of `api` transfers stay
+  // with the transfer loops, not with a handle, so a burst that needs more
+  // handles than this closes none of them.
+  static constexpr size_t kMaxIdleHandles = 16;
   HttpClientSettings settings_;
   mutable std::mutex pool_mu_;
   mutable std::vector<void*> idle_;
   struct Share;
   std::unique_ptr<Share> share_;
+  mutable std::once_flag loop_once_;
+  mutable std::vector<std::unique_ptr<TransferLoop>> loops_;
+  mutable std::atomic<unsigned> next_loop_{0};
 };
 
 }  // namespace orvane

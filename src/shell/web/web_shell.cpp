@@ -32,6 +32,7 @@
 
 #include "lib/bounded_json.h"
 #include "lib/host.h"
+#include "orvane/growing_pool.h"
 #include "orvane/wide_server.h"
 #include "shell/backends.h"
 
@@ -119,7 +120,9 @@ class WebShell final : public Shell {
       std::fprintf(stderr, "orvane: the web shell listens on loopback only\n");
       return false;
     }
-    server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    // Each connection holds a thread for its life (an event stream, a call
+    // waiting for the service): threads are added as connections come.
+    server_.new_task_queue = [] { return new GrowingPool(512); };
     server_.set_keep_alive_max_count(1000);
     server_.set_tcp_nodelay(true);  // small bridge answers must not wait for the peer's delayed ACK
     server_.set_payload_max_length(kBridgeBodyMax);
@@ -424,9 +427,15 @@ class WebShell final : public Shell {
       auto promise = std::make_shared<std::promise<Reply>>();
       auto future = promise->get_future();
       std::string label = w->label;
-      post_to_ui([this, label, name, body = std::move(body), promise]() mutable {
-        host_.bridge_call(label, name, std::move(body), [promise](Reply r) { promise->set_value(std::move(r)); });
-      });
+      auto answer = [promise](Reply r) { promise->set_value(std::move(r)); };
+      if (host_.callable_off_ui(name)) {
+        // Started from this thread: the UI thread has no part in it.
+        host_.bridge_call(label, name, std::move(body), answer);
+      } else {
+        post_to_ui([this, label, name, body = std::move(body), answer]() mutable {
+          host_.bridge_call(label, name, std::move(body), answer);
+        });
+      }
       // Once the loop has stopped, calls still queued never run: answer them
       // so that the server can shut down instead of waiting for them forever.
       while (future.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
@@ -561,11 +570,18 @@ class WebShell final : public Shell {
       if (!w) return;
       std::string path = req.matches[3];
       std::string base = "/w/" + w->label + "/" + w->secret;
-      PageRequest pr{w->label, path, "web", {origin_ + base + "/ipc/", origin_ + base + "/events", origin_ + base + "/dialog"}};
+      PageRequest pr{w->label, path, "web", {origin_ + base + "/ipc/", origin_ + base + "/events", origin_ + base + "/dialog"},
+                     accepts_brotli(req.get_header_value("Accept-Encoding"))};
       PageResponse page = host_.serve_page(pr);
       res.status = page.status;
       for (const auto& [k, v] : page.headers) res.set_header(k, v);
-      res.set_content(std::move(page.body), page.content_type);
+      if (!page.brotli) return res.set_content(std::move(page.body), page.content_type);
+      // Already compressed: given with its length, so that the server sends it
+      // as it is instead of compressing it again.
+      auto bytes = std::make_shared<std::string>(std::move(page.body));
+      res.set_content_provider(bytes->size(), page.content_type, [bytes](size_t at, size_t n, httplib::DataSink& sink) {
+        return sink.write(bytes->data() + at, n);
+      });
     });
   }
 
