@@ -7,7 +7,7 @@
 // Prints a table, then one ROW line per figure for bench/run.sh.
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
-import { existsSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { startServer, startHost, buildDir } from "../../tests/e2e/lib/harness.mjs";
 
 const load = join(buildDir, "bench/host/api-load");
@@ -17,6 +17,9 @@ const plan = [
   { c: 1, n: 3000 },
   { c: 100, n: 30000 },
 ];
+
+// Proportional set size of a process, in MiB.
+const pss = (pid) => Number(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8").match(/^Pss:\s+(\d+) kB/m)[1]) / 1024;
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -31,6 +34,7 @@ try {
   const body = JSON.stringify({ method: "GET", path: "/v1/health", body: null });
   const check = await host.call("main", "api", body);
   if (check.body?.status !== 200) throw new Error(`api through the host failed: ${JSON.stringify(check.body)}`);
+  const idle = pss(host.proc.pid);
   const run = (args) => JSON.parse(execFileSync(load, args, { encoding: "utf8" }));
   const direct = ({ c, n }) =>
     run(["--url", server.url + "health", "--ca", server.caFile, "-c", String(c), "-n", String(n), "--warmup", "20"]);
@@ -66,6 +70,9 @@ try {
       }
     }
   });
+  const loaded = pss(host.proc.pid);
+  console.log(`host PSS: ${idle.toFixed(1)} MiB before the runs, ${loaded.toFixed(1)} MiB after them`);
+  rows.push({ row: "host PSS after api load", figure: loaded, baseline: idle, unit: "MiB", goal: "≤+4 MiB", met: loaded - idle <= 4 });
   for (const r of rows) {
     console.log(`ROW ${JSON.stringify({ ...r, figure: Number(r.figure.toFixed(3)), baseline: Number(r.baseline.toFixed(3)) })}`);
   }

@@ -13,9 +13,10 @@
 namespace orvane {
 
 namespace {
-// Async commands block a worker for their whole network wait, so the pool is
-// sized for many service calls in flight at once.
-constexpr unsigned kAsyncThreads = 48;
+// Service calls hold no worker while they wait (api is deferred); a worker
+// is held by a save waiting on its dialog (one per window, eleven windows at
+// most), a download, a window being made, or the reading of a large answer.
+constexpr unsigned kAsyncThreads = 16;
 }  // namespace
 
 Host::Host(AppConfig config, AssetTable assets)
