@@ -9,6 +9,7 @@
 // (a server that serves fewer connections at once than C keeps some waiting:
 // their requests then count with the time they waited).
 #include <curl/curl.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -56,10 +57,19 @@ bool succeeded(CURL* h, CURLcode rc) {
 
 double us_since(Clock::time_point t0) { return std::chrono::duration<double, std::micro>(Clock::now() - t0).count(); }
 
+// The CPU time this process has used, user and system, in microseconds.
+double cpu_us() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto us = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec); };
+  return us(u.ru_utime) + us(u.ru_stime);
+}
+
 struct Result {
   std::vector<double> lat_us;
   int errors = 0;
   double secs = 0;
+  double cpu_us = 0;  // spent by this driver over the measured requests
 };
 
 // C threads, one blocking handle each.
@@ -72,6 +82,7 @@ Result run_threads(const Options& o, curl_slist* headers) {
   bool go = false;
   std::vector<double> lat_us;
   Clock::time_point start;
+  double cpu0 = 0;
   auto worker = [&] {
     CURL* h = new_handle(o, headers);
     for (int w = 0; w < o.warmup; ++w) curl_easy_perform(h);
@@ -99,10 +110,11 @@ Result run_threads(const Options& o, curl_slist* headers) {
     cv.wait_for(lock, std::chrono::seconds(5), [&] { return warm == o.concurrency; });
     go = true;
     start = Clock::now();
+    cpu0 = cpu_us();
   }
   cv.notify_all();
   for (auto& t : threads) t.join();
-  return Result{std::move(lat_us), errors.load(), us_since(start) / 1e6};
+  return Result{std::move(lat_us), errors.load(), us_since(start) / 1e6, cpu_us() - cpu0};
 }
 
 // One thread, one multi handle, C transfers in flight at all times.
@@ -149,8 +161,10 @@ Result run_multi(const Options& o, curl_slist* headers) {
   };
   pump(o.warmup * o.concurrency, false);
   auto start = Clock::now();
+  double cpu0 = cpu_us();
   pump(o.requests, true);
   r.secs = us_since(start) / 1e6;
+  r.cpu_us = cpu_us() - cpu0;
   for (CURL* h : handles) curl_easy_cleanup(h);
   curl_multi_cleanup(m);
   return r;
@@ -191,7 +205,8 @@ int main(int argc, char** argv) {
   };
   nlohmann::json out = {{"count", lat.size()},  {"errors", r.errors}, {"p50_us", pct(0.50)},
                         {"p99_us", pct(0.99)},  {"max_us", lat.empty() ? 0.0 : lat.back()},
-                        {"rps", r.secs > 0 ? static_cast<double>(lat.size()) / r.secs : 0.0}};
+                        {"rps", r.secs > 0 ? static_cast<double>(lat.size()) / r.secs : 0.0},
+                        {"cpu_us_per_req", lat.empty() ? 0.0 : r.cpu_us / static_cast<double>(lat.size())}};
   std::printf("%s\n", out.dump().c_str());
   return 0;
 }

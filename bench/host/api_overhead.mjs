@@ -18,6 +18,12 @@ const plan = [
   { c: 100, n: 30000 },
 ];
 
+// CPU time a process has used so far (user and system), in microseconds.
+const cpuUs = (pid) => {
+  const f = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
+  return ((Number(f[11]) + Number(f[12])) * 1e6) / 100;  // clock ticks of 1/100 s
+};
+
 // Proportional set size of a process, in MiB.
 const pss = (pid) => Number(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8").match(/^Pss:\s+(\d+) kB/m)[1]) / 1024;
 
@@ -35,11 +41,22 @@ try {
   const check = await host.call("main", "api", body);
   if (check.body?.status !== 200) throw new Error(`api through the host failed: ${JSON.stringify(check.body)}`);
   const idle = pss(host.proc.pid);
-  const run = (args) => JSON.parse(execFileSync(load, args, { encoding: "utf8" }));
+  // Each run also notes the CPU the server and the host spent per request.
+  const run = (args) => {
+    const [s0, h0] = [cpuUs(server.proc.pid), cpuUs(host.proc.pid)];
+    const r = JSON.parse(execFileSync(load, args, { encoding: "utf8" }));
+    r.server_cpu = (cpuUs(server.proc.pid) - s0) / r.count;
+    r.host_cpu = (cpuUs(host.proc.pid) - h0) / r.count;
+    return r;
+  };
   const direct = ({ c, n }) =>
     run(["--url", server.url + "health", "--ca", server.caFile, "-c", String(c), "-n", String(n), "--warmup", "20"]);
   const viaHost = ({ c, n }) => run(["--url", ipc, "--post", body, "-c", String(c), "-n", String(n), "--warmup", "20"]);
-  const results = plan.map(() => ({ direct: [], host: [] }));
+  // What one libcurl multi handle on one thread costs at the same concurrency:
+  // the floor of a host that drives its transfers from one loop.
+  const oneLoop = ({ c, n }) =>
+    run(["--url", server.url + "health", "--ca", server.caFile, "-c", String(c), "-n", String(n), "--warmup", "20", "--multi"]);
+  const results = plan.map(() => ({ direct: [], host: [], loop: [] }));
   for (let round = 0; round < rounds; round++) {
     plan.forEach((p, i) => {
       const order = round % 2 ? [["host", viaHost], ["direct", direct]] : [["direct", direct], ["host", viaHost]];
@@ -48,6 +65,7 @@ try {
         if (r.errors) throw new Error(`${kind} at ${p.c} in flight: ${r.errors} errors`);
         results[i][kind].push(r);
       }
+      if (p.c > 1) results[i].loop.push(oneLoop(p));
     });
   }
   const fig = (runs, key) => median(runs.map((r) => r[key])) / 1000;
@@ -71,8 +89,24 @@ try {
     }
   });
   const loaded = pss(host.proc.pid);
-  console.log(`host PSS: ${idle.toFixed(1)} MiB before the runs, ${loaded.toFixed(1)} MiB after them`);
-  rows.push({ row: "host PSS after api load", figure: loaded, baseline: idle, unit: "MiB", goal: "≤+4 MiB", met: loaded - idle <= 4 });
+  // The web shell's own threads (one per connection) weigh in here; the
+  // desktop window's figure is gtk_host_memory.mjs.
+  console.log(`host PSS (web shell): ${idle.toFixed(1)} MiB before the runs, ${loaded.toFixed(1)} MiB after them`);
+  // Where the time goes: at 100 in flight the machine's cores are the limit,
+  // so the latency follows the CPU each request costs end to end.
+  plan.forEach(({ c }, i) => {
+    const { direct: d, host: h } = results[i];
+    const cpu = (runs, key) => median(runs.map((r) => r[key])).toFixed(0);
+    console.log(`${c} in flight, CPU µs per request: direct: driver ${cpu(d, "cpu_us_per_req")} + server ${cpu(d, "server_cpu")}; ` +
+      `through the host: driver ${cpu(h, "cpu_us_per_req")} + host ${cpu(h, "host_cpu")} + server ${cpu(h, "server_cpu")}`);
+  });
+  plan.forEach(({ c }, i) => {
+    const l = results[i].loop;
+    if (l.length) {
+      console.log(`${c} in flight, libcurl alone on one thread with one multi handle: p50 ${fig(l, "p50_us").toFixed(3)} ms, ` +
+        `p99 ${fig(l, "p99_us").toFixed(3)} ms, ${median(l.map((r) => r.rps)).toFixed(0)} req/s`);
+    }
+  });
   for (const r of rows) {
     console.log(`ROW ${JSON.stringify({ ...r, figure: Number(r.figure.toFixed(3)), baseline: Number(r.baseline.toFixed(3)) })}`);
   }

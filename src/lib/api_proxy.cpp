@@ -198,10 +198,12 @@ void ApiProxy::start(const ApiRequest& req, Result done) {
   p->out.url = std::move(*url);
   p->out.timeout = api_timeout(req.timeout_ms);
   p->done = std::move(done);
-  if (!p->sign_in) return send(std::move(p), req.body);
-  // The stored trust token goes into a sign-in; looking it up waits for the store.
+  if (req.body.is_null()) return send(std::move(p), nullptr);
+  // A body is written out away from the caller's thread (an upload may carry
+  // tens of megabytes), and the stored trust token goes into a sign-in:
+  // looking it up waits for the store.
   blocking_([this, p, body = req.body]() mutable {
-    if (body.is_object()) {
+    if (p->sign_in && body.is_object()) {
       body.erase("trustToken");
       auto email = body.find("email");
       if (email != body.end() && email->is_string()) {

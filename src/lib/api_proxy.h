@@ -85,9 +85,10 @@ class ApiProxy {
   // ("Geçersiz istek"; nothing was sent).
   using Result = std::function<void(std::optional<nlohmann::json>)>;
 
-  // `blocking` takes what must wait for the credential store (a sign-in) and
-  // the reading of a large answer, so that the transport's thread never
-  // stalls; empty runs them where they come up.
+  // `blocking` takes what must wait for the credential store (a sign-in),
+  // the writing of a request's body and the reading of a large answer, so
+  // that neither the caller's thread nor the transport's ever stalls; empty
+  // runs them where they come up.
   ApiProxy(std::string origin, Credentials& credentials, Transport transport, BlockingExecutor blocking = {});
   // Starts one request and returns without waiting for the service; `done`
   // is called exactly once, from wherever the request ends. The proxy must

@@ -211,8 +211,9 @@ TEST_F(ApiProxyTest, DeviceDeleteForgetsOn204And401) {
   EXPECT_TRUE(credentials.has_session());
 }
 
-// What may stall the transport's thread goes to the blocking executor: the
-// store's work of a sign-in and the reading of a large answer.
+// What may stall the caller's or the transport's thread goes to the blocking
+// executor: a request's body, the store's work of a sign-in, the reading of a
+// large answer.
 TEST_F(ApiProxyTest, StoreWorkAndLargeAnswersLeaveTheTransportThread) {
   struct Case {
     ApiRequest req;
@@ -223,6 +224,8 @@ TEST_F(ApiProxyTest, StoreWorkAndLargeAnswersLeaveTheTransportThread) {
   const Case cases[] = {
       {req("GET", "/v1/health"), {200, "application/json", "{}", true}, 0},
       {req("GET", "/v1/list"), {200, "application/json", large, true}, 1},
+      {req("PATCH", "/v1/x", Json{{"a", 1}}), {200, "application/json", "{}", true}, 1},
+      {req("DELETE", "/v1/x"), {204, "", "", true}, 0},
       {req("POST", "/v1/accounts", Json{{"email", "a@b.c"}}), {201, "application/json", R"({"token":"T"})", true}, 2},
   };
   for (const auto& c : cases) {
