@@ -2,7 +2,7 @@
 // orvane-server in the same run, at 1 and 100 calls in flight. The two are
 // run one after the other, several rounds, in alternating order; the figures
 // are the medians over the rounds.
-//   node bench/host/api_overhead.mjs [rounds=5]        (ORVANE_BUILD_DIR picks the build)
+//   scripts/in-session.sh node bench/host/api_overhead.mjs [rounds=5]        (ORVANE_BUILD_DIR picks the build)
 // Needs build/server/orvane-server, build/src/orvane and build/bench/host/api-load.
 // Prints a table, then one ROW line per figure for bench/run.sh.
 import { execFileSync } from "node:child_process";

@@ -1,7 +1,7 @@
 // The web shell serving the page's largest script (the React chunk): the
 // time to its last byte when the client takes Brotli, as a browser does,
 // against the same file asked for without any encoding, in the same run.
-//   node bench/host/first_asset.mjs [fetches=40]     (ORVANE_BUILD_DIR picks the build)
+//   scripts/in-session.sh node bench/host/first_asset.mjs [fetches=40]     (ORVANE_BUILD_DIR picks the build)
 // Prints the figures, then one ROW line for bench/run.sh.
 import { request, Agent } from "node:http";
 import { brotliDecompressSync } from "node:zlib";
