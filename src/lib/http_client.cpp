@@ -165,12 +165,17 @@ void HttpClient::start(void* handle, TransferLoop::Done done) const {
   // One loop carries a few transfers at a time at little cost; at a hundred
   // in flight a loop thread is busy all the time (mostly in the kernel's
   // send, receive and wake-ups), so a machine with cores to spare gets up to
-  // four, each taking every n-th transfer.
+  // four.
   std::call_once(loop_once_, [this] {
     unsigned n = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u);
     for (unsigned i = 0; i < n; ++i) loops_.push_back(std::make_unique<TransferLoop>());
   });
-  loops_[next_loop_.fetch_add(1, std::memory_order_relaxed) % loops_.size()]->start(handle, std::move(done));
+  // The loop with the fewest transfers: each then needs fewer connections of its own.
+  TransferLoop* least = loops_.front().get();
+  for (const auto& loop : loops_) {
+    if (loop->in_flight() < least->in_flight()) least = loop.get();
+  }
+  least->start(handle, std::move(done));
 }
 
 void* HttpClient::new_handle() const {

@@ -61,7 +61,6 @@ class HttpClient {
   std::unique_ptr<Share> share_;
   mutable std::once_flag loop_once_;
   mutable std::vector<std::unique_ptr<TransferLoop>> loops_;
-  mutable std::atomic<unsigned> next_loop_{0};
 };
 
 }  // namespace orvane

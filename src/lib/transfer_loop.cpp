@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -26,6 +27,7 @@ struct TransferLoop::State {
   CURLM* multi = nullptr;
   int wake[2] = {-1, -1};  // a byte in the pipe wakes the loop
 
+  std::atomic<std::size_t> in_flight{0};
   std::mutex mu;  // guards `incoming` and `stopping`
   std::vector<std::pair<CURL*, Done>> incoming;
   bool stopping = false;
@@ -67,6 +69,7 @@ struct TransferLoop::State {
     Done done = std::move(it->second);
     running.erase(it);
     curl_multi_remove_handle(multi, h);
+    in_flight.fetch_sub(1, std::memory_order_relaxed);
     done(h, rc);
   }
 
@@ -159,11 +162,14 @@ TransferLoop::~TransferLoop() {
   }
 }
 
+std::size_t TransferLoop::in_flight() const { return state_->in_flight.load(std::memory_order_relaxed); }
+
 void TransferLoop::start(void* handle, Done done) {
   CURL* h = static_cast<CURL*>(handle);
   {
     std::lock_guard lock(state_->mu);
     if (!state_->stopping) {
+      state_->in_flight.fetch_add(1, std::memory_order_relaxed);
       state_->incoming.emplace_back(h, std::move(done));
       done = nullptr;
     }

@@ -3,6 +3,7 @@
 // multi handle: a request in flight costs a socket and a few callbacks, not a
 // thread waiting for the network. The multi handle also keeps the connections
 // of every transfer that went through it for the next one.
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -22,6 +23,8 @@ class TransferLoop {
 
   // Starts a transfer of an easy handle with its options set; any thread.
   void start(void* handle, Done done);
+  // Transfers started and not yet ended.
+  std::size_t in_flight() const;
 
  private:
   struct State;
