@@ -15,6 +15,9 @@
 #include <vector>
 
 #include <sodium.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "lib/assets.h"
 #include "lib/builtin_commands.h"
@@ -80,6 +83,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orvane: %s\n", start.error.c_str());
     return 2;
   }
+#ifdef __GLIBC__
+  // glibc gives every thread that allocates an arena of its own (up to eight
+  // per core), and each keeps pages it freed: the desktop host's few threads
+  // mostly wait, so two arenas carry them. The web shell serves each
+  // connection on a thread of its own (a hundred under load), where two
+  // arenas made allocation the bottleneck; it keeps the default.
+  if (start.shell == "gtk") mallopt(M_ARENA_MAX, 2);
+#endif
   // Termination signals are taken by one thread of our own (below), so that
   // the program ends through its event loop and saves its window state.
   sigset_t term_signals;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <future>
 
 #include "lib/bounded_json.h"
 #include "lib/charset.h"
@@ -42,7 +43,16 @@ struct Exchange {
   HttpAnswer answer;
   bool headers_done = false;
   CURL* handle = nullptr;
-  const BodySink* sink = nullptr;
+  const BodySink* sink = nullptr;  // null: the body is gathered into the answer
+  curl_slist* headers = nullptr;
+
+  ~Exchange() { curl_slist_free_all(headers); }
+  // The answer once the transfer has ended with libcurl's `rc`.
+  HttpAnswer end(CURLcode rc) {
+    if (!headers_done) return HttpAnswer{};
+    answer.body_complete = rc == CURLE_OK;
+    return std::move(answer);
+  }
 };
 
 // A header line's value: what follows the name and colon, without the white space around it.
@@ -79,8 +89,38 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
 
 size_t on_body(char* data, size_t size, size_t n, void* user) {
   auto* ex = static_cast<Exchange*>(user);
+  std::string_view piece(data, size * n);
+  if (!ex->sink) {
+    ex->answer.body.append(piece);
+    return piece.size();
+  }
   // Anything short of the whole piece makes libcurl end the transfer.
-  return (*ex->sink)(ex->answer, std::string_view(data, size * n)) ? size * n : 0;
+  return (*ex->sink)(ex->answer, piece) ? piece.size() : 0;
+}
+
+// Sets a client's handle up for one request, answered into `ex`.
+void prepare(CURL* h, const OutgoingRequest& r, Exchange& ex) {
+  ex.handle = h;
+  for (const auto& line : r.headers) ex.headers = curl_slist_append(ex.headers, line.c_str());
+  // libcurl's own additions that are not ours to send.
+  ex.headers = curl_slist_append(ex.headers, "Expect:");
+  if (!r.body) ex.headers = curl_slist_append(ex.headers, "Content-Type:");
+  curl_easy_setopt(h, CURLOPT_URL, r.url.c_str());
+  if (r.method == "GET") {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  } else {
+    // Bodiless PUT/POST/PATCH/DELETE still carry Content-Length: 0.
+    const std::string& body = r.body ? *r.body : std::string();
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.c_str());
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+  }
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, ex.headers);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeout.count()));
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
 }
 
 }  // namespace
@@ -90,47 +130,24 @@ StreamTransport curl_stream_transport(std::shared_ptr<HttpClient> client) {
     CURL* h = static_cast<CURL*>(client->new_handle());
     if (!h) return {};
     Exchange ex;
-    ex.handle = h;
     ex.sink = &sink;
-    curl_slist* headers = nullptr;
-    for (const auto& line : r.headers) headers = curl_slist_append(headers, line.c_str());
-    // libcurl's own additions that are not ours to send.
-    headers = curl_slist_append(headers, "Expect:");
-    if (!r.body) headers = curl_slist_append(headers, "Content-Type:");
-    curl_easy_setopt(h, CURLOPT_URL, r.url.c_str());
-    if (r.method == "GET") {
-      curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    } else {
-      // Bodiless PUT/POST/PATCH/DELETE still carry Content-Length: 0.
-      const std::string& body = r.body ? *r.body : std::string();
-      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-      curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.c_str());
-      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, r.method.c_str());
-    }
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeout.count()));
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
+    prepare(h, r, ex);
     CURLcode rc = curl_easy_perform(h);
     client->release_handle(h);
-    curl_slist_free_all(headers);
-    if (!ex.headers_done) return HttpAnswer{};
-    ex.answer.body_complete = rc == CURLE_OK;
-    return std::move(ex.answer);
+    return ex.end(rc);
   };
 }
 
 Transport curl_transport(std::shared_ptr<HttpClient> client) {
-  return [stream = curl_stream_transport(std::move(client))](const OutgoingRequest& r) {
-    std::string body;
-    HttpAnswer answer = stream(r, [&body](const HttpAnswer&, std::string_view piece) {
-      body.append(piece);
-      return true;
+  return [client](const OutgoingRequest& r, AnswerDone done) {
+    CURL* h = static_cast<CURL*>(client->new_handle());
+    if (!h) return done(HttpAnswer{});
+    auto ex = std::make_shared<Exchange>();
+    prepare(h, r, *ex);
+    client->start(h, [client, ex, done = std::move(done)](void* handle, int rc) {
+      client->release_handle(handle);
+      done(ex->end(static_cast<CURLcode>(rc)));
     });
-    answer.body = std::move(body);
-    return answer;
   };
 }
 
@@ -144,38 +161,75 @@ Json parse_answer_body(const HttpAnswer& a) {
   return std::move(parsed.value);
 }
 
-ApiProxy::ApiProxy(std::string origin, Credentials& credentials, Transport transport)
-    : origin_(std::move(origin)), credentials_(credentials), transport_(std::move(transport)) {}
+// One request between its start and its answer.
+struct ApiProxy::Pending {
+  std::string method;
+  std::string part;  // the path before its query
+  bool sign_in = false;
+  std::optional<std::string> token;  // the session the request carries
+  std::optional<std::string> lang;
+  OutgoingRequest out;
+  Result done;
+};
+
+ApiProxy::ApiProxy(std::string origin, Credentials& credentials, Transport transport, BlockingExecutor blocking)
+    : origin_(std::move(origin)),
+      credentials_(credentials),
+      transport_(std::move(transport)),
+      blocking_(blocking ? std::move(blocking) : [](std::function<void()> fn) { fn(); }) {}
 
 std::optional<Json> ApiProxy::call(const ApiRequest& req) {
-  if (!api_method_allowed(req.method)) return std::nullopt;
+  std::promise<std::optional<Json>> result;
+  start(req, [&result](std::optional<Json> r) { result.set_value(std::move(r)); });
+  return result.get_future().get();
+}
+
+void ApiProxy::start(const ApiRequest& req, Result done) {
+  if (!api_method_allowed(req.method)) return done(std::nullopt);
   auto url = build_service_url(origin_, req.path);
-  if (!url) return std::nullopt;
-  const std::optional<std::string> token = credentials_.session();
-  const std::string_view part = path_part(req.path);
-  const bool sign_in = req.method == "POST" && part == "/v1/accounts";
-
-  Json body = req.body;
-  if (sign_in && body.is_object()) {
-    body.erase("trustToken");
-    auto email = body.find("email");
-    if (email != body.end() && email->is_string()) {
-      if (auto trust = credentials_.trust_lookup(email->get<std::string>())) body["trustToken"] = *trust;
+  if (!url) return done(std::nullopt);
+  auto p = std::make_shared<Pending>();
+  p->method = req.method;
+  p->part = std::string(path_part(req.path));
+  p->sign_in = req.method == "POST" && p->part == "/v1/accounts";
+  p->token = credentials_.session();
+  p->lang = req.lang;
+  p->out.method = req.method;
+  p->out.url = std::move(*url);
+  p->out.timeout = api_timeout(req.timeout_ms);
+  p->done = std::move(done);
+  if (req.body.is_null()) return send(std::move(p), nullptr);
+  // A body is written out away from the caller's thread (an upload may carry
+  // tens of megabytes), and the stored trust token goes into a sign-in:
+  // looking it up waits for the store.
+  blocking_([this, p, body = req.body]() mutable {
+    if (p->sign_in && body.is_object()) {
+      body.erase("trustToken");
+      auto email = body.find("email");
+      if (email != body.end() && email->is_string()) {
+        if (auto trust = credentials_.trust_lookup(email->get<std::string>())) body["trustToken"] = *trust;
+      }
     }
-  }
+    send(std::move(p), std::move(body));
+  });
+}
 
-  OutgoingRequest out;
-  out.method = req.method;
-  out.url = std::move(*url);
-  out.headers = api_headers(req.lang, token, !body.is_null());
-  if (!body.is_null()) out.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
-  out.timeout = api_timeout(req.timeout_ms);
+void ApiProxy::send(std::shared_ptr<Pending> p, Json body) {
+  p->out.headers = api_headers(p->lang, p->token, !body.is_null());
+  if (!body.is_null()) p->out.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
+  // The transport's thread reads a small answer itself; what would hold it
+  // up (the store, a long parse) goes to the blocking executor.
+  transport_(p->out, [this, p](HttpAnswer answer) {
+    if (!p->sign_in && answer.body.size() <= kReadInPlaceMax) return finish(*p, answer);
+    blocking_([this, p, answer = std::move(answer)] { finish(*p, answer); });
+  });
+}
 
-  HttpAnswer answer = transport_(out);
-  if (answer.status == 0) return Json{{"status", 0}, {"body", nullptr}};
+void ApiProxy::finish(const Pending& p, const HttpAnswer& answer) {
+  if (answer.status == 0) return p.done(Json{{"status", 0}, {"body", nullptr}});
   Json value = parse_answer_body(answer);
 
-  if (sign_in && answer.status == 201 && value.is_object()) {
+  if (p.sign_in && answer.status == 201 && value.is_object()) {
     auto t = value.find("token");
     if (t != value.end() && t->is_string()) credentials_.store_session(t->get<std::string>());
     auto trust = value.find("trustToken");
@@ -191,14 +245,13 @@ std::optional<Json> ApiProxy::call(const ApiRequest& req) {
     value.erase("token");
     value.erase("trustToken");
   }
-  if (answer.status == 401 && token && value.is_object()) {
+  if (answer.status == 401 && p.token && value.is_object()) {
     auto code = value.find("code");
-    if (code != value.end() && code->is_string() && *code == "no_session") credentials_.forget_session_if(token);
+    if (code != value.end() && code->is_string() && *code == "no_session") credentials_.forget_session_if(p.token);
   }
-  if (req.method == "DELETE" && part == "/v1/devices/me" && (answer.status == 204 || answer.status == 401)) {
-    credentials_.forget_session_if(token);
+  if (p.method == "DELETE" && p.part == "/v1/devices/me" && (answer.status == 204 || answer.status == 401)) {
+    credentials_.forget_session_if(p.token);
   }
-  return Json{{"status", answer.status}, {"body", std::move(value)}};
+  p.done(Json{{"status", answer.status}, {"body", std::move(value)}});
 }
-
 }  // namespace orvane

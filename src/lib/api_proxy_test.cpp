@@ -4,6 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "lib/app_state.h"
@@ -50,9 +54,9 @@ class ApiProxyTest : public ::testing::Test {
   ApiProxyTest() : credentials(state, store) {}
 
   Json call(ApiRequest req) {
-    ApiProxy proxy("https://svc.test", credentials, [this](const OutgoingRequest& r) {
+    ApiProxy proxy("https://svc.test", credentials, [this](const OutgoingRequest& r, AnswerDone done) {
       sent.push_back(r);
-      return next;
+      done(next);
     });
     auto out = proxy.call(req);
     credentials.flush();
@@ -185,9 +189,9 @@ TEST_F(ApiProxyTest, ForgetsSessionOnNoSessionOnlyWhenATokenWasSent) {
 
 TEST_F(ApiProxyTest, StaleNoSessionAnswerDoesNotEndANewerSession) {
   state.session.set("OLD");
-  ApiProxy proxy("https://svc.test", credentials, [this](const OutgoingRequest&) {
+  ApiProxy proxy("https://svc.test", credentials, [this](const OutgoingRequest&, AnswerDone done) {
     state.session.set("NEWER");  // a sign-in finished while this request was out
-    return HttpAnswer{401, "application/json", R"({"code":"no_session"})", true};
+    done(HttpAnswer{401, "application/json", R"({"code":"no_session"})", true});
   });
   proxy.call(req("GET", "/v1/accounts"));
   EXPECT_EQ(state.session.get(), "NEWER");
@@ -205,6 +209,41 @@ TEST_F(ApiProxyTest, DeviceDeleteForgetsOn204And401) {
   answer(204, "");
   call(req("GET", "/v1/devices/me"));
   EXPECT_TRUE(credentials.has_session());
+}
+
+// What may stall the caller's or the transport's thread goes to the blocking
+// executor: a request's body, the store's work of a sign-in, the reading of a
+// large answer.
+TEST_F(ApiProxyTest, StoreWorkAndLargeAnswersLeaveTheTransportThread) {
+  struct Case {
+    ApiRequest req;
+    HttpAnswer answer;
+    std::size_t tasks;  // run by the executor before the answer comes
+  };
+  const std::string large = "[\"" + std::string(ApiProxy::kReadInPlaceMax, 'x') + "\"]";
+  const Case cases[] = {
+      {req("GET", "/v1/health"), {200, "application/json", "{}", true}, 0},
+      {req("GET", "/v1/list"), {200, "application/json", large, true}, 1},
+      {req("PATCH", "/v1/x", Json{{"a", 1}}), {200, "application/json", "{}", true}, 1},
+      {req("DELETE", "/v1/x"), {204, "", "", true}, 0},
+      {req("POST", "/v1/accounts", Json{{"email", "a@b.c"}}), {201, "application/json", R"({"token":"T"})", true}, 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::function<void()>> queued;
+    ApiProxy proxy(
+        "https://svc.test", credentials, [&](const OutgoingRequest&, AnswerDone done) { done(c.answer); },
+        [&](std::function<void()> fn) { queued.push_back(std::move(fn)); });
+    std::optional<Json> out;
+    proxy.start(c.req, [&](std::optional<Json> r) { out = std::move(r); });
+    for (std::size_t i = 0; i < c.tasks; ++i) {
+      EXPECT_FALSE(out) << c.req.path;
+      ASSERT_EQ(queued.size(), i + 1) << c.req.path;
+      queued[i]();
+    }
+    ASSERT_TRUE(out) << c.req.path;
+    EXPECT_EQ((*out)["status"], c.answer.status);
+  }
+  EXPECT_EQ(state.session.get(), "T");
 }
 
 // The libcurl road against a scripted HTTPS server of our own.
@@ -233,6 +272,15 @@ class ApiOverHttps : public ::testing::Test {
       res.set_content("[\"\xFE\xF0\"]", "application/json; charset=ISO-8859-9");
     });
     s.Get("/v1/null", [](const httplib::Request&, httplib::Response& res) { res.set_content("null", "application/json"); });
+    // Answers once `kGate` requests are in at the same time (503 if they never are).
+    s.Get("/v1/gate", [this](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock lock(gate_mu);
+      ++gate_in;
+      gate_cv.notify_all();
+      bool all = gate_cv.wait_for(lock, std::chrono::seconds(20), [&] { return gate_in >= kGate; });
+      res.status = all ? 200 : 503;
+      res.set_content("{}", "application/json");
+    });
     s.Get("/v1/slow", [](const httplib::Request&, httplib::Response& res) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2500));
       res.set_content("{}", "application/json");
@@ -277,6 +325,10 @@ class ApiOverHttps : public ::testing::Test {
   MemoryCredentialStore store;
   Credentials credentials;
   std::atomic<int> target_hits{0};
+  static constexpr int kGate = 40;
+  std::mutex gate_mu;
+  std::condition_variable gate_cv;
+  int gate_in = 0;
 };
 
 TEST_F(ApiOverHttps, RedirectHandedBackUnchanged) {
@@ -337,6 +389,36 @@ TEST_F(ApiOverHttps, ManyCallsInFlightAtOnce) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(ok.load(), 16);
+}
+
+// Started from one thread, all of them are at the service at once: a call in
+// flight holds no thread of the host.
+TEST_F(ApiOverHttps, ManyCallsStartedFromOneThreadAreInFlightTogether) {
+  ApiProxy proxy(server.origin(), credentials, curl_transport(client(true)));
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<Json> answers;
+  for (int i = 0; i < kGate; ++i) {
+    proxy.start(ApiRequest{"GET", "/v1/gate", nullptr, std::nullopt, std::nullopt}, [&](std::optional<Json> r) {
+      std::lock_guard lock(mu);
+      answers.push_back(r ? *r : Json("refused"));
+      cv.notify_all();
+    });
+  }
+  std::unique_lock lock(mu);
+  cv.wait(lock, [&] { return answers.size() == static_cast<std::size_t>(kGate); });
+  for (const Json& a : answers) EXPECT_EQ(a, (Json{{"status", 200}, {"body", Json::object()}}));
+}
+
+TEST(HttpClientTrust, ExtraCaFileWithoutACertificateIsRefused) {
+  auto path = std::filesystem::temp_directory_path() / ("orvane-not-a-ca-" + std::to_string(::getpid()) + ".pem");
+  std::ofstream(path) << "not a certificate\n";
+  HttpClientSettings st;
+  st.extra_ca_file = path.string();
+  EXPECT_THROW(HttpClient{st}, std::runtime_error);
+  st.extra_ca_file = path.string() + ".missing";
+  EXPECT_THROW(HttpClient{st}, std::runtime_error);
+  std::filesystem::remove(path);
 }
 
 }  // namespace

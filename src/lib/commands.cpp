@@ -1,6 +1,8 @@
 #include "lib/commands.h"
 
+#include <atomic>
 #include <exception>
+#include <memory>
 
 namespace orvane {
 
@@ -106,6 +108,19 @@ void dispatch(const CommandTable& table, const Executors& exec, const Caller& ca
   }
   if (auto err = CommandTable::check(*spec, args)) {
     done(Reply{422, Json{{"error", *err}}});
+    return;
+  }
+  if (spec->thread == Thread::Deferred) {
+    // A handler that throws after handing its completion on must not answer twice.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    auto once = [answered, done](Outcome o) {
+      if (!answered->exchange(true)) done(to_reply(o));
+    };
+    try {
+      spec->deferred(caller, Args(std::move(args)), once);
+    } catch (const std::exception&) {
+      once(Outcome::reject("Geçersiz istek"));
+    }
     return;
   }
   // The arguments move along rather than being copied: a body may hold tens of megabytes.

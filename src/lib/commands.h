@@ -34,7 +34,12 @@ struct ArgSpec {
   bool nullable = false;  // a required argument that may be null (present, value null)
 };
 
-enum class Thread { UI, Async };
+// Where a command runs. UI: on the UI thread. Async: on a worker, which it
+// may hold for as long as it waits. Deferred: the handler only starts the work
+// and returns at once, on whatever thread dispatches the call (the UI thread,
+// or a shell's own thread, which may dispatch these without the UI thread);
+// the work answers later through its completion, from any thread.
+enum class Thread { UI, Async, Deferred };
 
 // The arguments of a call, already checked against the schema.
 class Args {
@@ -68,6 +73,10 @@ struct Caller {
 };
 
 using Handler = std::function<Outcome(const Caller&, const Args&)>;
+// Called once with the command's end, from any thread.
+using Completion = std::function<void(Outcome)>;
+// Must not block, and must not touch what only the UI thread may.
+using DeferredHandler = std::function<void(const Caller&, const Args&, Completion)>;
 
 // The largest request bodies the bridge reads, in bytes. A command body is at
 // most save_bytes with a file at its own limit of 40 MiB in Base64
@@ -85,8 +94,10 @@ struct CommandSpec {
   Thread thread = Thread::UI;
   Handler handler;
   // Which windows may call it; empty means every window of the program.
+  // Called on the dispatching thread (see Thread::Deferred).
   std::function<bool(const std::string& label)> allowed;
   std::size_t max_body = kBridgeBodyMax;
+  DeferredHandler deferred{};  // in place of `handler` for Thread::Deferred
 };
 
 // What the bridge answers, in the bridge protocol's terms.
@@ -126,8 +137,9 @@ struct Executors {
 };
 
 // Dispatches one call. `done` is invoked exactly once: synchronously for UI
-// commands and refusals, from a worker thread for async commands.
-// Must be called on the UI thread.
+// commands and refusals, from a worker thread for async commands, from
+// wherever the work ends for deferred ones.
+// Must be called on the UI thread, except for a deferred command.
 void dispatch(const CommandTable& table, const Executors& exec, const Caller& caller, const std::string& name,
               Json args, const std::function<void(Reply)>& done);
 

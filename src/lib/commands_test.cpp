@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
+#include <thread>
 
 namespace orvane {
 namespace {
@@ -134,6 +136,45 @@ TEST(Dispatch, AsyncCommandsRunOnTheExecutor) {
   ASSERT_EQ(queued.size(), 1u);
   queued[0]();
   EXPECT_EQ(replies, 2);
+}
+
+TEST(Dispatch, DeferredCommandsAnswerOnceThroughTheirCompletion) {
+  CommandTable table;
+  std::vector<Completion> started;
+  CommandSpec later{"later", {{"n", ArgType::U32}}, Thread::Deferred, {}, {}};
+  later.deferred = [&](const Caller& c, const Args& a, Completion done) {
+    if (a.u64("n") == 0) throw std::runtime_error("bad");
+    started.push_back(done);
+    if (a.u64("n") == 2) throw std::runtime_error("after handing the completion on");
+  };
+  table.add(std::move(later));
+  std::vector<Reply> replies;
+  auto call = [&](Json args) {
+    // No executor: a deferred command needs none, it only starts its work.
+    dispatch(table, Executors{}, Caller{"main"}, "later", std::move(args), [&](Reply r) { replies.push_back(r); });
+  };
+  call({{"n", "x"}});  // refused before the handler runs
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].status, 422);
+  EXPECT_TRUE(started.empty());
+
+  call({{"n", 1}});
+  EXPECT_EQ(replies.size(), 1u);  // started, not answered yet
+  ASSERT_EQ(started.size(), 1u);
+  std::thread([&] { started[0](Outcome::result(Json{{"ok", true}})); }).join();
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[1].status, 200);
+  EXPECT_EQ(replies[1].body, (Json{{"ok", true}}));
+
+  call({{"n", 0}});  // a handler that throws is an invalid request
+  ASSERT_EQ(replies.size(), 3u);
+  EXPECT_EQ(replies[2].status, 400);
+
+  call({{"n", 2}});  // throws after starting: answered once, by whichever comes first
+  ASSERT_EQ(replies.size(), 4u);
+  EXPECT_EQ(replies[3].status, 400);
+  started.back()(Outcome::result(nullptr));
+  EXPECT_EQ(replies.size(), 4u);
 }
 
 }  // namespace

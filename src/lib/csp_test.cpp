@@ -107,6 +107,61 @@ TEST(ServePage, HtmlGetsPolicyAndFreshNoncePerLoad) {
   EXPECT_EQ(host.serve_page({"main", "/broken.css", "gtk", {}}).status, 404);
 }
 
+TEST(ServePage, FilesGoAsTheirEmbeddedBrotliToClientsThatTakeIt) {
+  std::string html = "<!doctype html><html><head></head><body></body></html>";
+  std::string comp = brotli_compress(html);
+  std::string js = "console.log('hash')";
+  std::string cjs = brotli_compress(js);
+  auto bytes = [](const std::string& b) { return reinterpret_cast<const unsigned char*>(b.data()); };
+  AssetEntry entries[] = {
+      {"/assets/index-B3x_9aQe.js", bytes(cjs), cjs.size(), js.size()},
+      {"/favicon.svg", bytes(cjs), cjs.size(), js.size()},
+      {"/index.html", bytes(comp), comp.size(), html.size()},
+  };
+  Host host(test_config(), AssetTable(entries, 3));
+  auto header = [](const PageResponse& r, const std::string& name) {
+    for (auto& [k, v] : r.headers)
+      if (k == name) return v;
+    return std::string();
+  };
+  PageRequest br{"main", "/assets/index-B3x_9aQe.js", "web", {}, true};
+  PageResponse a = host.serve_page(br);
+  EXPECT_TRUE(a.brotli);
+  EXPECT_EQ(a.body, cjs);  // the embedded bytes, not compressed again
+  EXPECT_EQ(header(a, "Content-Encoding"), "br");
+  EXPECT_EQ(header(a, "Cache-Control"), "max-age=31536000, immutable");
+  EXPECT_EQ(header(a, "Vary"), "Accept-Encoding");
+
+  br.accepts_brotli = false;
+  PageResponse plain = host.serve_page(br);
+  EXPECT_FALSE(plain.brotli);
+  EXPECT_EQ(plain.body, js);
+  EXPECT_EQ(header(plain, "Content-Encoding"), "");
+
+  // A page is written for each load (its nonce), and a name without a hash may change.
+  PageResponse page = host.serve_page({"main", "/index.html", "web", {}, true});
+  EXPECT_FALSE(page.brotli);
+  EXPECT_NE(page.body.find("<body>"), std::string::npos);
+  EXPECT_EQ(header(page, "Cache-Control"), "no-store");
+  EXPECT_EQ(header(host.serve_page({"main", "/favicon.svg", "web", {}, true}), "Cache-Control"), "no-store");
+}
+
+TEST(ServePage, WhichFilesAreImmutableAndWhoTakesBrotli) {
+  for (const char* p : {"/assets/index-B3x_9aQe.js", "/assets/Folders-9-_Oa4ql.js", "/assets/QuickReply-DUDnDkMe.css"}) {
+    EXPECT_TRUE(is_immutable_asset(p)) << p;
+  }
+  for (const char* p : {"/index.html", "/favicon.svg", "/assets/logo.svg", "/assets/a-b.js", "/x/assets/a-B3x_9aQe.js",
+                        "/assets/sub/a-B3x_9aQe.js", "/assets/a-B3x_9aQ!.js", "/assets/-B3x_9aQe"}) {
+    EXPECT_FALSE(is_immutable_asset(p)) << p;
+  }
+  const std::pair<const char*, bool> accept[] = {
+      {"gzip, deflate, br", true}, {"br", true},          {"br;q=0.5", true},     {"gzip, br ; q=1", true},
+      {"", false},                 {"gzip, deflate", false}, {"br;q=0", false}, {"br; q=0.000", false},
+      {"brotli", false},           {"xbr, gzip", false},
+  };
+  for (const auto& [value, want] : accept) EXPECT_EQ(accepts_brotli(value), want) << value;
+}
+
 TEST(ContentTypes, ByExtension) {
   std::pair<const char*, const char*> cases[] = {
       {"/index.html", "text/html; charset=utf-8"}, {"/a/b.JS", "text/javascript; charset=utf-8"},

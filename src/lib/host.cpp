@@ -1,5 +1,6 @@
 #include "lib/host.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -12,21 +13,30 @@
 namespace orvane {
 
 namespace {
-// Async commands block a worker for their whole network wait, so the pool is
-// sized for many service calls in flight at once.
-constexpr unsigned kAsyncThreads = 48;
+// Service calls hold no worker while they wait (api is deferred); a worker
+// is held by a save waiting on its dialog (one per window, eleven windows at
+// most), a download, a window being made, or the reading of a large answer.
+constexpr unsigned kAsyncThreads = 16;
 }  // namespace
 
 Host::Host(AppConfig config, AssetTable assets)
     : config_(std::move(config)), assets_(assets), pool_(std::make_unique<WorkerPool>(kAsyncThreads)) {}
 
-Host::~Host() = default;
+Host::~Host() {
+  std::unique_lock lock(in_flight_mu_);
+  in_flight_cv_.wait(lock, [this] { return in_flight_ == 0; });
+}
 
 void Host::set_credentials(std::unique_ptr<CredentialStore> store) { credentials_ = std::move(store); }
 
 std::size_t Host::bridge_body_limit(const std::string& name) const {
   const CommandSpec* spec = commands_.find(name);
   return spec ? spec->max_body : 0;
+}
+
+bool Host::callable_off_ui(const std::string& name) const {
+  const CommandSpec* spec = commands_.find(name);
+  return !spec || spec->thread == Thread::Deferred;
 }
 
 bool is_json_content_type(std::string_view content_type) {
@@ -58,6 +68,17 @@ void Host::bridge_call(const std::string& label, const std::string& name, Bridge
       return done(refusal(422, std::string(kBadArguments) + ": bağımsız değişkenler bir JSON nesnesi olmalı"));
     }
     args = std::move(parsed.value);
+  }
+  if (spec->thread == Thread::Deferred) {
+    {
+      std::lock_guard lock(in_flight_mu_);
+      ++in_flight_;
+    }
+    done = [this, done = std::move(done)](Reply r) {
+      done(std::move(r));
+      std::lock_guard lock(in_flight_mu_);
+      if (--in_flight_ == 0) in_flight_cv_.notify_all();
+    };
   }
   Executors exec{[this](std::function<void()> fn) { pool_->post(std::move(fn)); }};
   dispatch(commands_, exec, Caller{label}, name, std::move(args), done);
@@ -106,11 +127,51 @@ void Host::emit_all(const std::string& event, const Json& payload) {
   });
 }
 
+// Whether an Accept-Encoding value takes Brotli ("br", not given a zero q-value).
+bool accepts_brotli(std::string_view accept) {
+  while (!accept.empty()) {
+    auto comma = accept.find(',');
+    std::string_view item = accept.substr(0, comma);
+    accept = comma == std::string_view::npos ? std::string_view() : accept.substr(comma + 1);
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    auto semi = item.find(';');
+    std::string_view coding = item.substr(0, semi);
+    while (!coding.empty() && coding.back() == ' ') coding.remove_suffix(1);
+    if (coding != "br") continue;
+    if (semi == std::string_view::npos) return true;
+    std::string_view q = item.substr(semi + 1);
+    while (!q.empty() && q.front() == ' ') q.remove_prefix(1);
+    return !(q.rfind("q=0", 0) == 0 && q.find_first_not_of("0.", 2) == std::string_view::npos);
+  }
+  return false;
+}
+
+bool is_immutable_asset(std::string_view path) {
+  constexpr std::string_view kDir = "/assets/";
+  if (path.substr(0, kDir.size()) != kDir) return false;
+  std::string_view name = path.substr(kDir.size());
+  auto dot = name.rfind('.');
+  if (name.find('/') != std::string_view::npos || dot == std::string_view::npos || dot < 9) return false;
+  std::string_view hash = name.substr(dot - 8, 8);  // the bundler's 8 characters after the last '-'
+  if (name[dot - 9] != '-') return false;
+  return std::all_of(hash.begin(), hash.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  });
+}
+
 PageResponse Host::serve_page(const PageRequest& req) const {
   PageResponse r;
   std::string path = req.path.empty() || req.path == "/" ? "/index.html" : req.path;
   if (path[0] != '/') path = "/" + path;
-  auto content = assets_.read(path);
+  const bool html = path.size() >= 5 && path.substr(path.size() - 5) == ".html";
+  const AssetEntry* entry = assets_.find(path);
+  std::optional<std::string> content;
+  if (entry && !html && req.accepts_brotli) {
+    content = std::string(reinterpret_cast<const char*>(entry->data), entry->size);
+    r.brotli = true;
+  } else if (entry) {
+    content = assets_.read(path);
+  }
   if (!content) {
     r.status = 404;
     r.content_type = "text/plain; charset=utf-8";
@@ -118,9 +179,14 @@ PageResponse Host::serve_page(const PageRequest& req) const {
     return r;
   }
   r.content_type = content_type_for(path);
-  r.headers.emplace_back("Cache-Control", "no-store");
+  // A page carries a fresh nonce each load; a hashed file is the same for good.
+  r.headers.emplace_back("Cache-Control", is_immutable_asset(path) ? "max-age=31536000, immutable" : "no-store");
   r.headers.emplace_back("X-Content-Type-Options", "nosniff");
-  if (path.size() >= 5 && path.substr(path.size() - 5) == ".html") {
+  if (!html) {
+    r.headers.emplace_back("Vary", "Accept-Encoding");
+    if (r.brotli) r.headers.emplace_back("Content-Encoding", "br");
+  }
+  if (html) {
     std::string nonce = new_nonce();
     std::string head = "<meta name=\"orvane-window\" content=\"" + html_attr_escape(req.label) +
                        "\"><meta name=\"orvane-shell\" content=\"" + html_attr_escape(req.shell_kind) +

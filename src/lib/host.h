@@ -3,9 +3,11 @@
 // configuration and the window shell, and wires them together. Every command
 // handler and window-event handler reaches the program through it.
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -37,6 +39,7 @@ struct PageRequest {
   std::string path;          // the requested path, query and fragment already removed
   std::string shell_kind;    // "gtk" or "web"
   std::vector<std::string> connect_sources;  // the bridge's addresses for connect-src
+  bool accepts_brotli = false;  // the client takes Content-Encoding: br
 };
 
 struct PageResponse {
@@ -44,7 +47,16 @@ struct PageResponse {
   std::string content_type;
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;  // Content-Security-Policy, ...
+  bool brotli = false;  // the body is the embedded Brotli text, sent as it is (Content-Encoding: br)
 };
+
+// Whether an Accept-Encoding value takes Brotli ("br", not given a zero q-value).
+bool accepts_brotli(std::string_view accept_encoding);
+
+// Whether a path names one of the built files whose names carry a hash of
+// their content ("/assets/index-B3x_9aQe.js"): such a file never changes
+// under its name, so a client may keep it.
+bool is_immutable_asset(std::string_view path);
 
 class Host {
  public:
@@ -65,8 +77,13 @@ class Host {
   // The most bytes the body of a call of `name` may hold. A shell stores no
   // more than that of a body; it reads the rest only to throw it away.
   std::size_t bridge_body_limit(const std::string& name) const;
-  // Bridge entry point, called by a shell on the UI thread; `done` is called
-  // exactly once, possibly from a worker.
+  // Whether a shell may make a bridge call of `name` on a thread of its own
+  // rather than the UI thread (a deferred command; an unknown name is refused
+  // the same on any thread).
+  bool callable_off_ui(const std::string& name) const;
+  // Bridge entry point, called by a shell on the UI thread (or on its own
+  // thread, see callable_off_ui); `done` is called exactly once, possibly
+  // from another thread.
   void bridge_call(const std::string& label, const std::string& name, BridgeBody body,
                    std::function<void(Reply)> done);
 
@@ -78,6 +95,8 @@ class Host {
   void forget_window(const std::string& label);
 
   // Serves one embedded file with the content security policy for HTML.
+  // Files other than pages go out in their embedded Brotli form to a client
+  // that takes it.
   PageResponse serve_page(const PageRequest& req) const;
 
   // Window operations shared with other parts (UI thread).
@@ -117,6 +136,10 @@ class Host {
   std::unique_ptr<WorkerPool> pool_;
   Shell* shell_ = nullptr;
   Guarded<std::map<std::string, std::set<std::string>>> listeners_;
+  // Deferred calls not answered yet: the host is not taken down under them.
+  std::mutex in_flight_mu_;
+  std::condition_variable in_flight_cv_;
+  std::size_t in_flight_ = 0;
 };
 
 }  // namespace orvane

@@ -32,8 +32,9 @@ struct ServiceBridge {
       std::string origin = service_origin(host.config().service_url).value_or("");
       AppState& st = host.state();
       Transport transport = st.api_client ? curl_transport(st.api_client)
-                                          : Transport([](const OutgoingRequest&) { return HttpAnswer{}; });
-      proxy = std::make_unique<ApiProxy>(origin, credentials, std::move(transport));
+                                          : Transport([](const OutgoingRequest&, AnswerDone done) { done(HttpAnswer{}); });
+      proxy = std::make_unique<ApiProxy>(origin, credentials, std::move(transport),
+                                         [this](std::function<void()> fn) { host.pool().post(std::move(fn)); });
       live.origin = origin;
       live.generation = [&st] { return st.live_generation.load(); };
       live.session = [this] { return credentials.session(); };
@@ -63,22 +64,27 @@ void register_service_commands(Host& host) {
   using T = ArgType;
   auto null_result = [] { return Outcome::result(nullptr); };
 
-  host.commands().add(CommandSpec{
-      "api",
-      {{"method", T::Text}, {"path", T::Text}, {"body", T::Any}, {"timeoutMs", T::U64, true}, {"lang", T::Text, true}},
-      Thread::Async,
-      [bridge](const Caller&, const Args& a) {
-        ApiRequest req;
-        req.method = a.text("method");
-        req.path = a.text("path");
-        req.body = a.raw("body");
-        if (a.has("timeoutMs")) req.timeout_ms = a.u64("timeoutMs");
-        req.lang = a.opt_text("lang");
-        bridge->ensure_ready();
-        auto result = bridge->proxy->call(req);
-        return result ? Outcome::result(std::move(*result)) : Outcome::reject(kInvalidRequest);
-      },
-      {}});
+  // Started on the dispatching thread, answered from the transfer loop: a
+  // call in flight holds no thread.
+  CommandSpec api{"api",
+                  {{"method", T::Text}, {"path", T::Text}, {"body", T::Any}, {"timeoutMs", T::U64, true},
+                   {"lang", T::Text, true}},
+                  Thread::Deferred,
+                  {},
+                  {}};
+  api.deferred = [bridge](const Caller&, const Args& a, Completion done) {
+    ApiRequest req;
+    req.method = a.text("method");
+    req.path = a.text("path");
+    req.body = a.raw("body");
+    if (a.has("timeoutMs")) req.timeout_ms = a.u64("timeoutMs");
+    req.lang = a.opt_text("lang");
+    bridge->ensure_ready();
+    bridge->proxy->start(req, [done = std::move(done)](std::optional<Json> result) {
+      done(result ? Outcome::result(std::move(*result)) : Outcome::reject(kInvalidRequest));
+    });
+  };
+  host.commands().add(std::move(api));
 
   host.commands().add(CommandSpec{"has_session", {}, Thread::UI,
                                   [bridge](const Caller&, const Args&) {

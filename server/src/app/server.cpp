@@ -32,6 +32,7 @@
 #include "mail/followups.h"
 #include "mail/mime.h"
 #include "mail/store.h"
+#include "orvane/growing_pool.h"
 #include "orvane/wide_server.h"
 #include "storage/settings.h"
 #include "util/clock.h"
@@ -42,50 +43,6 @@ namespace ov {
 namespace fs = std::filesystem;
 
 namespace {
-
-// A task queue that starts a worker whenever none is idle, up to a limit. Every connection
-// holds a worker for its lifetime, so long-lived event streams must not starve requests.
-class GrowingPool : public httplib::TaskQueue {
- public:
-  explicit GrowingPool(size_t max) : max_(max) {}
-  void enqueue(std::function<void()> fn) override {
-    std::unique_lock lk(mu_);
-    jobs_.push_back(std::move(fn));
-    if (jobs_.size() > idle_ && threads_.size() < max_) threads_.emplace_back([this] { work(); });
-    cv_.notify_one();
-  }
-  void shutdown() override {
-    {
-      std::lock_guard lk(mu_);
-      stop_ = true;
-    }
-    cv_.notify_all();
-    for (auto& t : threads_) t.join();
-  }
-
- private:
-  void work() {
-    std::unique_lock lk(mu_);
-    for (;;) {
-      ++idle_;
-      cv_.wait(lk, [&] { return stop_ || !jobs_.empty(); });
-      --idle_;
-      if (jobs_.empty()) return;  // stopping and nothing left
-      auto fn = std::move(jobs_.front());
-      jobs_.pop_front();
-      lk.unlock();
-      fn();
-      lk.lock();
-    }
-  }
-  size_t max_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::deque<std::function<void()>> jobs_;
-  std::vector<std::thread> threads_;
-  size_t idle_ = 0;
-  bool stop_ = false;
-};
 
 std::string bind_host(const std::string& h) {
   if (h == "localhost") return "127.0.0.1";
@@ -173,7 +130,7 @@ int run_server(const ServerConfig& cfg) {
     return 1;
   }
   size_t max_threads = cfg.max_threads;
-  api.new_task_queue = [max_threads] { return new GrowingPool(max_threads); };
+  api.new_task_queue = [max_threads] { return new orvane::GrowingPool(max_threads); };
   api.set_tcp_nodelay(true);
   api.set_keep_alive_max_count(1000);
   api.set_keep_alive_timeout(5);
@@ -183,7 +140,7 @@ int run_server(const ServerConfig& cfg) {
   routes.install(api);
 
   orvane::WideServer<httplib::Server> admin;
-  admin.new_task_queue = [] { return new GrowingPool(64); };
+  admin.new_task_queue = [] { return new orvane::GrowingPool(64); };
   admin.set_payload_max_length(kMaxBodyBytes);
   admin.set_keep_alive_timeout(2);
   admin.set_tcp_nodelay(true);

@@ -32,6 +32,8 @@
 
 #include "lib/bounded_json.h"
 #include "lib/host.h"
+#include "shell/web/event_queue.h"
+#include "orvane/growing_pool.h"
 #include "orvane/wide_server.h"
 #include "shell/backends.h"
 
@@ -40,32 +42,6 @@ extern char** environ;
 namespace orvane {
 
 namespace {
-
-// One event waiting for the page's stream; the payload text is shared with
-// the other windows the event went to.
-struct QueuedEvent {
-  std::string name;
-  std::shared_ptr<const std::string> payload;
-};
-
-// Events kept for a page that has not taken them yet, by number and by the
-// bytes of their payloads; the oldest go first. The byte bound holds two of
-// the largest payloads a page may send.
-constexpr std::size_t kQueuedEventsMax = 10000;
-constexpr std::size_t kQueuedBytesMax = 2 * kEventBodyMax;
-
-struct EventQueue {
-  std::mutex mu;
-  std::condition_variable cv;
-  std::deque<QueuedEvent> items;
-  std::size_t bytes = 0;  // payload bytes held in items
-  bool closed = false;
-  // A window shows one page; a new stream means that page was loaded again.
-  // The older stream is ended at once: its socket may already be dead, and a
-  // writer that only finds out on its next write would take events meant
-  // for the new page with it.
-  std::uint64_t stream = 0;
-};
 
 struct WebWindow {
   std::string label;
@@ -119,7 +95,9 @@ class WebShell final : public Shell {
       std::fprintf(stderr, "orvane: the web shell listens on loopback only\n");
       return false;
     }
-    server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    // Each connection holds a thread for its life (an event stream, a call
+    // waiting for the service): threads are added as connections come.
+    server_.new_task_queue = [] { return new GrowingPool(512); };
     server_.set_keep_alive_max_count(1000);
     server_.set_tcp_nodelay(true);  // small bridge answers must not wait for the peer's delayed ACK
     server_.set_payload_max_length(kBridgeBodyMax);
@@ -186,17 +164,7 @@ class WebShell final : public Shell {
                      const std::shared_ptr<const std::string>& payload) override {
     std::shared_ptr<WebWindow> w = find(label);
     if (!w) return;
-    EventQueue& q = *w->events;
-    {
-      std::lock_guard lock(q.mu);
-      q.items.push_back(QueuedEvent{event, payload});
-      q.bytes += payload->size();
-      while (q.items.size() > 1 && (q.items.size() > kQueuedEventsMax || q.bytes > kQueuedBytesMax)) {
-        q.bytes -= q.items.front().payload->size();
-        q.items.pop_front();
-      }
-    }
-    q.cv.notify_all();
+    w->events->push(event, payload);
   }
 
   bool open_with_system(const std::string& url) override {
@@ -265,7 +233,7 @@ class WebShell final : public Shell {
       std::lock_guard lock(mu_);
       for (auto& [l, w] : windows_) all.push_back(w);
     }
-    for (auto& w : all) close_events(*w);
+    for (auto& w : all) w->events->close();
     server_.stop();
     if (server_thread_.joinable()) server_thread_.join();
     std::lock_guard lock(qmu_);
@@ -329,14 +297,6 @@ class WebShell final : public Shell {
     for (auto& d : gone) d.answer(nullptr);
   }
 
-  static void close_events(WebWindow& w) {
-    {
-      std::lock_guard lock(w.events->mu);
-      w.events->closed = true;
-    }
-    w.events->cv.notify_all();
-  }
-
   void destroy(const std::string& label) {
     std::shared_ptr<WebWindow> w;
     bool last = false;
@@ -348,7 +308,7 @@ class WebShell final : public Shell {
       windows_.erase(it);
       last = windows_.empty();
     }
-    close_events(*w);
+    w->events->close();
     cancel_dialogs(label);
     line("closed " + label);
     host_.on_window_event(label, WindowEvent::Destroyed);
@@ -424,9 +384,15 @@ class WebShell final : public Shell {
       auto promise = std::make_shared<std::promise<Reply>>();
       auto future = promise->get_future();
       std::string label = w->label;
-      post_to_ui([this, label, name, body = std::move(body), promise]() mutable {
-        host_.bridge_call(label, name, std::move(body), [promise](Reply r) { promise->set_value(std::move(r)); });
-      });
+      auto answer = [promise](Reply r) { promise->set_value(std::move(r)); };
+      if (host_.callable_off_ui(name)) {
+        // Started from this thread: the UI thread has no part in it.
+        host_.bridge_call(label, name, std::move(body), answer);
+      } else {
+        post_to_ui([this, label, name, body = std::move(body), answer]() mutable {
+          host_.bridge_call(label, name, std::move(body), answer);
+        });
+      }
       // Once the loop has stopped, calls still queued never run: answer them
       // so that the server can shut down instead of waiting for them forever.
       while (future.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
@@ -516,43 +482,9 @@ class WebShell final : public Shell {
       if (!w) return;
       auto q = w->events;
       res.set_header("Cache-Control", "no-store");
-      std::uint64_t mine;
-      {
-        std::lock_guard lock(q->mu);
-        mine = ++q->stream;
-      }
-      q->cv.notify_all();
-      res.set_chunked_content_provider("text/event-stream", [q, mine](size_t, httplib::DataSink& sink) {
-        std::unique_lock lock(q->mu);
-        auto replaced = [&] { return q->stream != mine; };
-        if (!q->cv.wait_for(lock, std::chrono::seconds(15), [&] { return q->closed || replaced() || !q->items.empty(); })) {
-          lock.unlock();
-          return sink.write(": keep-alive\n\n", 14);
-        }
-        if (q->closed || replaced()) {
-          lock.unlock();
-          sink.done();
-          return true;
-        }
-        std::deque<QueuedEvent> taken;
-        taken.swap(q->items);
-        q->bytes = 0;
-        lock.unlock();
-        // The server copies each piece it is given into a chunk of its own:
-        // a large payload goes in slices, so that streams writing the same
-        // event at once do not each hold whole copies of it.
-        constexpr std::size_t kSlice = 256 * 1024;
-        for (const auto& e : taken) {
-          std::string head = "event: " + e.name + "\ndata: ";
-          if (!sink.write(head.data(), head.size())) return false;
-          const std::string& text = *e.payload;
-          for (std::size_t at = 0; at < text.size(); at += kSlice) {
-            if (!sink.write(text.data() + at, std::min(kSlice, text.size() - at))) return false;
-          }
-          if (!sink.write("\n\n", 2)) return false;
-        }
-        return true;
-      });
+      std::uint64_t mine = q->open_stream();
+      res.set_chunked_content_provider("text/event-stream",
+                                       [q, mine](size_t, httplib::DataSink& sink) { return q->write_to(mine, sink); });
     });
     // Browsers ask every origin for an icon; the pages name their own.
     server_.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
@@ -561,11 +493,18 @@ class WebShell final : public Shell {
       if (!w) return;
       std::string path = req.matches[3];
       std::string base = "/w/" + w->label + "/" + w->secret;
-      PageRequest pr{w->label, path, "web", {origin_ + base + "/ipc/", origin_ + base + "/events", origin_ + base + "/dialog"}};
+      PageRequest pr{w->label, path, "web", {origin_ + base + "/ipc/", origin_ + base + "/events", origin_ + base + "/dialog"},
+                     accepts_brotli(req.get_header_value("Accept-Encoding"))};
       PageResponse page = host_.serve_page(pr);
       res.status = page.status;
       for (const auto& [k, v] : page.headers) res.set_header(k, v);
-      res.set_content(std::move(page.body), page.content_type);
+      if (!page.brotli) return res.set_content(std::move(page.body), page.content_type);
+      // Already compressed: given with its length, so that the server sends it
+      // as it is instead of compressing it again.
+      auto bytes = std::make_shared<std::string>(std::move(page.body));
+      res.set_content_provider(bytes->size(), page.content_type, [bytes](size_t at, size_t n, httplib::DataSink& sink) {
+        return sink.write(bytes->data() + at, n);
+      });
     });
   }
 
