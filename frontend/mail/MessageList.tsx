@@ -8,6 +8,7 @@ import { useVirtualizer } from "@tanstack/react-virtual";
 import { serverNow } from "../core/clock";
 import { t } from "../core/i18n";
 import { pendingRemoval } from "../core/listCache";
+import { markAfterFrame, markOnce } from "../core/marks";
 import { qk } from "../core/query";
 import { effectiveLayout, getSettings, updateSettings, useSettings } from "../core/settings";
 import { useShell, type View } from "../core/shell";
@@ -67,6 +68,7 @@ export function runOnRows(qc: QueryClient, rows: Row[], run: (a: ReturnType<type
 }
 
 export function MessageList() {
+  markOnce("orvane-list-start");
   const shell = useShell();
   const qc = useQueryClient();
   const s = useSettings();
@@ -569,6 +571,13 @@ export function MessageList() {
         </div>
       );
   }
+
+  const rowsShown = !body && rows.length > 0;
+  useLayoutEffect(() => {
+    if (!rowsShown) return;
+    markOnce("orvane-list-rows");
+    markAfterFrame("orvane-first-row");
+  }, [rowsShown]);
 
   return (
     <div className={`list${lite ? " lite" : ""}`} data-folder={folder} data-virtual={virtual ?? ""}>
