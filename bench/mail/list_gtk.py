@@ -7,10 +7,11 @@ scrolling 2 000 rows (paging in as it goes).
 
 The baseline is bare_list.html in a bare WebKitGTK window: rows of the same
 make, drawn and scrolled without the page's code. The program's first list
-render is read from the page's marks: from the later of "orvane-list-data"
-(the first page of the folder arrived) and "orvane-list-start" (the list began
-to render) to "orvane-first-row" (the frame after the first rows were
-committed). Prints figures and ROW lines; asserts nothing.
+render: with the inbox standing, a click on the archive (not loaded yet), and
+from the page's mark "orvane-list-data" (the archive's first page arrived) to
+"orvane-first-row" (the frame after its first rows were committed). Each
+measure starts from a fresh load of the page. Prints figures and ROW lines;
+asserts nothing.
 """
 import json
 import os
@@ -32,17 +33,30 @@ SCROLL_ROWS = 2000
 RENDER_GOAL_MS = 30
 BARE_LIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "bare_list.html")
 
+# After the inbox stands: a click on the archive (not yet loaded), then its first rows.
 FIRST_RENDER = """const done = arguments[arguments.length - 1];
-  (function poll() {
-    const at = (n) => { const e = performance.getEntriesByName(n)[0]; return e ? e.startTime : null; };
-    const row = at('orvane-first-row');
-    if (row !== null) done({data: at('orvane-list-data'), start: at('orvane-list-start'), rows: at('orvane-list-rows'), row});
-    else setTimeout(poll, 20);
+  const at = (n) => { const e = performance.getEntriesByName(n).pop(); return e ? e.startTime : null; };
+  (function ready() {
+    if (at('orvane-first-row') === null) return setTimeout(ready, 20);
+    setTimeout(() => {
+      const link = [...document.querySelectorAll('.folder-menu .nav-link[data-folder]')].find((e) => e.getAttribute('data-folder').toLowerCase() === 'archive');
+      if (!link) return done(null);
+      const clicked = performance.now();
+      link.click();
+      (function poll() {
+        const row = at('orvane-first-row');
+        if (row !== null && row > clicked) done({clicked, data: at('orvane-list-data'), rows: at('orvane-list-rows'), row});
+        else if (performance.now() - clicked > 30000) done(null);
+        else setTimeout(poll, 20);
+      })();
+    }, 700);
   })();"""
 
+# The inbox scrolled at about 2 400 px/s, once its rows stand.
 SCROLL = """const done = arguments[arguments.length - 1]; const rowsToScroll = arguments[0];
+  (function ready() {
   const el = document.querySelector('.list-scroll');
-  el.scrollTop = 0;
+  if (!el || !el.querySelector('.row')) return setTimeout(ready, 20);
   setTimeout(() => {
     const rowH = document.querySelector('.list-scroll .row').getBoundingClientRect().height;
     const frames = []; let last = performance.now(); const started = last;
@@ -53,7 +67,8 @@ SCROLL = """const done = arguments[arguments.length - 1]; const rowsToScroll = a
         done({frames: frames.length, dropped, worst: Math.max(...frames), rows: Math.round(el.scrollTop / rowH)});
       } else requestAnimationFrame(step); };
     requestAnimationFrame(step);
-  }, 500);"""
+  }, 700);
+  })();"""
 
 
 def bare_run():
@@ -84,17 +99,19 @@ def main():
         drv.start()
         g.sign_in(drv, "deniz@orvane.test", "Deniz-Demo-2026")
         drv.s("POST", "/url", {"url": g.MAIN_PAGE})
-        drv.run(FIRST_RENDER)  # a warm-up load
+        drv.run(FIRST_RENDER)  # a warm-up
         for i in range(max(LOADS, SCROLLS)):
             bare.append(bare_run())
             if i < LOADS:
                 drv.s("POST", "/url", {"url": g.MAIN_PAGE})
                 m = drv.run(FIRST_RENDER)
-                begin = max(x for x in (m["data"], m["start"]) if x is not None)
-                renders.append(m["row"] - begin)
-                print(f"load {i + 1}: list data {m['data']:.0f} ms, list start {m['start']:.0f}, rows committed {m['rows']:.0f}, "
-                      f"first row drawn {m['row']:.0f} → first list render {m['row'] - begin:.0f} ms")
+                if m is None:
+                    raise SystemExit("the archive's rows did not show")
+                renders.append(m["row"] - m["data"])
+                print(f"load {i + 1}: archive clicked, its first page {m['data'] - m['clicked']:.0f} ms later, rows committed "
+                      f"+{m['rows'] - m['data']:.0f} ms, drawn +{m['row'] - m['data']:.0f} ms")
             if i < SCROLLS:
+                drv.s("POST", "/url", {"url": g.MAIN_PAGE})
                 s = drv.run(SCROLL, SCROLL_ROWS)
                 scrolls.append(s)
                 print(f"scroll {i + 1}: {s['rows']} rows, {s['frames']} frames, {s['dropped']} dropped, worst {s['worst']:.0f} ms")

@@ -15,6 +15,7 @@ asserts nothing.
 """
 import json
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -34,17 +35,24 @@ START_GOAL = 1.5
 PSS_GOAL = 1.3
 
 
+ARCHIVE = 1000
+
+
 def filled_data():
-    """A server data folder whose demo inbox holds TOTAL generated messages (kept with --data)."""
+    """A server data folder whose demo inbox holds TOTAL generated messages and its archive
+    ARCHIVE more (kept with --data)."""
     data = DATA or tempfile.mkdtemp(prefix="orvane-bench-start-")
-    marker = os.path.join(data, f".filled-{TOTAL}")
+    marker = os.path.join(data, f".filled-{TOTAL}-archive-{ARCHIVE}")
     if not os.path.exists(marker):
-        os.makedirs(data, exist_ok=True)
+        if os.path.exists(data):
+            shutil.rmtree(data)
+        os.makedirs(data)
         p, _ = g.start_server(data)
         p.terminate()
         p.wait()
-        subprocess.run([g.SERVER, "fill", "--data", data, "--to", "deniz@orvane.test", "--count", str(TOTAL)],
-                       check=True, stdout=subprocess.DEVNULL)
+        for folder, count in (("inbox", TOTAL), ("archive", ARCHIVE)):
+            subprocess.run([g.SERVER, "fill", "--data", data, "--to", "deniz@orvane.test", "--count", str(count),
+                            "--folder", folder], check=True, stdout=subprocess.DEVNULL)
         open(marker, "w").close()
     return data
 

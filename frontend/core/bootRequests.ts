@@ -7,7 +7,7 @@
 import { accountPath, get, queryString } from "./api";
 import { invoke } from "./bridge";
 import type { FolderRecord } from "./listCache";
-import { markOnce } from "./marks";
+import { markNow } from "./marks";
 import { qk, queryClient } from "./query";
 import { getSettings } from "./settings";
 import { activeAccount, type Account } from "./shell";
@@ -23,10 +23,10 @@ export function foldersRequest(account: string) {
   };
 }
 
-/** One page of a folder's list (the first page of the page's life takes the mark the list benchmark reads). */
+/** One page of a folder's list (a first page marks its arrival for the list benchmarks). */
 export function folderPageFetch<P>(account: string, folder: string, category: string | null, sort: string | null, cursor: string | null | undefined) {
   return get<P>(`${accountPath(account)}/messages${queryString({ folder, cursor, category, sort })}`, { timeoutMs: 90000 }).then((page) => {
-    markOnce("orvane-list-data");
+    if (!cursor) markNow("orvane-list-data");
     return page;
   });
 }

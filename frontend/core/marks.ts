@@ -1,6 +1,16 @@
-// Performance marks of the page's milestones, each taken once in the page's
-// life. The benchmarks read them (the GTK shell's development trace prints
-// them; a driven browser reads the performance timeline).
+// Performance marks of the page's milestones, read by the benchmarks (the GTK
+// shell's development trace prints them; a driven browser reads the
+// performance timeline). A mark taken again replaces the one before, so the
+// timeline holds one of each name.
+
+function mark(name: string): void {
+  try {
+    performance.clearMarks(name);
+    performance.mark(name);
+  } catch {
+    /* no performance timeline */
+  }
+}
 
 const taken = new Set<string>();
 
@@ -8,27 +18,14 @@ const taken = new Set<string>();
 export function markOnce(name: string): void {
   if (taken.has(name)) return;
   taken.add(name);
-  try {
-    performance.mark(name);
-  } catch {
-    /* no performance timeline */
-  }
+  mark(name);
 }
 
-/**
- * Marks `name` once the frame that shows what was just committed is drawn:
- * after the next animation frame's rendering, the first time only.
- */
+/** Marks `name` now. */
+export const markNow = mark;
+
+/** Marks `name` once the frame that shows what was just committed is drawn (after the next animation frame's rendering). */
 export function markAfterFrame(name: string): void {
-  if (taken.has(name) || typeof requestAnimationFrame !== "function") return;
-  taken.add(name);
-  requestAnimationFrame(() =>
-    setTimeout(() => {
-      try {
-        performance.mark(name);
-      } catch {
-        /* no performance timeline */
-      }
-    }, 0),
-  );
+  if (typeof requestAnimationFrame !== "function") return;
+  requestAnimationFrame(() => setTimeout(() => mark(name), 0));
 }
