@@ -101,7 +101,8 @@ def main():
         drv.s("POST", "/url", {"url": g.MAIN_PAGE})
         drv.run(FIRST_RENDER)  # a warm-up
         for i in range(max(LOADS, SCROLLS)):
-            bare.append(bare_run())
+            if i < SCROLLS:
+                bare.append(bare_run())
             if i < LOADS:
                 drv.s("POST", "/url", {"url": g.MAIN_PAGE})
                 m = drv.run(FIRST_RENDER)

@@ -19,7 +19,7 @@ import { pendingMarks } from "./actions";
 import { mailExtensions } from "./extensions";
 import { emptyFolder, markAllRead } from "./folderOps";
 import { findFolder, folderLabel, isSnooze, type Folder } from "./folders";
-import { buildRows, extendRange, inSelectionMode, NO_SELECTION, pruneChecks, rowKey, shortAccountLabels, type Item, type Selection } from "./listModel";
+import { buildRows, extendRange, inSelectionMode, keepUnchanged, NO_SELECTION, pruneChecks, rowKey, shortAccountLabels, type Item, type Row, type Selection } from "./listModel";
 import { useRowActions } from "./listActions";
 import { sortCapability, sortText } from "./listParts";
 import { ListRows, type ListRowsHandle, type RowLook } from "./ListRows";
@@ -120,8 +120,10 @@ export function MessageList() {
   const threads = s.threads && !virtual && !searching;
   const isSentFolder = !virtual && !searching && (shell.folderPath("sent") === folder || currentFolder?.role === "sent");
 
-  const rows = useMemo(
-    () =>
+  // Rows that did not change stay the same objects, so a new page redraws only the new rows.
+  const rowsBefore = useRef<ReadonlyMap<string, Row>>(new Map());
+  const rows = useMemo(() => {
+    const next = keepUnchanged(
       buildRows(src.items as Item[], {
         account,
         folder,
@@ -131,8 +133,11 @@ export function MessageList() {
         expanded,
         isPending: pendingMarks() > 0 ? (a, f, u) => pendingRemoval.has(qc, a, f, u) : () => false,
       }),
-    [src.items, account, folder, threads, unreadOnly, searching, expanded, qc],
-  );
+      rowsBefore.current,
+    );
+    rowsBefore.current = new Map(next.map((r) => [r.key, r]));
+    return next;
+  }, [src.items, account, folder, threads, unreadOnly, searching, expanded, qc]);
 
   useEffect(() => setSelection((x) => pruneChecks(x, rows)), [rows]);
   const sentStates = useSentStates(account, rows, isSentFolder);
