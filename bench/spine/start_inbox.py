@@ -93,22 +93,9 @@ def run_program(env):
 
 
 def run_bare(page):
-    env = sm.env_for(tempfile.mkdtemp(prefix="orvane-bench-bare-"))
-    t0 = time.monotonic() * 1000
-    proc = subprocess.Popen([sm.BARE, page], env=env, stderr=subprocess.PIPE, stdout=subprocess.DEVNULL, text=True)
-    loaded = None
-    deadline = time.monotonic() + 30
-    while time.monotonic() < deadline:
-        line = proc.stderr.readline()
-        if not line:
-            break
-        if "page-loaded" in line:
-            loaded = float(line.split()[1]) - t0
-            break
-    time.sleep(SETTLE_S)
-    pss = total_pss(proc.pid)
-    stop(proc)
-    return loaded, pss
+    """One start of the bare page: ms to loaded, total PSS in KiB (it has no children but WebKit's)."""
+    loaded, host, web, net = sm.one_run([sm.BARE, page])
+    return loaded, host + web + net
 
 
 def med(xs):
