@@ -54,9 +54,14 @@ interface Props {
 }
 
 export function ListRows({ scrollRef, rows, estimate, look, paging, fillKey, handle }: Props) {
+  // The scroll box stands already (it held the loading rows): its size lets the first render draw the rows it shows.
+  const box = useRef<{ width: number; height: number } | null>(null);
+  if (!box.current && scrollRef.current) box.current = { width: scrollRef.current.clientWidth, height: scrollRef.current.clientHeight };
   const virt = useVirtualizer({
     count: rows.length,
     getScrollElement: () => scrollRef.current,
+    initialRect: box.current ?? undefined,
+    initialOffset: () => scrollRef.current?.scrollTop ?? 0,
     estimateSize: () => estimate,
     overscan: 10,
     getItemKey: (i) => rows[i]?.key ?? i,
