@@ -63,7 +63,7 @@ export function ListRows({ scrollRef, rows, estimate, look, paging, fillKey, han
     initialRect: box.current ?? undefined,
     initialOffset: () => scrollRef.current?.scrollTop ?? 0,
     estimateSize: () => estimate,
-    overscan: 10,
+    overscan: 5,
     getItemKey: (i) => rows[i]?.key ?? i,
     directDomUpdates: true,
   });
