@@ -13,6 +13,7 @@ import { markOnce } from "../core/marks";
 import { qk } from "../core/query";
 import { effectiveLayout, getSettings, updateSettings, useSettings } from "../core/settings";
 import { useShell, type View } from "../core/shell";
+import { keyHasOwner } from "../core/shortcuts";
 import { KEYS, writeText } from "../core/storage";
 import { openMenu } from "../core/ui";
 import { pendingMarks } from "./actions";
@@ -37,11 +38,8 @@ import { useListSearch } from "./useListSearch";
 type Tab = "all" | "primary" | "news" | "notify";
 const TAB_CATEGORY: Record<Tab, string | null> = { all: null, primary: "primary", news: "updates", notify: "notifications" };
 
-export function inEditable(el: Element | null): boolean {
-  return !!el?.closest(
-    "input, textarea, select, [contenteditable=''], [contenteditable='true'], .compose-window, [role=dialog], [role=alertdialog], [role=menu], .move-picker",
-  );
-}
+/** Keys typed in a field, dialog, menu, compose window or the move picker are not the list's. */
+const LIST_KEY_OWNERS = ".compose-window, .move-picker";
 
 export function MessageList() {
   markOnce("orvane-list-start");
@@ -189,7 +187,7 @@ export function MessageList() {
   stateRef.current = { rows, sel, selectedIndex, mode, act, openRow, targetsOf, expanded, rowCtx };
   useEffect(() => {
     const h = (e: KeyboardEvent) => {
-      if (inEditable(document.activeElement) || inEditable(e.target as Element)) return;
+      if (keyHasOwner(document.activeElement, LIST_KEY_OWNERS) || keyHasOwner(e.target as Element, LIST_KEY_OWNERS)) return;
       const x = stateRef.current;
       const ctrl = e.ctrlKey || e.metaKey;
       const k = e.key;
