@@ -118,6 +118,9 @@ SIGN_IN = """const done = arguments[arguments.length - 1]; const email = argumen
     const r = await call({method: 'POST', path: '/v1/accounts', body: {email, password, platform: 'windows', deviceName: 'Windows · Orvane Masaüstü', supportsTotp: true}, timeoutMs: 60000});
     const id = r.body && r.body.account && r.body.account.id;
     if (id) await call({method: 'PUT', path: '/v1/accounts/' + id + '/user-prefs', body: {welcomeSeen: true}});
+    // The sign-in screen makes the new account the active one; so does this.
+    const key = 'orvane.desktop.settings.v1';
+    if (id) localStorage.setItem(key, JSON.stringify({...JSON.parse(localStorage.getItem(key) || '{}'), activeAccount: id}));
     done(id || null);
   })();"""
 

@@ -17,6 +17,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "../lib"))
 import gtk_driver as g  # noqa: E402  (the driver, the server, sign-in and PSS)
+import list_gtk  # noqa: E402  (the scrolling script)
 
 SERVER = g.SERVER
 args = sys.argv[1:]
@@ -52,17 +53,7 @@ def main():
             first.append(run("""const done = arguments[arguments.length - 1];
               (function poll() { if (document.querySelector('.list-scroll .row')) done(performance.now()); else setTimeout(poll, 5); })();"""))
         print(f"GTK window, first list render from navigation: median {statistics.median(first):.0f} ms (5 loads; polled every 5 ms)")
-        scroll = run("""const done = arguments[arguments.length - 1]; const rowsToScroll = arguments[0];
-          const el = document.querySelector('.list-scroll');
-          const rowH = document.querySelector('.list-scroll .row').getBoundingClientRect().height;
-          const frames = []; let last = performance.now(); const started = last;
-          const step = (now) => { frames.push(now - last); last = now; el.scrollTop += 2400 / 60;
-            if (el.scrollTop >= rowsToScroll * rowH || now - started > 300000) {
-              const budget = 1000 / 60;
-              const dropped = frames.reduce((n, f) => n + Math.max(0, Math.round(f / budget) - 1), 0);
-              done({frames: frames.length, dropped, worst: Math.max(...frames), rows: Math.round(el.scrollTop / rowH)});
-            } else requestAnimationFrame(step); };
-          requestAnimationFrame(step);""", 2000)
+        scroll = run(list_gtk.SCROLL, 2000)
         print(f"GTK window, scrolling {scroll['rows']} rows at ~2400 px/s: {scroll['frames']} frames, {scroll['dropped']} dropped, worst frame {scroll['worst']:.0f} ms")
         clicks = []
         run("const done = arguments[arguments.length - 1]; document.querySelector('.list-scroll').scrollTop = 0; setTimeout(() => done(1), 300);")

@@ -22,7 +22,9 @@ vi.mock("./bridge", () => ({
 }));
 
 import { Root } from "./boot";
+import { startBootRequests } from "./bootRequests";
 import { queryClient } from "./query";
+import { updateSettings } from "./settings";
 import type { Role } from "./role";
 import { UiProvider } from "./ui";
 
@@ -136,5 +138,68 @@ describe("boot", () => {
       await queryClient.refetchQueries({ queryKey: ["accounts"] });
     });
     await until(() => screen() === "signin");
+  });
+});
+
+describe("the first requests at start", () => {
+  const FOLDERS = [{ path: "INBOX", name: "INBOX", role: "inbox", delimiter: ".", unread: 0, total: 1, selectable: true }];
+  const PAGE = { items: [{ uid: 7, subject: "Selam", from: { name: "Ekin", address: "ekin@orvane.test" }, date: "2026-03-01T09:00:00Z", seen: true }], nextCursor: null };
+  // Every request, marked with whether the session check had answered yet.
+  function recordingService(sessionAnswered: () => boolean) {
+    const sent: Array<{ path: string; early: boolean }> = [];
+    commands.set("api", (a) => {
+      const path = String(a.path).split("?")[0];
+      sent.push({ path, early: !sessionAnswered() });
+      if (path === "/v1/accounts") return { status: 200, body: [ACCOUNT] };
+      if (path.endsWith("/folders")) return { status: 200, body: FOLDERS };
+      if (path.endsWith("/messages")) return { status: 200, body: PAGE };
+      return { status: 404, body: { error: "Yok", code: "not_found" } };
+    });
+    return sent;
+  }
+  const slowSession = () => {
+    let answered = false;
+    commands.set("has_session", () => new Promise((r) => setTimeout(() => ((answered = true), r(true)), 40)));
+    return () => answered;
+  };
+  const asked = (sent: Array<{ path: string }>, end: string) => sent.filter((x) => x.path.endsWith(end)).length;
+
+  afterEach(() => updateSettings({ activeAccount: null }));
+
+  it("a window signed in last time asks for the accounts, folders and inbox beside the session check, once each", async () => {
+    updateSettings({ activeAccount: ACCOUNT.id });
+    const sent = recordingService(slowSession());
+    let mailLoad = 0;
+    startBootRequests(() => mailLoad++);
+    await boot();
+    await until(() => screen() === "mail");
+    await until(() => queryClient.getQueryState(["acc", ACCOUNT.id, "list", "inbox", null, null])?.status === "success");
+    expect(mailLoad).toBe(1);
+    for (const end of ["/v1/accounts", "/folders", "/messages"]) {
+      expect(asked(sent, end)).toBe(1);
+      expect(sent.find((x) => x.path.endsWith(end))!.early).toBe(true);
+    }
+  });
+
+  it("without a known account the accounts follow the session, and the first account's folders and inbox follow them", async () => {
+    const sent = recordingService(slowSession());
+    startBootRequests(() => {});
+    await boot();
+    await until(() => screen() === "mail");
+    await until(() => queryClient.getQueryState(["acc", ACCOUNT.id, "list", "inbox", null, null])?.status === "success");
+    expect(sent.filter((x) => x.early && /accounts|folders|messages/.test(x.path))).toEqual([]);
+    expect(sent.findIndex((x) => x.path === "/v1/accounts")).toBeLessThan(sent.findIndex((x) => x.path.endsWith("/messages")));
+    for (const end of ["/v1/accounts", "/folders", "/messages"]) expect(asked(sent, end)).toBe(1);
+  });
+
+  it("a signed-out window asks for nothing", async () => {
+    commands.set("has_session", () => false);
+    const sent = recordingService(() => true);
+    let mailLoad = 0;
+    startBootRequests(() => mailLoad++);
+    await boot();
+    await until(() => screen() === "signin");
+    expect(sent.filter((x) => x.path !== "/v1/webmail/config" && x.path !== "/v1/app/version")).toEqual([]);
+    expect(mailLoad).toBe(0);
   });
 });

@@ -5,6 +5,7 @@ import { lazy, StrictMode, Suspense, useEffect, useRef, useState } from "react";
 import { QueryClientProvider, useQuery } from "@tanstack/react-query";
 import { invoke } from "./bridge";
 import { ApiError, errorText, get, setSessionExpiredHook } from "./api";
+import { accountsQuery, hasSession, sessionAtStart } from "./bootRequests";
 import { loadCompose, loadMail, whenIdle } from "./areas";
 import { applyAppearance, systemPrefersDark, watchSystemDark } from "./appearance";
 import { t, useLanguage } from "./i18n";
@@ -13,7 +14,6 @@ import { listenReauth } from "./ReauthDialog";
 import { windowRole, type Role } from "./role";
 import { clearCaches, signOutCleanup } from "./session";
 import { getSettings, updateSettings, useSettings } from "./settings";
-import type { Account } from "./shell";
 import { SignInScreen } from "./SignInScreen";
 import { KEYS, removePrefix } from "./storage";
 import { ErrorBoundary, Spinner, UiProvider, useFirstScreenMark } from "./ui";
@@ -22,7 +22,8 @@ import { orderedSetter } from "./orderedSetter";
 
 export type SessionState = "unknown" | "in" | "out";
 
-const MailScreen = lazy(() => loadMail().then((m) => ({ default: m.MailScreen })));
+type MailArea = Awaited<ReturnType<typeof loadMail>>;
+let mailArea: MailArea | null = null;
 const MessageWindowScreen = lazy(() => loadMail().then((m) => ({ default: m.MessageWindowScreen })));
 const ComposeWindowScreen = lazy(() => loadCompose().then((m) => ({ default: m.ComposeWindowScreen })));
 
@@ -51,12 +52,30 @@ function useDesignDefault() {
   }, [data]);
 }
 
-async function hasSession(): Promise<boolean> {
-  try {
-    return (await invoke<boolean>("has_session")) === true;
-  } catch {
-    return false;
-  }
+/**
+ * The mail area's module for the signed-in main window, or null while it loads.
+ * The screen is rendered from it directly: behind a Suspense fallback, React
+ * would hold the screen back until 300 ms after the fallback showed.
+ */
+function useMailArea(wanted: boolean): MailArea | null {
+  const [area, setArea] = useState(mailArea);
+  const [failed, setFailed] = useState<unknown>(null);
+  useEffect(() => {
+    if (!wanted || area) return;
+    let live = true;
+    loadMail().then(
+      (m) => {
+        mailArea = m;
+        if (live) setArea(m);
+      },
+      (e) => live && setFailed(e ?? new Error("mail")),
+    );
+    return () => {
+      live = false;
+    };
+  }, [wanted, area]);
+  if (failed) throw failed;
+  return area;
 }
 
 /** The session state of the page, with the service client's session-expired hook. */
@@ -65,7 +84,7 @@ function useSession(): [SessionState, (s: SessionState) => void] {
   useEffect(() => {
     let live = true;
     removePrefix(KEYS.trustPrefix);
-    void hasSession().then((yes) => live && setState(yes ? "in" : "out"));
+    void sessionAtStart().then((yes) => live && setState(yes ? "in" : "out"));
 
     let running = false;
     setSessionExpiredHook(() => {
@@ -119,11 +138,7 @@ export function Root({ role = windowRole() }: { role?: Role }) {
   // A re-authentication finished in another window reloads the accounts here too.
   useEffect(() => listenReauth(), []);
 
-  const accounts = useQuery({
-    queryKey: qk.accounts(),
-    queryFn: () => get<Account[]>("/v1/accounts"),
-    enabled: session === "in",
-  });
+  const accounts = useQuery({ ...accountsQuery(), enabled: session === "in" });
 
   // An empty list or a refused session at boot ends the device session.
   const handled = useRef<unknown>(null);
@@ -151,9 +166,10 @@ export function Root({ role = windowRole() }: { role?: Role }) {
   }, [role.kind]);
 
   const list = Array.isArray(accounts.data) ? accounts.data : null;
+  const signedIn = session === "in" && !!list && list.length > 0;
+  const mail = useMailArea(role.kind === "main" && session === "in");
   if (session === "unknown" || (session === "in" && accounts.isPending)) return <Spinner full />;
 
-  const signedIn = session === "in" && !!list && list.length > 0;
   if (session === "in" && !list && accounts.error && !(accounts.error instanceof ApiError && accounts.error.code === "no_session"))
     return <AccountsError error={accounts.error} retry={() => void accounts.refetch()} />;
 
@@ -180,11 +196,8 @@ export function Root({ role = windowRole() }: { role?: Role }) {
       </>
     );
   }
-  return (
-    <Suspense fallback={<Spinner full />}>
-      <MailScreen accounts={list!} signOut={() => setSession("out")} />
-    </Suspense>
-  );
+  if (!mail) return <Spinner full />;
+  return <mail.MailScreen accounts={list!} signOut={() => setSession("out")} />;
 }
 
 /** Sign-in completion (the sign-in screen calls this with the new account id). */

@@ -15,6 +15,7 @@ import {
   type RefObject,
 } from "react";
 import { installModalFocus } from "./modalFocus";
+import { markOnce } from "./marks";
 import { errorText } from "./api";
 import { currentLanguage, subscribeLanguage, t, useLanguage } from "./i18n";
 
@@ -558,19 +559,9 @@ export function BusyArea() {
   return <div className="busy-area" aria-busy="true" />;
 }
 
-let screenMarked = false;
-
 /** Marks the moment the window's first screen stands (read by the start-up benchmark). */
 export function useFirstScreenMark(): void {
-  useEffect(() => {
-    if (screenMarked) return;
-    screenMarked = true;
-    try {
-      performance.mark("orvane-screen");
-    } catch {
-      /* no performance timeline */
-    }
-  }, []);
+  useEffect(() => markOnce("orvane-screen"), []);
 }
 
 /**

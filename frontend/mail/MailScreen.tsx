@@ -4,14 +4,13 @@
 
 import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { get } from "../core/api";
+import { foldersRequest } from "../core/bootRequests";
 import { loadAdmin, loadCompose, loadOrganizer, whenIdle } from "../core/areas";
 import { syncClock } from "../core/clock";
 import { t, useLanguage } from "../core/i18n";
-import type { FolderRecord } from "../core/listCache";
 import { composeOpener, emlOpener, sendMail, type ComposeInit, type EmlFile } from "../core/openers";
 import { usePrefsSync } from "../core/prefsSync";
-import { qk, queryClient } from "../core/query";
+import { queryClient } from "../core/query";
 import type { MessageRef } from "../core/role";
 import { effectiveLayout, updateSettings, useSettings } from "../core/settings";
 import {
@@ -240,11 +239,7 @@ export function MailScreen({ accounts, signOut }: { accounts: Account[]; signOut
   const prefs = useQuery({ ...userPrefsQuery(acc?.id ?? ""), enabled: !!acc });
   const wizardShown = !!acc && !!prefs.data && prefs.data.welcomeSeen !== true && !wizardClosed.has(acc.id);
 
-  const folders = useQuery({
-    queryKey: qk.folders(acc?.id ?? ""),
-    queryFn: () => get<FolderRecord[]>(`/v1/accounts/${encodeURIComponent(acc!.id)}/folders`, { timeoutMs: 60000 }),
-    enabled: !!acc,
-  });
+  const folders = useQuery({ ...foldersRequest(acc?.id ?? ""), enabled: !!acc });
   const folderList = useMemo(() => (Array.isArray(folders.data) ? folders.data : []), [folders.data]);
 
   const setView = useCallback(

@@ -1,45 +1,31 @@
 // The message list: the middle column of the mail view. It shows a folder,
-// all inboxes, the VIP senders' mail, the starred messages, a label's or a search, pages through them
-// as it scrolls, groups conversations, and carries every action on one or many messages.
+// all inboxes, the VIP senders' mail, the starred messages, a label's or a
+// search, groups conversations, and holds the selection, the header and the
+// keys. Its rows (ListRows) and the actions on them (listActions) are parts of
+// their own.
 
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
-import { useQueryClient, type QueryClient } from "@tanstack/react-query";
-import { useVirtualizer } from "@tanstack/react-virtual";
+import { useEffect, useMemo, useRef, useState } from "react";
+import { useQueryClient } from "@tanstack/react-query";
 import { serverNow } from "../core/clock";
 import { t } from "../core/i18n";
 import { pendingRemoval } from "../core/listCache";
+import { markOnce } from "../core/marks";
 import { qk } from "../core/query";
 import { effectiveLayout, getSettings, updateSettings, useSettings } from "../core/settings";
 import { useShell, type View } from "../core/shell";
+import { keyHasOwner } from "../core/shortcuts";
 import { KEYS, writeText } from "../core/storage";
-import { openMenu, toast, type MenuItem } from "../core/ui";
-import { openMessageWindow } from "../core/windows";
-import { actionsFor, pendingMarks } from "./actions";
-import { messageToolItems } from "./adminTools";
-import { mailExtensions, type RowContext } from "./extensions";
+import { openMenu } from "../core/ui";
+import { pendingMarks } from "./actions";
+import { mailExtensions } from "./extensions";
 import { emptyFolder, markAllRead } from "./folderOps";
 import { findFolder, folderLabel, isSnooze, type Folder } from "./folders";
-import {
-  afterRemove,
-  buildRows,
-  DRAG_TYPE,
-  clickRow,
-  extendRange,
-  groupTargets,
-  inSelectionMode,
-  NO_SELECTION,
-  pruneChecks,
-  rowKey,
-  shortAccountLabels,
-  type Item,
-  type Row,
-  type Selection,
-} from "./listModel";
-import { listBridge } from "./listBridge";
+import { buildRows, extendRange, inSelectionMode, keepUnchanged, NO_SELECTION, pruneChecks, rowKey, shortAccountLabels, type Item, type Row, type Selection } from "./listModel";
+import { useRowActions } from "./listActions";
 import { sortCapability, sortText } from "./listParts";
-import { MessageRow } from "./MessageRow";
+import { ListRows, type ListRowsHandle, type RowLook } from "./ListRows";
+import type { RowHandlers } from "./MessageRow";
 import { useSentStates } from "./SentTag";
-import { openMovePicker } from "./MovePicker";
 import { useFolderSource, useLabelSource, useSearchSource, useStarredSource, useUnifiedSource, useVipSource } from "./listSources";
 import { labelTitle } from "./labelsUi";
 import { labelRows } from "./organiseUi";
@@ -49,24 +35,14 @@ import { FilterButton, FilterPanel, SaveSearchButton, ScopeBar, SearchEmpty, Sea
 import { bodySearchRuns, MIN_QUERY } from "./searchModel";
 import { useListSearch } from "./useListSearch";
 
-const NEAR_END = 400;
-const AUTO_FILL_LIMIT = 5;
-
 type Tab = "all" | "primary" | "news" | "notify";
 const TAB_CATEGORY: Record<Tab, string | null> = { all: null, primary: "primary", news: "updates", notify: "notifications" };
 
-export function inEditable(el: Element | null): boolean {
-  return !!el?.closest(
-    "input, textarea, select, [contenteditable=''], [contenteditable='true'], .compose-window, [role=dialog], [role=alertdialog], [role=menu], .move-picker",
-  );
-}
-
-/** Starts the actions of a set of rows, grouped by account and folder. */
-export function runOnRows(qc: QueryClient, rows: Row[], run: (a: ReturnType<typeof actionsFor>, folder: string, uids: number[]) => Promise<unknown>) {
-  return Promise.all(groupTargets(rows).map((g) => run(actionsFor(qc, g.account), g.folder, g.uids)));
-}
+/** Keys typed in a field, dialog, menu, compose window or the move picker are not the list's. */
+const LIST_KEY_OWNERS = ".compose-window, .move-picker";
 
 export function MessageList() {
+  markOnce("orvane-list-start");
   const shell = useShell();
   const qc = useQueryClient();
   const s = useSettings();
@@ -142,8 +118,10 @@ export function MessageList() {
   const threads = s.threads && !virtual && !searching;
   const isSentFolder = !virtual && !searching && (shell.folderPath("sent") === folder || currentFolder?.role === "sent");
 
-  const rows = useMemo(
-    () =>
+  // Rows that did not change stay the same objects, so a new page redraws only the new rows.
+  const rowsBefore = useRef<ReadonlyMap<string, Row>>(new Map());
+  const rows = useMemo(() => {
+    const next = keepUnchanged(
       buildRows(src.items as Item[], {
         account,
         folder,
@@ -153,8 +131,11 @@ export function MessageList() {
         expanded,
         isPending: pendingMarks() > 0 ? (a, f, u) => pendingRemoval.has(qc, a, f, u) : () => false,
       }),
-    [src.items, account, folder, threads, unreadOnly, searching, expanded, qc],
-  );
+      rowsBefore.current,
+    );
+    rowsBefore.current = new Map(next.map((r) => [r.key, r]));
+    return next;
+  }, [src.items, account, folder, threads, unreadOnly, searching, expanded, qc]);
 
   useEffect(() => setSelection((x) => pruneChecks(x, rows)), [rows]);
   const sentStates = useSentStates(account, rows, isSentFolder);
@@ -163,246 +144,32 @@ export function MessageList() {
   const selectedIndex = selectedKey ? rows.findIndex((r) => r.key === selectedKey) : -1;
   const mode = inSelectionMode(sel);
 
-  // --- opening and targets ---------------------------------------------------------------
-
-  const openRow = useCallback(
-    (r: Row) => {
-      const draftsPath = shell.folderPath("drafts");
-      if (r.folder === draftsPath || findFolder(folders, r.folder)?.role === "drafts") {
-        void qc
-          .fetchQuery(messageQuery(r.account, r.folder, r.item.uid, 60000))
-          .then((d) => shell.openCompose({ account: r.account, mode: "draft", uid: r.item.uid, draft: d, bcc: (d.bcc ?? []).map((a) => a.address ?? "").filter(Boolean) }))
-          .catch((e) => toast.error(String((e as Error)?.message ?? e)));
-        return;
-      }
-      shell.setSel({ account: r.account, folder: r.folder, uid: r.item.uid });
-    },
-    [shell, folders, qc],
-  );
-
-  const targetsOf = useCallback(
-    (acted?: Row): Row[] => {
-      const checked = rows.filter((r) => sel.checked.has(r.key));
-      if (checked.length) return checked;
-      if (acted) return [acted];
-      const r = rows[selectedIndex];
-      return r ? [r] : [];
-    },
-    [rows, sel.checked, selectedIndex],
-  );
-
-  /** Moves the selection by the after-remove rule (before the request goes out). */
-  const moveSelectionAway = useCallback(
-    (targets: Row[]) => {
-      const next = afterRemove(rows, selectedKey, new Set(targets.map((r) => r.key)), s.afterDelete);
-      if (next === undefined) return;
-      if (next === null) shell.setSel(null);
-      else shell.setSel({ account: next.account, folder: next.folder, uid: next.item.uid });
-    },
-    [rows, selectedKey, s.afterDelete, shell],
-  );
-
-  useEffect(
-    () =>
-      listBridge.register((keys) => {
-        const next = afterRemove(rows, selectedKey, new Set(keys), s.afterDelete);
-        if (next === undefined) return;
-        shell.setSel(next ? { account: next.account, folder: next.folder, uid: next.item.uid } : null);
-      }),
-    [rows, selectedKey, s.afterDelete, shell],
-  );
-
-  const clearChecks = () => setSelection((x) => ({ ...x, checked: new Set(), mode: false }));
-  const rowCtx: RowContext = {
-    activeAccount: account,
+  const { openRow, targetsOf, clearChecks, rowCtx, act, onRowClick, onRowDouble, toggleCheck, onContext, onDragStart } = useRowActions({
+    qc,
+    shell,
+    account,
     virtual,
-    leave: (targets) => {
-      moveSelectionAway(targets);
-      clearChecks();
-    },
-  };
+    folders,
+    rows,
+    sel,
+    setSelection,
+    selectedKey,
+    selectedIndex,
+    mode,
+    lite,
+    sentLike,
+    afterDelete: s.afterDelete,
+  });
 
-  const act = {
-    remove(targets: Row[]) {
-      if (!targets.length) return;
-      moveSelectionAway(targets);
-      clearChecks();
-      void runOnRows(qc, targets, (a, f, u) => a.remove(f, u));
-    },
-    archive(targets: Row[]) {
-      if (!targets.length) return;
-      moveSelectionAway(targets);
-      clearChecks();
-      void runOnRows(qc, targets, (a, f, u) => a.archive(f, u));
-    },
-    seen(targets: Row[], on: boolean) {
-      void runOnRows(qc, targets, (a, f, u) => a.setSeen(f, u, on));
-    },
-    flag(targets: Row[], on: boolean) {
-      void runOnRows(qc, targets, (a, f, u) => a.setFlag(f, u, on));
-    },
-    spam(targets: Row[]) {
-      if (!targets.length) return;
-      moveSelectionAway(targets);
-      clearChecks();
-      void runOnRows(qc, targets, (a, f, u) => a.spam(f, u, "spam", false));
-    },
-    move(targets: Row[], at: HTMLElement | { x: number; y: number }) {
-      if (!targets.length) return;
-      if (targets.some((r) => r.account !== account)) {
-        toast.error(t("Başka hesaptaki postayı taşımak için o hesaba geçin"));
-        return;
-      }
-      openMovePicker(at, {
-        folders,
-        sources: [...new Set(targets.map((r) => r.folder))],
-        lite,
-        onPick: (f) => {
-          const moving = targets.filter((r) => r.folder !== f.path && !(f.role === "inbox" && r.folder.toLowerCase() === "inbox"));
-          moveSelectionAway(moving);
-          clearChecks();
-          void runOnRows(qc, moving, (a, from, u) => a.moveTo(from, u, f.path, folderLabel(folders, f.path)));
-        },
-      });
-    },
-  };
-
-  // --- clicks ---------------------------------------------------------------------------
-
-  const onRowClick = (e: React.MouseEvent, index: number) => {
-    const r = clickRow(sel, rows, index, { ctrl: e.ctrlKey || e.metaKey, shift: e.shiftKey });
-    setSelection(r.sel);
-    if (r.open) openRow(r.open);
-  };
-
-  const onRowDouble = (r: Row) => {
-    if (r.item.draft || findFolder(folders, r.folder)?.role === "drafts") return;
-    void openMessageWindow({ account: r.account, folder: r.folder, uid: r.item.uid });
-  };
-
-  const toggleCheck = (r: Row) =>
-    setSelection((x) => {
-      const next = new Set(x.checked);
-      if (next.has(r.key)) next.delete(r.key);
-      else next.add(r.key);
-      return { ...x, checked: next };
-    });
-
-  const onContext = (e: React.MouseEvent, r: Row) => {
-    e.preventDefault();
-    let checked = sel.checked;
-    if (!checked.has(r.key)) {
-      checked = mode ? new Set([...checked, r.key]) : new Set();
-      setSelection((x) => ({ ...x, checked }));
-    }
-    const targets = checked.size ? rows.filter((x) => checked.has(x.key)) : [r];
-    openMenu({ x: e.clientX, y: e.clientY }, rowMenu(targets, { x: e.clientX, y: e.clientY }));
-  };
-
-  const rowMenu = (targets: Row[], at: { x: number; y: number }): MenuItem[] => {
-    const one = targets.length === 1 ? targets[0] : null;
-    const items: MenuItem[] = [];
-    if (one) {
-      const compose = (mode: string) => () =>
-        void qc
-          .fetchQuery(messageQuery(one.account, one.folder, one.item.uid, 60000))
-          .then((d) => shell.openCompose({ account: one.account, mode, source: { folder: one.folder, uid: one.item.uid }, detail: d }))
-          .catch((err) => toast.error(String((err as Error)?.message ?? err)));
-      items.push({ label: t("Yanıtla"), onSelect: compose("reply") }, { label: t("İlet"), onSelect: compose("forward") });
-      if (!lite) {
-        items.push({ label: t("Ek olarak ilet"), onSelect: compose("forwardAttachment") });
-        if (!one.item.draft) items.push({ label: t("Yeni pencerede aç"), onSelect: () => onRowDouble(one) });
-        if (sentLike && findFolder(folders, one.folder)?.role === "sent") items.push({ label: t("Düzenleyip yeniden gönder"), onSelect: compose("resend") });
-      }
-    } else items.push({ label: t("{n} seçili posta", { n: targets.length }), header: true });
-    const anyUnread = targets.some((r) => !r.item.seen);
-    const anyRead = targets.some((r) => r.item.seen);
-    if (one) items.push({ label: one.item.seen ? t("Okunmadı işaretle") : t("Okundu işaretle"), hint: "Ctrl+Q", onSelect: () => act.seen(targets, !one.item.seen) });
-    else {
-      if (anyUnread) items.push({ label: t("Okundu işaretle"), hint: "Ctrl+Q", onSelect: () => act.seen(targets, true) });
-      if (anyRead) items.push({ label: t("Okunmadı işaretle"), hint: "Ctrl+Q", onSelect: () => act.seen(targets, false) });
-    }
-    const anyFlag = targets.some((r) => r.item.flagged);
-    const anyUnflag = targets.some((r) => !r.item.flagged);
-    if (one) items.push({ label: one.item.flagged ? t("Yıldızı kaldır") : t("Yıldızla"), onSelect: () => act.flag(targets, !one.item.flagged) });
-    else {
-      if (anyUnflag) items.push({ label: t("Yıldızla"), onSelect: () => act.flag(targets, true) });
-      if (anyFlag) items.push({ label: t("Yıldızı kaldır"), onSelect: () => act.flag(targets, false) });
-    }
-    if (one && !lite && !one.item.draft)
-      items.push(...messageToolItems({ account: one.account, folder: one.folder, role: findFolder(folders, one.folder)?.role, uid: one.item.uid, from: one.item.from, subject: one.item.subject ?? "" }));
-    items.push(...mailExtensions.rowMenuItems(targets));
-    items.push(
-      { label: t("Arşivle"), hint: "E", onSelect: () => act.archive(targets) },
-      { label: t("Taşı…"), onSelect: () => act.move(targets, at) },
-      { label: t("Sil"), hint: "Del", onSelect: () => act.remove(targets) },
-      { label: t("Spam olarak bildir"), onSelect: () => act.spam(targets) },
-    );
-    if (targets.length > 1) items.push({ label: t("Seçimi kaldır"), onSelect: clearChecks });
-    return items;
-  };
-
-  // --- drag -------------------------------------------------------------------------------
-
-  const onDragStart = (e: React.DragEvent, r: Row) => {
-    const targets = sel.checked.has(r.key) ? targets0(r) : [r];
-    const groups = groupTargets(targets);
-    if (groups.length !== 1 || groups[0].account !== account) {
-      e.preventDefault();
-      return;
-    }
-    const n = groups[0].uids.length;
-    e.dataTransfer.setData(DRAG_TYPE, JSON.stringify({ acc: account, folder: groups[0].folder, uids: groups[0].uids }));
-    e.dataTransfer.setData("text/plain", t("{n} posta", { n }));
-    e.dataTransfer.effectAllowed = "move";
-    const ghost = document.createElement("div");
-    ghost.className = "drag-ghost";
-    ghost.textContent = t("{n} posta", { n }) + (n === 1 && r.item.subject ? ` · ${r.item.subject}` : "");
-    document.body.appendChild(ghost);
-    e.dataTransfer.setDragImage(ghost, -14, -10);
-    setTimeout(() => ghost.remove(), 0);
-  };
-  const targets0 = (r: Row) => {
-    const checked = rows.filter((x) => sel.checked.has(x.key));
-    return checked.length ? checked : [r];
-  };
-
-  // --- virtual rows and paging ----------------------------------------------------------
+  // --- rows and paging --------------------------------------------------------------------
 
   const scrollRef = useRef<HTMLDivElement>(null);
+  const rowsHandle = useRef<ListRowsHandle>(null);
   const estimate = lite ? 38 : layout.density === "compact" ? 62 : 86;
-  const virt = useVirtualizer({
-    count: rows.length,
-    getScrollElement: () => scrollRef.current,
-    estimateSize: () => estimate,
-    overscan: 10,
-    getItemKey: (i) => rows[i]?.key ?? i,
-  });
-
   const pagedSource = !searching && (!virtual || virtual === "all" || virtual === "vip");
-  const maybeFetchNext = useCallback(() => {
-    const el = scrollRef.current;
-    if (!el || !pagedSource || !src.hasNext || src.fetchingNext) return;
-    if (el.scrollHeight - el.scrollTop - el.clientHeight < NEAR_END) src.fetchNext();
-  }, [pagedSource, src]);
-
-  // Fill a viewport that is not yet taller than its content by 400 px, at most five times in a row.
-  const autoFill = useRef({ count: 0, height: 0 });
-  useEffect(() => {
-    autoFill.current = { count: 0, height: 0 };
-  }, [account, folder, virtual, category]);
-  useLayoutEffect(() => {
-    const el = scrollRef.current;
-    if (!el || !pagedSource || unreadOnly || !src.hasNext || src.fetchingNext || src.loading) return;
-    const h = virt.getTotalSize();
-    if (h > autoFill.current.height) autoFill.current = { count: 0, height: h };
-    if (h > el.clientHeight + NEAR_END || autoFill.current.count >= AUTO_FILL_LIMIT) return;
-    autoFill.current.count++;
-    src.fetchNext();
-  });
-
   // Keep the selected row in view when the keyboard moves it.
-  const scrollToIndex = (i: number) => virt.scrollToIndex(i, { align: "auto" });
+  const scrollToIndex = (i: number) => rowsHandle.current?.scrollToIndex(i);
+
 
   // --- prefetch the next rows -----------------------------------------------------------
 
@@ -420,7 +187,7 @@ export function MessageList() {
   stateRef.current = { rows, sel, selectedIndex, mode, act, openRow, targetsOf, expanded, rowCtx };
   useEffect(() => {
     const h = (e: KeyboardEvent) => {
-      if (inEditable(document.activeElement) || inEditable(e.target as Element)) return;
+      if (keyHasOwner(document.activeElement, LIST_KEY_OWNERS) || keyHasOwner(e.target as Element, LIST_KEY_OWNERS)) return;
       const x = stateRef.current;
       const ctrl = e.ctrlKey || e.metaKey;
       const k = e.key;
@@ -522,7 +289,48 @@ export function MessageList() {
   // --- rendering --------------------------------------------------------------------------
 
   const labels = useMemo(() => shortAccountLabels(shell.accounts.map((a) => a.email)), [shell.accounts]);
-  const now = new Date(serverNow());
+  // The dates read the clock to the minute, so a redraw of the list need not redraw every row.
+  const minute = Math.floor(serverNow() / 60000);
+  const now = useMemo(() => new Date(minute * 60000), [minute]);
+  const latest = useRef({ act, onDragStart, onRowClick, onRowDouble, onContext, toggleCheck });
+  latest.current = { act, onDragStart, onRowClick, onRowDouble, onContext, toggleCheck };
+  const on: RowHandlers = useMemo(
+    () => ({
+      dragStart: (e, r) => latest.current.onDragStart(e, r),
+      click: (e, index) => latest.current.onRowClick(e, index),
+      double: (r) => latest.current.onRowDouble(r),
+      context: (e, r) => latest.current.onContext(e, r),
+      toggleCheck: (r) => latest.current.toggleCheck(r),
+      toggleThread: (key) =>
+        setExpanded((old) => {
+          const n = new Set(old);
+          if (n.has(key)) n.delete(key);
+          else n.add(key);
+          return n;
+        }),
+      archive: (x) => latest.current.act.archive([x]),
+      remove: (x) => latest.current.act.remove([x]),
+      flag: (x, on) => latest.current.act.flag([x], on),
+      seen: (x, on) => latest.current.act.seen([x], on),
+    }),
+    [],
+  );
+  const look: RowLook = {
+    sentLike,
+    lite,
+    search: marked,
+    selectedKey,
+    checked: sel.checked,
+    sentStates: isSentFolder ? sentStates : null,
+    folderTag: wholeMailbox ? (r) => folderLabel(folders, r.folder) : null,
+    accountOf: virtual === "all" ? (r) => shell.accounts.find((a) => a.id === r.account) ?? null : null,
+    accountLabel: labels,
+    now,
+    ctx: rowCtx,
+    on,
+    folders,
+  };
+  const fillKey = `${account}|${folder}|${virtual ?? ""}|${category ?? ""}`;
   const allChecked = rows.length > 0 && sel.checked.size === rows.length;
 
   let body: React.ReactNode;
@@ -647,51 +455,9 @@ export function MessageList() {
           <span>{t("Tarih")}</span>
         </div>
       )}
-      <div className="list-scroll" ref={scrollRef} onScroll={maybeFetchNext} role="grid" aria-multiselectable="true" aria-label={title} tabIndex={0}>
+      <div className="list-scroll" ref={scrollRef} role="grid" aria-multiselectable="true" aria-label={title} tabIndex={0}>
         {body ?? (
-          <div role="rowgroup" style={{ height: virt.getTotalSize(), position: "relative" }}>
-            {virt.getVirtualItems().map((v) => {
-              const r = rows[v.index];
-              return (
-                <MessageRow
-                  key={v.key}
-                  row={r}
-                  index={v.index}
-                  start={v.start}
-                  measure={virt.measureElement}
-                  sentLike={sentLike}
-                  lite={lite}
-                  search={marked}
-                  folderTag={wholeMailbox ? folderLabel(folders, r.folder) : null}
-                  selected={r.key === selectedKey}
-                  checked={sel.checked.has(r.key)}
-                  sentState={isSentFolder ? sentStates.get(r.item.uid) : undefined}
-                  account={virtual === "all" ? shell.accounts.find((a) => a.id === r.account) ?? null : null}
-                  accountLabel={labels}
-                  now={now}
-                  ctx={rowCtx}
-                  on={{
-                    dragStart: onDragStart,
-                    click: onRowClick,
-                    double: onRowDouble,
-                    context: onContext,
-                    toggleCheck,
-                    toggleThread: (key) =>
-                      setExpanded((old) => {
-                        const n = new Set(old);
-                        if (n.has(key)) n.delete(key);
-                        else n.add(key);
-                        return n;
-                      }),
-                    archive: (x) => act.archive([x]),
-                    remove: (x) => act.remove([x]),
-                    flag: (x, on) => act.flag([x], on),
-                    seen: (x, on) => act.seen([x], on),
-                  }}
-                />
-              );
-            })}
-          </div>
+          <ListRows scrollRef={scrollRef} rows={rows} estimate={estimate} look={look} paging={pagedSource ? src : null} fillKey={fillKey} handle={rowsHandle} />
         )}
         {!body && pagedSource && (src.fetchingNext ? (
           <div className="list-more" role="row">

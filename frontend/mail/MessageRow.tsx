@@ -2,7 +2,7 @@
 // person, date and conversation count, the subject with what other parts put
 // before it, the preview, the tags and the hover buttons.
 
-import type { DragEvent, MouseEvent } from "react";
+import { memo, type DragEvent, type MouseEvent } from "react";
 import { formatListDate } from "../core/datetime";
 import { t } from "../core/i18n";
 import type { Account } from "../core/shell";
@@ -29,8 +29,7 @@ export interface RowHandlers {
 interface Props {
   row: Row;
   index: number;
-  /** The row's offset in the virtual list. */
-  start: number;
+  /** Measures the row; the virtual list places it. */
   measure: (el: HTMLElement | null) => void;
   /** Sent and drafts folders show the recipients instead of the sender. */
   sentLike: boolean;
@@ -49,9 +48,12 @@ interface Props {
   now: Date;
   ctx: RowContext;
   on: RowHandlers;
+  /** What the added row parts read besides the row (the folder list): a new one redraws the row. */
+  folders?: unknown;
 }
 
-export function MessageRow({ row: r, index, start, measure, sentLike, lite, search, folderTag, selected, checked, sentState, account, accountLabel, now, ctx, on }: Props) {
+/** A row redraws only when one of its props changes: scrolling adds rows without redrawing the others. */
+export const MessageRow = memo(function MessageRow({ row: r, index, measure, sentLike, lite, search, folderTag, selected, checked, sentState, account, accountLabel, now, ctx, on }: Props) {
   const person = personOf(r.item, sentLike);
   const unread = looksUnread(r);
   return (
@@ -59,7 +61,7 @@ export function MessageRow({ row: r, index, start, measure, sentLike, lite, sear
       data-index={index}
       ref={measure}
       className={`row${unread ? " unread" : ""}${selected ? " selected" : ""}${checked ? " checked" : ""}${r.child ? " child" : ""}`}
-      style={{ position: "absolute", top: 0, left: 0, right: 0, transform: `translateY(${start}px)` }}
+      style={{ position: "absolute", top: 0, left: 0, right: 0 }}
       role="row"
       aria-selected={selected}
       data-key={r.key}
@@ -145,4 +147,4 @@ export function MessageRow({ row: r, index, start, measure, sentLike, lite, sear
       </div>
     </div>
   );
-}
+});

@@ -6,6 +6,7 @@ import {
   extendRange,
   groupTargets,
   highlight,
+  keepUnchanged,
   NO_SELECTION,
   shortAccountLabels,
   unifiedPage,
@@ -39,6 +40,30 @@ describe("visible rows", () => {
     const open = buildRows(items, { ...base, threads: true, expanded: new Set(["A|t"]) });
     expect(keys(open)).toEqual(["A|INBOX|5", "A|INBOX|3", "A|INBOX|4", "A|INBOX|2", "B|INBOX|1"]);
     expect(open[1].child).toBe(true);
+  });
+});
+
+describe("rows kept from the list before", () => {
+  it("keeps a row whose item and place are unchanged, and takes the new row where anything changed", () => {
+    const items = [item(5, { threadId: "t" }), item(4), item(3, { threadId: "t" }), item(2)];
+    const before = buildRows(items, { ...base, threads: true });
+    const map = new Map(before.map((r) => [r.key, r]));
+    // A page more arrives: the old items stay the same objects.
+    const more = buildRows([...items, item(1)], { ...base, threads: true });
+    const kept = keepUnchanged(more, map);
+    expect(kept.slice(0, 3).every((r, i) => r === before[i])).toBe(true);
+    expect(kept[3]).toBe(more[3]);
+    // The conversation grows, an item is replaced, a conversation opens: those rows are new.
+    const grown = keepUnchanged(buildRows([...items, item(1, { threadId: "t" })], { ...base, threads: true }), map);
+    expect(grown[0]).not.toBe(before[0]);
+    expect(grown[0].head?.count).toBe(3);
+    expect(grown[1]).toBe(before[1]);
+    const replaced = keepUnchanged(buildRows([items[0], item(4, { seen: false }), items[2], items[3]], { ...base, threads: true }), map);
+    expect(replaced[1]).not.toBe(before[1]);
+    const opened = keepUnchanged(buildRows(items, { ...base, threads: true, expanded: new Set(["A|t"]) }), map);
+    expect(opened[0]).not.toBe(before[0]);
+    expect(opened[1].child).toBe(true);
+    expect(opened[1]).not.toBe(map.get("A|INBOX|3"));
   });
 });
 

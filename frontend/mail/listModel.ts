@@ -105,6 +105,22 @@ export function buildRows(items: readonly Item[], o: BuildOptions): Row[] {
   return out;
 }
 
+const sameHead = (a: Row["head"], b: Row["head"]) =>
+  a === b || (!!a && !!b && a.key === b.key && a.count === b.count && a.open === b.open && a.unread === b.unread);
+
+/**
+ * The rows with every row that has not changed kept as the object it was in
+ * `before` (by key), so a row already drawn is not drawn again when a page
+ * arrives or the list is built afresh.
+ */
+export function keepUnchanged(rows: Row[], before: ReadonlyMap<string, Row>): Row[] {
+  if (before.size === 0) return rows;
+  return rows.map((r) => {
+    const b = before.get(r.key);
+    return b && b.item === r.item && b.account === r.account && b.folder === r.folder && !b.child === !r.child && sameHead(b.head, r.head) ? b : r;
+  });
+}
+
 /** A row is drawn as unread when unseen, or when it heads a closed conversation with unseen mail. */
 export function looksUnread(r: Row): boolean {
   if (!r.item.seen) return true;

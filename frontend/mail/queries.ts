@@ -3,6 +3,7 @@
 // and storage.
 
 import { accountPath, get, queryString } from "../core/api";
+import { folderPageFetch as pageFetch, foldersRequest } from "../core/bootRequests";
 import { qk } from "../core/query";
 import type { Address, Item, Page } from "./listModel";
 import type { Folder, Storage } from "./folders";
@@ -22,7 +23,7 @@ export interface FolderPage extends Page {
 }
 
 export function folderPageFetch(account: string, folder: string, category: string | null, sort: string | null, cursor: string | null | undefined) {
-  return get<FolderPage>(`${accPath(account)}/messages${queryString({ folder, cursor, category, sort })}`, { timeoutMs: 90000 });
+  return pageFetch<FolderPage>(account, folder, category, sort, cursor);
 }
 
 /** A page of the inbox's mail from VIP senders. */
@@ -42,10 +43,8 @@ export const vipEntries = (d: { vip?: unknown } | null | undefined): string[] =>
   Array.isArray(d?.vip) ? d.vip.filter((x): x is string => typeof x === "string" && x !== "") : [];
 
 export function foldersQuery(account: string) {
-  return {
-    queryKey: qk.folders(account),
-    queryFn: () => get<Folder[]>(`${accPath(account)}/folders`, { timeoutMs: 60000 }),
-  };
+  const q = foldersRequest(account);
+  return { queryKey: q.queryKey, queryFn: q.queryFn as () => Promise<Folder[]> };
 }
 
 export function storageQuery(account: string) {

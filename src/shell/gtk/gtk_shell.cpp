@@ -248,6 +248,7 @@ class GtkShell final : public Shell {
     g_signal_connect(view, "create", G_CALLBACK(&GtkShell::on_create), this);
     if (host_.config().development && g_getenv("ORVANE_TRACE")) {
       g_signal_connect(view, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), this);
+      trace_marks(view);
     }
     g_signal_connect(w->window, "delete-event", G_CALLBACK(&GtkShell::on_delete), this);
     g_signal_connect(w->window, "destroy", G_CALLBACK(&GtkShell::on_destroy), this);
@@ -385,6 +386,31 @@ class GtkShell final : public Shell {
     std::fprintf(stderr, "trace %lld page-loaded %s\n", static_cast<long long>(g_get_monotonic_time() / 1000),
                  w ? w->label.c_str() : "?");
     std::fflush(stderr);
+  }
+
+  // The page's performance marks ("orvane-screen", "orvane-first-row", …) in
+  // the same trace, with the wall-clock time the page took them at.
+  void trace_marks(WebKitWebView* view) {
+    static const char* kObserver =
+        "new PerformanceObserver((l) => { for (const e of l.getEntries())"
+        " window.webkit.messageHandlers.orvaneTrace.postMessage(e.name + ' ' + (performance.timeOrigin + e.startTime)); })"
+        ".observe({ type: 'mark', buffered: true });";
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+    g_signal_connect(content, "script-message-received::orvaneTrace", G_CALLBACK(&GtkShell::on_trace_mark), this);
+    webkit_user_content_manager_register_script_message_handler(content, "orvaneTrace");
+    WebKitUserScript* script = webkit_user_script_new(kObserver, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
+
+  static void on_trace_mark(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    gchar* text = jsc_value_to_string(value);
+    // "trace MONOTONIC-MS mark NAME EPOCH-MS"
+    std::fprintf(stderr, "trace %lld mark %s\n", static_cast<long long>(g_get_monotonic_time() / 1000), text);
+    std::fflush(stderr);
+    g_free(text);
   }
 
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
