@@ -32,8 +32,13 @@ run() {
 
 run start "$ROOT/bench/spine/run-start.sh" --data "$DATA" --runs "$RUNS"
 run list "$ROOT/bench/mail/run-list.sh" --data "$DATA" --loads "$LOADS" --scrolls "$SCROLLS"
-run api node "$ROOT/bench/host/api_overhead.mjs"
+ROUNDS=5
+[ "$RUNS" -gt 3 ] || ROUNDS=3
+run api "$ROOT/scripts/in-session.sh" node "$ROOT/bench/host/api_overhead.mjs" "$ROUNDS"
+run asset "$ROOT/scripts/in-session.sh" node "$ROOT/bench/host/first_asset.mjs"
+run hostmem "$ROOT/scripts/in-session.sh" xvfb-run -a -s "-screen 0 1600x1000x24" node "$ROOT/bench/host/gtk_host_memory.mjs" 3
 
 echo
-python3 "$ROOT/bench/lib/table.py" "start=$LOGS/start.log" "list=$LOGS/list.log" "api=$LOGS/api.log"
+python3 "$ROOT/bench/lib/table.py" "start=$LOGS/start.log" "list=$LOGS/list.log" "api=$LOGS/api.log" \
+  "asset=$LOGS/asset.log" "hostmem=$LOGS/hostmem.log"
 echo "(logs: $LOGS)"

@@ -40,15 +40,3 @@ function opener<T>() {
 
 export const composeOpener = opener<ComposeInit>();
 export const emlOpener = opener<EmlFile>();
-
-type SendHandler = (body: unknown) => Promise<void>;
-let sendHandler: SendHandler | null = null;
-
-/** The send queue registers the one function that sends mail from this window. */
-export function registerSendHandler(fn: SendHandler | null): void {
-  sendHandler = fn;
-}
-
-export function sendMail(body: unknown): Promise<void> {
-  return sendHandler ? sendHandler(body) : Promise.reject("Bu özellik henüz hazır değil");
-}

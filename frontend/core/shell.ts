@@ -2,7 +2,7 @@
 // and the navigation rules between views.
 
 import { createContext, useContext } from "react";
-import { sendMail, type ComposeInit } from "./openers";
+import type { ComposeInit } from "./openers";
 import type { FolderRecord } from "./listCache";
 import type { MessageRef } from "./role";
 
@@ -39,7 +39,6 @@ export interface Shell {
   sel: MessageRef | null;
   setSel: (m: MessageRef | null) => void;
   openCompose: (init?: ComposeInit) => void;
-  send: (body: unknown) => Promise<void>;
   search: string;
   setSearch: (q: string) => void;
   folderPath: (role: string) => string;
@@ -50,8 +49,8 @@ export const ShellContext = createContext<Shell | null>(null);
 
 /**
  * The shell of a window other than the main one: no folder list, the inbox
- * view, no switching accounts or signing out there, and sends through the main
- * window; `own` gives what that window does itself.
+ * view, no switching accounts or signing out there (compose opens through the main
+ * window); `own` gives what that window does itself.
  */
 export function windowShell(accounts: Account[], acc: Account | null, own: Pick<Shell, "sel" | "setSel" | "openCompose" | "search" | "setSearch">): Shell {
   return {
@@ -61,7 +60,6 @@ export function windowShell(accounts: Account[], acc: Account | null, own: Pick<
     view: INBOX_VIEW,
     setView: () => {},
     setAccount: () => {},
-    send: sendMail,
     folderPath: (role: string) => folderPath([], role),
     signOut: () => {},
     ...own,

@@ -8,7 +8,7 @@ import { foldersRequest } from "../core/bootRequests";
 import { loadAdmin, loadCompose, loadOrganizer, whenIdle } from "../core/areas";
 import { syncClock } from "../core/clock";
 import { t, useLanguage } from "../core/i18n";
-import { composeOpener, emlOpener, sendMail, type ComposeInit, type EmlFile } from "../core/openers";
+import { composeOpener, emlOpener, type ComposeInit, type EmlFile } from "../core/openers";
 import { usePrefsSync } from "../core/prefsSync";
 import { queryClient } from "../core/query";
 import type { MessageRef } from "../core/role";
@@ -326,7 +326,6 @@ export function MailScreen({ accounts, signOut }: { accounts: Account[]; signOut
       sel,
       setSel,
       openCompose,
-      send: sendMail,
       search,
       setSearch,
       folderPath: (role: string) => folderPath(folderList, role),

@@ -9,7 +9,7 @@ import { mutations } from "../core/api";
 import { loadAdmin, loadCompose } from "../core/areas";
 import { invoke, setWindowTitle } from "../core/bridge";
 import { useLanguage, t } from "../core/i18n";
-import { composeOpener, sendMail } from "../core/openers";
+import { composeOpener } from "../core/openers";
 import { userPrefsQuery } from "../core/prefsSync";
 import type { MessageRef } from "../core/role";
 import { activeAccount, folderPath, INBOX_VIEW, ShellContext, type Account, type Shell, type View } from "../core/shell";
@@ -112,7 +112,6 @@ export function MessageWindowScreen({ accounts, msg }: Props) {
       sel,
       setSel,
       openCompose: (init = {}) => composeOpener.open({ ...init, account: init.account ?? accId ?? undefined }),
-      send: sendMail,
       search: "",
       setSearch: () => {},
       folderPath: (role: string) => folderPath(folderList, role),
