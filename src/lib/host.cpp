@@ -157,6 +157,13 @@ bool Host::quit_gate() {
   return false;
 }
 
+bool Host::request_quit() {
+  if (!quit_gate()) return false;
+  state_.quitting.store(true);
+  if (shell_) shell_->quit(0);
+  return true;
+}
+
 bool Host::on_window_event(const std::string& label, WindowEvent ev) {
   bool is_msg = label.rfind("msg-", 0) == 0;
   if (is_msg) {
