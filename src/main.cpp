@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
   // Notifications, tray and launcher count; under the GTK shell they share its loop.
   auto desktop = make_desktop(DesktopOptions{"Orvane", "com.orvane.desktop", start.shell == "gtk"});
   register_desktop_commands(*host, *desktop);
+  register_notification_operations(*host, *desktop);
 
   // 9. The configuration, on a thread of its own.
   std::string config_error;

@@ -67,6 +67,13 @@ void Host::listen(const std::string& label, const std::string& event) {
   listeners_.with([&](auto& m) { m[label].insert(event); });
 }
 
+void Host::unlisten(const std::string& label, const std::string& event) {
+  listeners_.with([&](auto& m) {
+    auto it = m.find(label);
+    if (it != m.end()) it->second.erase(event);
+  });
+}
+
 void Host::forget_window(const std::string& label) {
   listeners_.with([&](auto& m) { m.erase(label); });
 }

@@ -75,6 +75,7 @@ class Host {
   void emit_to(const std::string& label, const std::string& event, const Json& payload);
   // A window's page declared which events it listens to.
   void listen(const std::string& label, const std::string& event);
+  void unlisten(const std::string& label, const std::string& event);
   void forget_window(const std::string& label);
 
   // Serves one embedded file with the content security policy for HTML.
