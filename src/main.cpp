@@ -91,8 +91,9 @@ int main(int argc, char** argv) {
   // arenas made allocation the bottleneck; it keeps the default.
   if (start.shell == "gtk") mallopt(M_ARENA_MAX, 2);
 #endif
-  // Termination signals are taken by one thread of our own (below), so that
-  // the program ends through its event loop and saves its window state.
+  // Termination signals are taken by one thread of our own (below), or by the
+  // GTK shell's loop, so that the program ends through its event loop and
+  // saves its window state. Threads started from now on leave them alone.
   sigset_t term_signals;
   sigemptyset(&term_signals);
   sigaddset(&term_signals, SIGTERM);
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
   // Notifications, tray and launcher count; under the GTK shell they share its loop.
   auto desktop = make_desktop(DesktopOptions{"Orvane", "com.orvane.desktop", start.shell == "gtk"});
   register_desktop_commands(*host, *desktop);
+  register_notification_operations(*host, *desktop);
 
   // 9. The configuration, on a thread of its own.
   std::string config_error;
@@ -193,12 +195,15 @@ int main(int argc, char** argv) {
     if (Shell* sh = h->shell()) sh->post_to_ui([h, s = std::move(s)] { h->second_start(s.args, s.cwd); });
   });
 
-  std::thread([&term_signals, h = host.get()] {
-    int sig = 0;
-    sigwait(&term_signals, &sig);
-    h->state().quitting.store(true);
-    if (Shell* sh = h->shell()) sh->post_to_ui([h] { if (h->shell()) h->shell()->quit(0); });
-  }).detach();
+  // The GTK shell takes them on its own loop instead, where they pass the quit gate.
+  if (start.shell != "gtk") {
+    std::thread([&term_signals, h = host.get()] {
+      int sig = 0;
+      sigwait(&term_signals, &sig);
+      h->state().quitting.store(true);
+      if (Shell* sh = h->shell()) sh->post_to_ui([h] { if (h->shell()) h->shell()->quit(0); });
+    }).detach();
+  }
 
   // 11. The start-up hook, then the event loop.
   int code = shell->run([&] { host->startup_hook(args, cwd); });

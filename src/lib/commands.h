@@ -114,8 +114,6 @@ inline constexpr const char* kNotAllowed = "Bu pencere bu işlemi kullanamaz";
 inline constexpr const char* kBadArguments = "Geçersiz komut bağımsız değişkenleri";
 inline constexpr const char* kBodyTooLarge = "İstek çok büyük";
 inline constexpr const char* kBodyNotJson = "İstek JSON olarak gönderilmeli";
-// Answer of a command whose feature is not built into this program yet.
-inline constexpr const char* kNotReady = "Bu özellik henüz hazır değil";
 
 class CommandTable {
  public:

@@ -88,6 +88,13 @@ void Host::listen(const std::string& label, const std::string& event) {
   listeners_.with([&](auto& m) { m[label].insert(event); });
 }
 
+void Host::unlisten(const std::string& label, const std::string& event) {
+  listeners_.with([&](auto& m) {
+    auto it = m.find(label);
+    if (it != m.end()) it->second.erase(event);
+  });
+}
+
 void Host::forget_window(const std::string& label) {
   listeners_.with([&](auto& m) { m.erase(label); });
 }
@@ -221,6 +228,13 @@ bool Host::quit_gate() {
   bring_main_forward();
   emit_all("quit-requested", nullptr);
   return false;
+}
+
+bool Host::request_quit() {
+  if (!quit_gate()) return false;
+  state_.quitting.store(true);
+  if (shell_) shell_->quit(0);
+  return true;
 }
 
 bool Host::on_window_event(const std::string& label, WindowEvent ev) {

@@ -92,6 +92,7 @@ class Host {
   void emit_to(const std::string& label, const std::string& event, const Json& payload);
   // A window's page declared which events it listens to.
   void listen(const std::string& label, const std::string& event);
+  void unlisten(const std::string& label, const std::string& event);
   void forget_window(const std::string& label);
 
   // Serves one embedded file with the content security policy for HTML.
@@ -103,6 +104,10 @@ class Host {
   void bring_main_forward();
   void hide_main_to_tray();
   bool quit_gate();  // true: the program may end now
+  // The quit of the tray menu and of a request from the system to end: when
+  // the gate allows, the program is marked as quitting and its loop ends
+  // with exit code 0. False: the gate refused and asked the pages.
+  bool request_quit();
   // The window shell reports a window event; answers whether a close may go on.
   bool on_window_event(const std::string& label, WindowEvent ev);
   // Runs fn on the UI thread and waits until it has run (from a worker thread only).

@@ -23,8 +23,10 @@ void register_shell_operations(Host& host) {
            h->listen(c.label, a.text("event"));
            return Outcome::result(nullptr);
          }, group(ShellGroup::Events)});
-  t.add({"shell.event.unlisten", {{"event", T::Text}}, Thread::UI,
-         [](const Caller&, const Args&) { return Outcome::result(nullptr); }, group(ShellGroup::Events)});
+  t.add({"shell.event.unlisten", {{"event", T::Text}}, Thread::UI, [h](const Caller& c, const Args& a) {
+           h->unlisten(c.label, a.text("event"));
+           return Outcome::result(nullptr);
+         }, group(ShellGroup::Events)});
   t.add({"shell.event.emit", {{"event", T::Text}, {"payload", T::Any, true}}, Thread::UI, [h](const Caller&, const Args& a) {
            h->emit_all(a.text("event"), a.raw("payload"));
            return Outcome::result(nullptr);
@@ -41,21 +43,6 @@ void register_shell_operations(Host& host) {
            if (h->shell()) h->shell()->set_title(c.label, title);
            return Outcome::result(nullptr);
          }, group(ShellGroup::Window)});
-
-  // The notification facility's permission questions: the desktop never asks
-  // the user, so permission is always granted. Showing goes through notify_mail.
-  t.add({"shell.notification.is_permission_granted", {}, Thread::UI,
-         [](const Caller&, const Args&) { return Outcome::result(true); }, group(ShellGroup::Notifications)});
-  t.add({"shell.notification.request_permission", {}, Thread::UI,
-         [](const Caller&, const Args&) { return Outcome::result("granted"); }, group(ShellGroup::Notifications)});
-  t.add({"shell.notification.permission_state", {}, Thread::UI,
-         [](const Caller&, const Args&) { return Outcome::result("granted"); }, group(ShellGroup::Notifications)});
-  for (const char* op : {"batch", "cancel", "check_permissions", "create_channel", "delete_channel", "get_active",
-                         "get_pending", "list_channels", "notify", "register_action_types", "register_listener",
-                         "remove_active", "remove_listener", "show"}) {
-    t.add({std::string("shell.notification.") + op, {}, Thread::UI,
-           [](const Caller&, const Args&) { return Outcome::reject(kNotReady); }, group(ShellGroup::Notifications)});
-  }
 
   // Links the injected script hands over: only these schemes ever leave the program.
   t.add({"shell.link.open", {{"url", T::Text}}, Thread::UI, [h](const Caller&, const Args& a) {

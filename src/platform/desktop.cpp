@@ -19,7 +19,9 @@ class LinuxDesktop final : public Desktop {
   void set_click_handler(std::function<void(const std::optional<NoteTarget>&)> fn) override {
     notifier_.set_click_handler(std::move(fn));
   }
-  bool notify(const Notification& n) override { return notifier_.show(n); }
+  std::optional<std::uint32_t> notify(const Notification& n) override { return notifier_.show(n); }
+  std::vector<ShownNote> active() override { return notifier_.active(); }
+  void close(std::uint32_t id) override { notifier_.close(id); }
   void create_tray(TrayHandlers handlers) override { tray_.create(std::move(handlers)); }
   void set_tooltip(const std::string& text) override { tray_.set_tooltip(text); }
   void set_launcher_count(std::uint32_t count, bool visible) override { badge_.set(count, visible); }

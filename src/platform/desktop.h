@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/desktop_rules.h"
 #include "platform/tray.h"
@@ -18,8 +19,14 @@ class Desktop {
   virtual ~Desktop() = default;
   // Called from the notification service's side; the host hops to its UI thread.
   virtual void set_click_handler(std::function<void(const std::optional<NoteTarget>&)> fn) = 0;
-  // UI thread. False when no notification service took the notification.
-  virtual bool notify(const Notification& n) = 0;
+  // UI thread. The id the notification service gave it; empty when no
+  // service took the notification.
+  virtual std::optional<std::uint32_t> notify(const Notification& n) = 0;
+  // UI thread. The notifications this run showed that are still on screen,
+  // oldest first, as far as the service has said so.
+  virtual std::vector<ShownNote> active() = 0;
+  // UI thread. Takes the notification off the screen; nothing when it is gone already.
+  virtual void close(std::uint32_t id) = 0;
   virtual void create_tray(TrayHandlers handlers) = 0;
   virtual void set_tooltip(const std::string& text) = 0;
   virtual void set_launcher_count(std::uint32_t count, bool visible) = 0;

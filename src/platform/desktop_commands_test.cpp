@@ -2,6 +2,7 @@
 // shell in place of the real ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "lib/host.h"
@@ -58,10 +59,21 @@ class RecordingDesktop final : public Desktop {
   std::function<void(const std::optional<NoteTarget>&)> click;
 
   void set_click_handler(std::function<void(const std::optional<NoteTarget>&)> fn) override { click = std::move(fn); }
-  bool notify(const Notification& n) override {
+  std::vector<std::uint32_t> closed;
+  std::optional<std::uint32_t> notify(const Notification& n) override {
     shown.push_back(n);
-    return accept;
+    if (!accept) return std::nullopt;
+    return static_cast<std::uint32_t>(shown.size());
   }
+  std::vector<ShownNote> active() override {
+    std::vector<ShownNote> out;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      auto id = static_cast<std::uint32_t>(i + 1);
+      if (std::find(closed.begin(), closed.end(), id) == closed.end()) out.push_back({id, shown[i].title, shown[i].body()});
+    }
+    return out;
+  }
+  void close(std::uint32_t id) override { closed.push_back(id); }
   void create_tray(TrayHandlers h) override { tray = std::move(h); }
   void set_tooltip(const std::string& t) override { tooltips.push_back(t); }
   void set_launcher_count(std::uint32_t c, bool v) override { counts.emplace_back(c, v); }
@@ -74,14 +86,15 @@ struct Fixture {
   Fixture() {
     host.set_shell(&shell);
     register_desktop_commands(host, desktop);
+    register_notification_operations(host, desktop);
     host.create_tray();
     host.listen("main", "tray-compose");
     host.listen("main", "quit-requested");
     host.listen("main", "notification-open");
   }
-  Reply call(const std::string& name, const Json& args) {
+  Reply call(const std::string& name, const Json& args, const std::string& label = "main") {
     Reply out;
-    host.bridge_call("main", name, BridgeBody{"application/json", args.dump()}, [&](Reply r) { out = std::move(r); });
+    host.bridge_call(label, name, BridgeBody{"application/json", args.dump()}, [&](Reply r) { out = std::move(r); });
     return out;
   }
 };
@@ -148,6 +161,115 @@ TEST(DesktopCommands, QuitFromTheTrayPassesTheGate) {
   f.shell.drain();
   EXPECT_EQ(f.shell.quit_code, 0);
   EXPECT_TRUE(f.host.state().quitting.load());
+}
+
+TEST(NotificationOperations, OnlyTheMainWindowMayUseThem) {
+  Fixture f;
+  for (const char* op : {"notify", "show", "get_active", "get_pending", "list_channels", "check_permissions"}) {
+    EXPECT_EQ(f.call(std::string("shell.notification.") + op, {{"title", "t"}}, "msg-1").status, 403) << op;
+  }
+  EXPECT_TRUE(f.desktop.shown.empty());
+}
+
+TEST(NotificationOperations, NotifyAndBatchShowPlainNotifications) {
+  Fixture f;
+  Reply r = f.call("shell.notification.notify", {{"title", "Orvane"}, {"body", "bir\niki"}});
+  ASSERT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, 1);
+  r = f.call("shell.notification.show", {{"title", std::string(250, 'x')}});
+  ASSERT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, 2);
+  ASSERT_EQ(f.desktop.shown.size(), 2u);
+  const Notification& first = f.desktop.shown[0];
+  EXPECT_EQ(first.line1, "bir");
+  EXPECT_EQ(first.line2, "iki");
+  EXPECT_FALSE(first.target.has_value());  // a click brings the main window forward and opens nothing
+  EXPECT_TRUE(first.sound.name.empty());   // the desktop's own sound, not the new-mail choice
+  EXPECT_FALSE(first.sound.silent);
+  EXPECT_EQ(f.desktop.shown[1].title, std::string(200, 'x'));
+  EXPECT_EQ(f.desktop.shown[1].body(), "");
+
+  r = f.call("shell.notification.batch", {{"notifications", {{{"title", "a"}}, {{"title", "b"}, {"body", "c"}}}}});
+  ASSERT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, Json::array({3, 4}));
+
+  // A bad item anywhere stops the whole batch before the first is shown.
+  for (const Json& list : {Json{{{"title", "a"}}, {{"body", "no title"}}}, Json{{{"title", "a"}}, Json(5)},
+                           Json{{{"title", "a"}, {"body", 7}}}, Json("a"), Json(nullptr)}) {
+    r = f.call("shell.notification.batch", {{"notifications", list}});
+    EXPECT_EQ(r.status, 400) << list;
+    EXPECT_EQ(f.desktop.shown.size(), 4u) << list;
+  }
+  EXPECT_EQ(f.call("shell.notification.notify", {{"body", "b"}}).status, 422);
+
+  f.desktop.accept = false;
+  r = f.call("shell.notification.notify", {{"title", "t"}});
+  EXPECT_EQ(r.status, 400);
+  EXPECT_EQ(r.body["error"], "Bildirim gösterilemedi");
+}
+
+TEST(NotificationOperations, ActiveNotificationsAreListedAndClosed) {
+  Fixture f;
+  for (const char* title : {"a", "b", "c"}) ASSERT_EQ(f.call("shell.notification.notify", {{"title", title}}).status, 200);
+  Reply r = f.call("shell.notification.get_active", Json::object());
+  ASSERT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, Json::parse(R"([{"id":1,"title":"a","body":""},{"id":2,"title":"b","body":""},{"id":3,"title":"c","body":""}])"));
+
+  EXPECT_EQ(f.call("shell.notification.remove_active", {{"ids", {1, 99}}}).status, 200);
+  EXPECT_EQ(f.call("shell.notification.cancel", {{"ids", {3}}}).status, 200);
+  EXPECT_EQ(f.desktop.closed, (std::vector<std::uint32_t>{1, 99, 3}));
+  r = f.call("shell.notification.get_active", Json::object());
+  ASSERT_EQ(r.body.size(), 1u);
+  EXPECT_EQ(r.body[0]["id"], 2);
+
+  for (const Json& ids : {Json{-1}, Json{"2"}, Json{4294967296ull}, Json(2)}) {
+    EXPECT_EQ(f.call("shell.notification.remove_active", {{"ids", ids}}).status, 400) << ids;
+  }
+  EXPECT_EQ(f.desktop.closed.size(), 3u);
+  // Nothing is ever scheduled.
+  EXPECT_EQ(f.call("shell.notification.get_pending", Json::object()).body, Json::array());
+  EXPECT_EQ(f.call("shell.notification.check_permissions", Json::object()).body, "granted");
+}
+
+TEST(NotificationOperations, ChannelsAreThePagesListForThisRun) {
+  Fixture f;
+  auto list = [&] { return f.call("shell.notification.list_channels", Json::object()).body; };
+  EXPECT_EQ(list(), Json::array());
+  EXPECT_EQ(f.call("shell.notification.create_channel", {{"id", "mail"}, {"name", "Posta"}}).status, 200);
+  EXPECT_EQ(f.call("shell.notification.create_channel", {{"id", "cal"}, {"name", "Takvim"}, {"description", "d"}}).status, 200);
+  EXPECT_EQ(f.call("shell.notification.create_channel", {{"id", "mail"}, {"name", "Yeni posta"}}).status, 200);
+  EXPECT_EQ(list(), Json::parse(R"([{"id":"mail","name":"Yeni posta","description":""},{"id":"cal","name":"Takvim","description":"d"}])"));
+  EXPECT_EQ(f.call("shell.notification.create_channel", {{"id", ""}, {"name", "x"}}).status, 400);
+  EXPECT_EQ(f.call("shell.notification.create_channel", {{"id", "x"}}).status, 422);
+
+  EXPECT_EQ(f.call("shell.notification.delete_channel", {{"id", "mail"}}).status, 200);
+  Reply r = f.call("shell.notification.delete_channel", {{"id", "mail"}});
+  EXPECT_EQ(r.status, 400);
+  EXPECT_EQ(r.body["error"], "Bildirim kanalı bulunamadı");
+  EXPECT_EQ(list().size(), 1u);
+}
+
+TEST(NotificationOperations, ListenersHearClicksUntilRemoved) {
+  Fixture f;
+  f.host.unlisten("main", "notification-open");
+  auto click = [&] {
+    f.shell.log.clear();
+    f.desktop.click(std::nullopt);
+    f.shell.drain();
+    f.shell.drain();
+    return std::find(f.shell.log.begin(), f.shell.log.end(), "event main notification-open null") != f.shell.log.end();
+  };
+  EXPECT_FALSE(click());
+  EXPECT_EQ(f.call("shell.notification.register_listener", {{"event", "notification-open"}}).status, 200);
+  EXPECT_TRUE(click());
+  EXPECT_EQ(f.call("shell.notification.remove_listener", {{"event", "notification-open"}}).status, 200);
+  EXPECT_FALSE(click());
+  EXPECT_EQ(f.call("shell.notification.register_listener", {{"event", "actionPerformed"}}).status, 400);
+
+  // There are no buttons to describe.
+  Reply r = f.call("shell.notification.register_action_types", {{"types", Json::array()}});
+  EXPECT_EQ(r.status, 400);
+  EXPECT_EQ(r.body["error"], "Bu programın bildirimlerinde düğme yok");
 }
 
 }  // namespace

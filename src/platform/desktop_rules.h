@@ -43,6 +43,13 @@ struct Notification {
   std::optional<NoteTarget> target;
   std::string body() const { return line2 ? line1 + "\n" + *line2 : line1; }
 };
+// A notification on screen, as the service knows it.
+struct ShownNote {
+  std::uint32_t id = 0;
+  std::string title;
+  std::string body;
+};
+
 Notification build_notification(const std::string& title, const std::string& body,
                                 const std::optional<std::string>& sound, std::optional<NoteTarget> target);
 

@@ -9,8 +9,8 @@ namespace orvane {
 
 namespace {
 // Notifications are kept until the service reports them closed, so that a
-// click still reaches us; a service that never reports it cannot make the
-// list grow without end.
+// click still reaches us and the shown ones can be listed and closed; a
+// service that never reports it cannot make the list grow without end.
 constexpr std::size_t kKeptNotifications = 64;
 }  // namespace
 
@@ -34,7 +34,11 @@ struct Notifier::Impl {
   std::string app_id;
   std::mutex click_mu;
   ClickFn on_click;
-  std::deque<NotifyNotification*> kept;  // loop thread only
+  struct Kept {
+    NotifyNotification* note;
+    ShownNote shown;
+  };
+  std::deque<Kept> kept;  // loop thread only
 
   Impl(GlibLoop& l, std::string name, std::string id) : loop(l), app_name(std::move(name)), app_id(std::move(id)) {}
 
@@ -56,7 +60,7 @@ struct Notifier::Impl {
   static void on_closed(NotifyNotification* n, gpointer data) {
     auto* impl = static_cast<Impl*>(data);
     for (auto it = impl->kept.begin(); it != impl->kept.end(); ++it) {
-      if (*it == n) {
+      if (it->note == n) {
         impl->kept.erase(it);
         // Not inside the object's own signal emission.
         impl->loop.post([n] { g_object_unref(n); });
@@ -75,8 +79,14 @@ struct Notifier::Impl {
     return found;
   }
 
-  bool show_here(const Notification& n) {
-    if (!notify_is_initted() && !notify_init(app_name.c_str())) return false;
+  // Lets go of a kept notification without waiting for the service.
+  void forget(NotifyNotification* note) {
+    g_signal_handlers_disconnect_by_data(note, this);
+    g_object_unref(note);
+  }
+
+  std::optional<std::uint32_t> show_here(const Notification& n) {
+    if (!notify_is_initted() && !notify_init(app_name.c_str())) return std::nullopt;
     // Servers that read markup in the body would take "<" and "&" of a
     // subject as markup; the title is always plain text.
     std::string body = n.body();
@@ -95,16 +105,29 @@ struct Notifier::Impl {
     if (!notify_notification_show(note, &error)) {
       if (error) g_error_free(error);
       g_object_unref(note);
-      return false;
+      return std::nullopt;
     }
-    kept.push_back(note);
+    gint id = 0;
+    g_object_get(note, "id", &id, nullptr);
+    kept.push_back(Kept{note, ShownNote{static_cast<std::uint32_t>(id), n.title, n.body()}});
     if (kept.size() > kKeptNotifications) {
-      NotifyNotification* old = kept.front();
+      NotifyNotification* old = kept.front().note;
       kept.pop_front();
-      g_signal_handlers_disconnect_by_data(old, this);
-      g_object_unref(old);
+      forget(old);
     }
-    return true;
+    return static_cast<std::uint32_t>(id);
+  }
+
+  void close_here(std::uint32_t id) {
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+      if (it->shown.id != id) continue;
+      NotifyNotification* note = it->note;
+      kept.erase(it);
+      GError* error = nullptr;
+      if (!notify_notification_close(note, &error) && error) g_error_free(error);
+      forget(note);
+      return;
+    }
   }
 };
 
@@ -114,10 +137,7 @@ Notifier::Notifier(GlibLoop& loop, std::string app_name, std::string app_id)
 Notifier::~Notifier() {
   Impl* impl = impl_.get();
   impl->loop.invoke([impl] {
-    for (auto* n : impl->kept) {
-      g_signal_handlers_disconnect_by_data(n, impl);
-      g_object_unref(n);
-    }
+    for (auto& k : impl->kept) impl->forget(k.note);
     impl->kept.clear();
   });
 }
@@ -127,11 +147,25 @@ void Notifier::set_click_handler(ClickFn fn) {
   impl_->on_click = std::move(fn);
 }
 
-bool Notifier::show(const Notification& n) {
-  bool ok = false;
+std::optional<std::uint32_t> Notifier::show(const Notification& n) {
+  std::optional<std::uint32_t> id;
   Impl* impl = impl_.get();
-  impl->loop.invoke([&] { ok = impl->show_here(n); });
-  return ok;
+  impl->loop.invoke([&] { id = impl->show_here(n); });
+  return id;
+}
+
+std::vector<ShownNote> Notifier::active() {
+  std::vector<ShownNote> out;
+  Impl* impl = impl_.get();
+  impl->loop.invoke([&] {
+    for (const auto& k : impl->kept) out.push_back(k.shown);
+  });
+  return out;
+}
+
+void Notifier::close(std::uint32_t id) {
+  Impl* impl = impl_.get();
+  impl->loop.invoke([&] { impl->close_here(id); });
 }
 
 }  // namespace orvane

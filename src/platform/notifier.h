@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/desktop_rules.h"
 #include "platform/glib_loop.h"
@@ -17,9 +18,14 @@ class Notifier {
   Notifier(GlibLoop& loop, std::string app_name, std::string app_id);
   ~Notifier();
   void set_click_handler(ClickFn fn);
-  // Hands the notification to the service and waits for its answer; false
-  // when no notification service took it.
-  bool show(const Notification& n);
+  // Hands the notification to the service and waits for its answer: the id
+  // it gave the notification, or nothing when no notification service took it.
+  std::optional<std::uint32_t> show(const Notification& n);
+  // The notifications shown and not yet reported closed, oldest first (at
+  // most the last 64 shown).
+  std::vector<ShownNote> active();
+  // Asks the service to close one of them; an id not among them is left alone.
+  void close(std::uint32_t id);
 
  private:
   struct Impl;

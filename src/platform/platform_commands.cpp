@@ -171,11 +171,7 @@ void register_desktop_commands(Host& host, Desktop& desktop) {
     });
   };
   handlers.quit = [h, on_ui] {
-    on_ui([h] {
-      if (!h->quit_gate()) return;  // the gate brought the main window forward and asked the pages
-      h->state().quitting.store(true);
-      if (h->shell()) h->shell()->quit(0);
-    });
+    on_ui([h] { h->request_quit(); });
   };
   host.create_tray = [d, handlers] { d->create_tray(handlers); };
 }

@@ -9,4 +9,7 @@ void register_install_commands(Host& host);
 // notify_mail, set_unread and the tray icon (through the host's create_tray).
 // `desktop` must outlive the host's event loop.
 void register_desktop_commands(Host& host, Desktop& desktop);
+// The window shell's notification operations (main window only), shown
+// through the same desktop.
+void register_notification_operations(Host& host, Desktop& desktop);
 }  // namespace orvane

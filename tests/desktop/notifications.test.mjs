@@ -4,6 +4,7 @@
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startHost } from "../e2e/lib/harness.mjs";
+import { waitFor } from "../gtk/lib.mjs";
 import { privateBus, startPeers, hostEvents, sleep } from "./lib.mjs";
 
 async function setup({ caps, notifications = true } = {}) {
@@ -114,6 +115,56 @@ describe("notify_mail", () => {
       await sleep(100);
       assert.equal(s.peers.events.items.slice(before).filter((e) => e.event === "notify").length, 0);
     }
+  });
+});
+
+describe("the window shell's notification operations", () => {
+  let s;
+  before(async () => (s = await setup()));
+  after(() => s.stop());
+
+  const op = (name, args = {}) => s.host.call("main", `shell.notification.${name}`, args);
+  const activeIds = async () => (await op("get_active")).body.map((n) => n.id);
+
+  test("notify, show and batch reach the notification server as plain notifications", async () => {
+    for (const name of ["notify", "show"]) {
+      const before = s.peers.events.length;
+      const r = await op(name, { title: `${name} başlık`, body: "gövde" });
+      assert.equal(r.status, 200, JSON.stringify(r));
+      const note = await s.peers.events.wait((e) => e.event === "notify", { after: before, what: "Notify" });
+      assert.equal(r.body, note.id, "the answer is the server's id");
+      assert.equal(note.summary, `${name} başlık`);
+      assert.equal(note.body, "gövde");
+      assert.equal(note.app_name, "Orvane");
+      assert.equal(note.hints["sound-name"], undefined, "no new-mail sound");
+    }
+    const before = s.peers.events.length;
+    const r = await op("batch", { notifications: [{ title: "bir" }, { title: "iki", body: "b" }] });
+    assert.equal(r.status, 200, JSON.stringify(r));
+    const first = await s.peers.events.wait((e) => e.event === "notify", { after: before });
+    const second = await s.peers.events.wait((e) => e.event === "notify" && e.id !== first.id, { after: before });
+    assert.deepEqual(r.body, [first.id, second.id]);
+    assert.deepEqual([first.summary, second.summary], ["bir", "iki"]);
+  });
+
+  test("get_active follows the server; remove_active and cancel close through the bus", async () => {
+    const a = (await op("notify", { title: "a" })).body;
+    const b = (await op("notify", { title: "b" })).body;
+    const c = (await op("notify", { title: "c" })).body;
+    const active = (await op("get_active")).body;
+    assert.deepEqual(active.find((n) => n.id === a), { id: a, title: "a", body: "" });
+    assert.ok([a, b, c].every((id) => active.some((n) => n.id === id)));
+
+    for (const [name, id] of [["remove_active", a], ["cancel", b]]) {
+      const before = s.peers.events.length;
+      assert.equal((await op(name, { ids: [id] })).status, 200);
+      await s.peers.events.wait((e) => e.event === "close-request" && e.id === id, { after: before, what: `CloseNotification ${id}` });
+      assert.ok(!(await activeIds()).includes(id), `${name} ${id}`);
+    }
+    // Closed on the desktop's side (the user dismissed it): no longer active either.
+    s.peers.send({ cmd: "close", id: c });
+    await waitFor(async () => !(await activeIds()).includes(c), 5000, "the dismissed notification to leave the list");
+    assert.deepEqual((await op("get_pending")).body, []);
   });
 });
 

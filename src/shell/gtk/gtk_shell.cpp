@@ -1,14 +1,17 @@
 // The desktop window shell: GTK 3 windows with a WebKitGTK web view each. The
 // embedded files are served from the program's own scheme, the bridge rides on
 // the same scheme, and host events are handed to the page's injected dispatcher.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "lib/host.h"
 #include "lib/nav_guard.h"
@@ -202,14 +205,54 @@ class GtkShell final : public Shell {
 
   int run(std::function<void()> on_started) override {
     loop_ = g_main_loop_new(nullptr, FALSE);
+    // A request to end from the system (the session manager at log-out, a
+    // terminal) ends the program the way its own quit does.
+    // The handlers are the process's own from here on: a thread that a
+    // library started before main (and that blocks nothing) no longer lets
+    // the signal end the process outright.
+    std::vector<guint> signal_sources;
+    sigset_t end_signals;
+    sigemptyset(&end_signals);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+      signal_sources.push_back(g_unix_signal_add(sig, &GtkShell::on_end_signal, this));
+      sigaddset(&end_signals, sig);
+    }
+    pthread_sigmask(SIG_UNBLOCK, &end_signals, nullptr);
     on_started();
     g_main_loop_run(loop_);
+    for (guint id : signal_sources) g_source_remove(id);
+    if (end_deadline_) g_source_remove(end_deadline_);
+    end_deadline_ = 0;
     g_main_loop_unref(loop_);
     loop_ = nullptr;
     return exit_code_;
   }
 
  private:
+  // Pages that hold work finish it and call quit_now within 120 s; a request
+  // to end is not held longer than that, and a second one ends at once.
+  static constexpr guint kEndDeadlineSeconds = 125;
+
+  static gboolean on_end_signal(gpointer data) {
+    auto* self = static_cast<GtkShell*>(data);
+    if (self->end_deadline_) {
+      self->end_now();
+    } else if (!self->host_.request_quit()) {
+      self->end_deadline_ = g_timeout_add_seconds(kEndDeadlineSeconds, [](gpointer d) -> gboolean {
+        auto* shell = static_cast<GtkShell*>(d);
+        shell->end_deadline_ = 0;
+        shell->end_now();
+        return G_SOURCE_REMOVE;
+      }, self);
+    }
+    return G_SOURCE_CONTINUE;
+  }
+
+  void end_now() {
+    host_.state().quitting.store(true);
+    quit(0);
+  }
+
   Window* find(const std::string& label) {
     auto it = windows_.find(label);
     return it == windows_.end() ? nullptr : it->second.get();
@@ -574,6 +617,7 @@ class GtkShell final : public Shell {
   std::unique_ptr<WindowStateFile> state_file_;
   GMainLoop* loop_ = nullptr;
   int exit_code_ = 0;
+  guint end_deadline_ = 0;  // a request to end waits for the pages until then
 };
 
 }  // namespace
