@@ -149,4 +149,31 @@ bool trust_token_valid(Conn& c, const std::string& account_id, const std::string
   return s.step() && s.i64(0) > now_ms;
 }
 
+void record_sign_in(Conn& c, const std::string& account_id, const std::string& sid, const std::string& platform,
+                    const std::string& device_name, const std::string& ip, int64_t now_ms) {
+  c.prepare("INSERT INTO sign_ins(account_id, session_id, platform, device_name, ip, at) VALUES (?,?,?,?,?,?)")
+      .args(account_id, sid, platform, device_name, ip, now_ms)
+      .run();
+  c.prepare(
+       "DELETE FROM sign_ins WHERE account_id = ? AND id NOT IN "
+       "(SELECT id FROM sign_ins WHERE account_id = ? ORDER BY at DESC, id DESC LIMIT ?)")
+      .args(account_id, account_id, static_cast<int64_t>(kMaxSignInRecords))
+      .run();
+}
+
+std::vector<SignIn> recent_sign_ins(Conn& c, const std::string& account_id, const std::string& current_sid, int limit) {
+  std::vector<SignIn> out;
+  auto s = c.prepare(
+      "SELECT platform, device_name, ip, at, session_id FROM sign_ins WHERE account_id = ? "
+      "ORDER BY at DESC, id DESC LIMIT ?");
+  s.args(account_id, static_cast<int64_t>(limit));
+  bool current_seen = false;
+  while (s.step()) {
+    SignIn e{s.text(0), s.text(1), s.text(2), s.i64(3), false};
+    if (!current_seen && !current_sid.empty() && s.text(4) == current_sid) e.current = current_seen = true;
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
 }  // namespace ov

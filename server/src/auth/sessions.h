@@ -33,6 +33,17 @@ bool session_remove_account(Conn& c, const std::string& sid, const std::string& 
 bool session_holds(Conn& c, const std::string& sid, const std::string& account_id);
 std::vector<std::string> session_account_ids(Conn& c, const std::string& sid);
 std::vector<std::string> sessions_holding(Conn& c, const std::string& account_id);
+// Sign-ins of an account (the password or code step that succeeded), kept as the newest
+// kMaxSignInRecords per account for the account's own review.
+constexpr int kMaxSignInRecords = 50;
+struct SignIn {
+  std::string platform, name, ip;
+  int64_t at = 0;
+  bool current = false;  // the newest sign-in of the asking device session
+};
+void record_sign_in(Conn& c, const std::string& account_id, const std::string& sid, const std::string& platform,
+                    const std::string& device_name, const std::string& ip, int64_t now_ms);
+std::vector<SignIn> recent_sign_ins(Conn& c, const std::string& account_id, const std::string& current_sid, int limit);
 // Ends the session; with forget, the trust tokens issued to it go as well.
 void end_session(Conn& c, const std::string& sid, bool forget);
 bool session_exists(Conn& c, const std::string& sid);

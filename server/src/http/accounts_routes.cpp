@@ -50,6 +50,8 @@ void Api::finish_sign_in(const httplib::Request& req, httplib::Response& res, co
       o.token = ns.token;
     }
     session_add_account(c, sid, acc.id, now);
+    record_sign_in(c, acc.id, sid, existing ? existing->platform : platform, existing ? existing->device_name : device,
+                   req.remote_addr, now);
     // The password was just proven, so the stored credentials work again.
     c.prepare("UPDATE accounts SET needs_reauth = 0 WHERE id = ?").args(acc.id).run();
     if (trust) o.trust = create_trust_token(c, acc.id, sid, now);

@@ -14,6 +14,7 @@
 #include "util/clock.h"
 #include "util/crypto.h"
 #include "util/text.h"
+#include "widgets/widgets.h"
 
 namespace ov {
 
@@ -305,6 +306,13 @@ void Admin::install(httplib::Server& svr) {
     send_json(res, 200, {{"manifestRequests", update_counters().manifest_requests.load()},
                          {"downloads", update_counters().downloads.load()}});
   }));
+
+  // The side bar's weather, rates and news providers (see widgets/widgets.h).
+  svr.Put("/widgets/providers", G([this](const httplib::Request& req, httplib::Response& res) {
+    put_widget_providers(ctx_.db, parse_object_body(req));
+    send_no_content(res);
+  }));
+  svr.Get("/widgets/providers", G([this](auto&, httplib::Response& res) { send_json(res, 200, widget_providers(ctx_.db)); }));
 
   svr.Put("/webmail-config", G([this](const httplib::Request& req, httplib::Response& res) {
     json body = parse_object_body(req);

@@ -250,6 +250,7 @@ void Api::install(httplib::Server& svr) {
   install_manage(svr);
   install_webdav(svr);
   install_update(svr);
+  install_widgets(svr);
   svr.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty() || res.status == 204) return;
     Lang lang = request_lang(req);

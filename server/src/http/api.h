@@ -142,6 +142,7 @@ class Api {
   void install_manage(httplib::Server& svr);
   void install_webdav(httplib::Server& svr);
   void install_update(httplib::Server& svr);
+  void install_widgets(httplib::Server& svr);
   // Sends a checked message now (POST …/send and the scheduled sender) and returns the answer body.
   // `committing` runs inside the send's transaction once it is sent or held by a daily limit.
   json send_now(const Account& account, const OutgoingMail& m, const std::function<void(Conn&)>& committing = {});

@@ -691,6 +691,23 @@ UPDATE settings SET value = (
     AND EXISTS (SELECT 1 FROM settings WHERE key = 'bad_link_domains' AND json_valid(value));
 DELETE FROM settings WHERE key = 'bad_link_domains';
 )SQL",
+      // 19: sign-in records of each account (the side bar's recent sign-ins), started from the device
+      // sessions that hold an account now.
+      R"SQL(
+CREATE TABLE sign_ins (
+  id          INTEGER PRIMARY KEY,
+  account_id  TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  session_id  TEXT NOT NULL DEFAULT '',
+  platform    TEXT NOT NULL DEFAULT '',
+  device_name TEXT NOT NULL DEFAULT '',
+  ip          TEXT NOT NULL DEFAULT '',
+  at          INTEGER NOT NULL
+);
+CREATE INDEX sign_ins_by_account ON sign_ins(account_id, at);
+INSERT INTO sign_ins(account_id, session_id, platform, device_name, ip, at)
+  SELECT a.account_id, d.id, d.platform, d.device_name, d.last_ip, a.added_at
+  FROM device_accounts a JOIN device_sessions d ON d.id = a.session_id;
+)SQL",
   };
   return s;
 }
