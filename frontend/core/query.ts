@@ -63,6 +63,8 @@ export const qk = {
   /** The account's WebDAV file store connection. */
   webdav: (id: string) => [...acc(id), "webdav"] as const,
   designDefault: () => ["design-default"] as const,
+  /** The side bar's widgets: ["widget", "weather" | "fx" | "news", id, query], ["widget", "city", q], ["widget", "logins", id]. */
+  widget: (kind: "weather" | "city" | "fx" | "news" | "logins", ...rest: string[]) => ["widget", kind, ...rest] as const,
   /** Every query of one account. */
   account: (id: string) => acc(id),
 };
@@ -96,6 +98,20 @@ export function policyFor(key: QueryKey, activeAccount: string | null = null): P
   if (key[0] === "accounts") return p(60 * S);
   if (key[0] === "unified") return p(20 * S, 180 * S);
   if (key[0] === "design-default") return p(3600 * S, false, false);
+  if (key[0] === "widget") {
+    const M = 60 * S;
+    switch (key[1]) {
+      case "weather":
+      case "fx":
+        return p(15 * M, 30 * M);
+      case "news":
+        return p(10 * M, 15 * M);
+      case "city":
+        return p(24 * 60 * M, false, false);
+      case "logins":
+        return p(60 * S);
+    }
+  }
   if (key[0] !== "acc") return DEFAULT_POLICY;
   const id = key[1];
   switch (key[2]) {

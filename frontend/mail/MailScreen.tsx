@@ -35,6 +35,8 @@ import { VersionGate } from "../core/VersionGate";
 import { emlDropHandlers, shortcutAction, useMainWindowEvents } from "./mainWindow";
 import { FolderMenu, ListRegion, MenuSplitter, PaneRegion } from "./MailView";
 import { TopBar } from "./TopBar";
+import { SideBar } from "./sidebar/SideBar";
+import { anyBoxVisible, useHiddenBoxMigration, useWidgets } from "../core/widgets";
 import { AlertBar } from "./AlertBar";
 import { openShortcutSheet, ShortcutSheetHost } from "./ShortcutSheet";
 import { useLiveMail } from "./useLiveMail";
@@ -51,7 +53,6 @@ const ContactsScreen = lazy(() => loadOrganizer().then((m) => ({ default: m.Cont
 const TasksScreen = lazy(() => loadOrganizer().then((m) => ({ default: m.TasksScreen })));
 const Reminders = lazy(() => loadOrganizer().then((m) => ({ default: m.Reminders })));
 const EmlViewer = lazy(() => import("./EmlViewer").then((m) => ({ default: m.EmlViewer })));
-const NotesBox = lazy(() => loadOrganizer().then((m) => ({ default: m.NotesBox })));
 const Wizard = lazy(() => import("../core/Wizard").then((m) => ({ default: m.Wizard })));
 
 /** Accounts whose first-run wizard was closed during this run (memory only). */
@@ -336,8 +337,10 @@ export function MailScreen({ accounts, signOut }: { accounts: Account[]; signOut
   useLiveMail(shell);
   useTaskMenus(shell, s.uiMode === "lite");
 
-  // The side bar holds the boxes that are built so far: the notes.
-  const sidebarAvailable = !!acc && !acc.needsReauth;
+  // The side bar is there while one of its boxes is visible for the account.
+  const widgets = useWidgets(acc && !acc.needsReauth ? acc.id : null);
+  useHiddenBoxMigration(queryClient, acc?.id ?? null, widgets);
+  const sidebarAvailable = !!acc && !acc.needsReauth && !!widgets && anyBoxVisible(widgets);
   const sidebar = {
     available: sidebarAvailable,
     open: sideBarOpen(sidebarAvailable, view, s.sidebarOpen, width),
@@ -372,9 +375,9 @@ export function MailScreen({ accounts, signOut }: { accounts: Account[]; signOut
             />
           </main>
           {sidebar.open && acc && (
-            <aside className="side-bar" data-slot="side-bar">
-              <Area name={t("Notlar")}>
-                <NotesBox accountId={acc.id} />
+            <aside className="side-bar" data-slot="side-bar" aria-label={t("Kenar çubuğu")}>
+              <Area name={t("Kenar çubuğu")}>
+                <SideBar key={acc.id} accountId={acc.id} />
               </Area>
             </aside>
           )}

@@ -1,5 +1,5 @@
-// The main window's top bar: mark, search box, network indicators, clock and
-// the side-bar toggle.
+// The main window's top bar: mark, search box, network indicators, the compact
+// weather and currency item, clock and the side-bar toggle.
 
 import { useEffect, useState, useSyncExternalStore, type RefObject } from "react";
 import { ipRestriction } from "../core/api";
@@ -9,6 +9,7 @@ import { INBOX_VIEW, useShell } from "../core/shell";
 import { useSettings } from "../core/settings";
 import { ErrorBoundary } from "../core/ui";
 import { Clock } from "./Clock";
+import { TopBarWidgets } from "./sidebar/TopBarWidgets";
 import { searchNow } from "./useListSearch";
 
 function useIpRestricted(accountId: string | undefined): boolean {
@@ -87,6 +88,11 @@ export function TopBar({ searchRef, sidebar }: Props) {
           </span>
         )}
         {!online && <span className="pill pill-off">{t("Çevrimdışı")}</span>}
+        {sidebar.available && isMail && !sidebar.open && s.topbarWidgets && shell.acc && (
+          <ErrorBoundary name="widgets" quiet>
+            <TopBarWidgets accountId={shell.acc.id} />
+          </ErrorBoundary>
+        )}
         {s.topbarClock && (
           <ErrorBoundary name="clock" quiet>
             <Clock />

@@ -12,3 +12,5 @@ export { attachmentRowExtras } from "./Attachments";
 export type { PaneContext } from "./extensions";
 // The key caps of a shortcut, as the "?" sheet draws them.
 export { KeyCaps } from "./ShortcutSheet";
+// The weather's city field, which the side-bar settings use as well.
+export { CityPicker } from "./sidebar/CityPicker";

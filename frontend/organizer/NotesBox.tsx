@@ -1,4 +1,4 @@
-// The side bar's notes box: adding a note, editing one in place (saved a second after typing
+// The side bar's notes (the box around them is the side bar's): adding a note, editing one in place (saved a second after typing
 // stops), its colour and pin, deleting, and the first six with the rest behind a toggle.
 
 import { useQuery } from "@tanstack/react-query";
@@ -134,8 +134,7 @@ export function NotesBox({ accountId }: { accountId: string }) {
     if (await changed(accountId, request("POST", notesPath(accountId), { text: v }))) setDraft("");
   };
   return (
-    <section className="notes-box side-box" aria-label={t("Notlar")}>
-      <h3>{t("Notlar")}</h3>
+    <div className="notes-box">
       <div className="note-add">
         <textarea
           aria-label={t("Not ekleyin…")}
@@ -149,6 +148,11 @@ export function NotesBox({ accountId }: { accountId: string }) {
           {t("Ekle")}
         </button>
       </div>
+      {q.isPending && (
+        <p className="muted" role="status">
+          {t("Yükleniyor…")}
+        </p>
+      )}
       {q.isError && <p role="alert">{errorText(q.error)}</p>}
       <ul className="note-list">
         {(all ? notes : notes.slice(0, SHOWN)).map((n) => (
@@ -160,6 +164,6 @@ export function NotesBox({ accountId }: { accountId: string }) {
           {all ? t("Daha az göster") : t("Tümünü göster ({n})", { n: notes.length })}
         </button>
       )}
-    </section>
+    </div>
   );
 }

@@ -161,16 +161,3 @@ describe("storage and background", () => {
     expect(firstSmallEnough([big])).toBeNull();
   });
 });
-
-describe("widget preferences", () => {
-  it("moves a box between hidden and shown", async () => {
-    const { widgetsOf, withBox } = await import("./widgetsModel");
-    const w = widgetsOf({ hidden: ["doviz"], shown: [], fx: "bad" });
-    expect(w.fx).toBeNull();
-    const shown = withBox(w, "doviz", true);
-    expect([shown.hidden, shown.shown]).toEqual([[], ["doviz"]]);
-    const hidden = withBox(shown, "notlar", false);
-    expect([hidden.hidden, hidden.shown]).toEqual([["notlar"], ["doviz"]]);
-    expect(withBox(hidden, "notlar", false).hidden).toEqual(["notlar"]);
-  });
-});

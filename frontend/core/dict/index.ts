@@ -28,11 +28,12 @@ import organise from "./organise";
 import identities from "./identities";
 import calendar from "./calendar";
 import settingsSections from "./settingsSections";
+import sidebar from "./sidebar";
 
 // Order: core (boot, shared UI, service client), prefs (preferences and their
 // choices), sign-in, mail, reading, compose, organizer, administration,
 // settings. Each area adds its part here in that place.
-const PARTS: Dictionary[] = [core, prefs, signin, mail, mailbox, search, reading, attachments, compose, composeFields, composeWindows, quickReply, identities, delivery, live, launch, organise, organizer, calendar, areas, admin, settings, settingsSections, keyboard];
+const PARTS: Dictionary[] = [core, prefs, signin, mail, mailbox, search, reading, attachments, compose, composeFields, composeWindows, quickReply, sidebar, identities, delivery, live, launch, organise, organizer, calendar, areas, admin, settings, settingsSections, keyboard];
 
 export function buildDictionary(): Dictionary {
   return Object.assign({}, ...PARTS) as Dictionary;
