@@ -183,6 +183,10 @@ TEST(WidgetProviders, ChecksTheOperatorSetting) {
   EXPECT_EQ(ok["timeoutMs"], 8000);
   EXPECT_EQ(ok["news"]["sources"][1]["name"], "spor");
   EXPECT_TRUE(ov::check_widget_providers(json::object()).is_object());
+  // What is stored is read back through the same check.
+  EXPECT_EQ(ov::check_widget_providers(ok), ok);
+  auto bare = ov::check_widget_providers(json::parse(R"({"weather": {"url": "https://wx.example/"}, "fx": {"url": "https://fx.example/"}})"));
+  EXPECT_EQ(ov::check_widget_providers(bare), bare);
   const char* bad[] = {
       R"({"weather": {}})",
       R"({"weather": {"url": "ftp://wx.example/"}})",

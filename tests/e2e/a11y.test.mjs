@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { notBuilt, openPage } from "./lib/harness.mjs";
 import { auditPage } from "./lib/axe.mjs";
 import { DENIZ, startMailRig, mailPage, openPanel } from "./lib/mail.mjs";
+import { startWidgetFeeds, WIDGETS_ENV } from "./lib/widgetFeeds.mjs";
 
 const SCREENS = [
   { name: "mail screen", open: async () => {} },
@@ -138,6 +139,37 @@ const SCREENS = [
     },
   },
   {
+    name: "side bar with every box",
+    settings: { sidebarOpen: true },
+    open: async (page) => {
+      const bar = page.locator(".side-bar");
+      await bar.locator(".weather-temp").waitFor();
+      await bar.locator(".rate-tile").first().waitFor();
+      await bar.locator(".news-list a").first().waitFor();
+      await bar.locator(".sign-ins li").first().waitFor();
+      // One box folded, one hidden: the fold button, the chip and the footnote.
+      await bar.locator("[data-box=doviz] .side-box-toggle").click();
+      await bar.getByRole("button", { name: "Haberler kutusunu gizle" }).click();
+      await bar.locator(".side-hidden .chip").waitFor();
+    },
+  },
+  {
+    name: "side bar's city search",
+    settings: { sidebarOpen: true },
+    open: async (page) => {
+      await page.locator(".side-bar").getByRole("button", { name: "Şehri değiştir" }).click();
+      await page.getByRole("combobox", { name: "Şehir ara" }).fill("İzm");
+      await page.getByRole("option").first().waitFor();
+    },
+  },
+  {
+    name: "top bar's weather and currency",
+    settings: { sidebarOpen: false },
+    open: async (page) => {
+      await page.locator(".topbar-widgets .topbar-rate").first().waitFor();
+    },
+  },
+  {
     name: "settings",
     open: async (page) => {
       await page.keyboard.press("Control+,");
@@ -206,12 +238,17 @@ const SCREENS = [
 ];
 
 describe("accessibility audit", { skip: notBuilt || false }, () => {
-  let rig, deniz;
+  let rig, deniz, feeds;
   before(async () => {
-    rig = await startMailRig({ accounts: [DENIZ] });
+    feeds = await startWidgetFeeds();
+    rig = await startMailRig({ accounts: [DENIZ], serverEnv: WIDGETS_ENV });
     [deniz] = rig.ids;
+    assert.equal((await rig.server.admin("PUT", "/widgets/providers", feeds.providers())).status, 204);
   });
-  after(() => rig?.stop());
+  after(async () => {
+    await rig?.stop();
+    await feeds?.stop();
+  });
 
   test("no serious or critical finding on any screen", async () => {
     const failures = {};

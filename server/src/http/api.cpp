@@ -374,6 +374,36 @@ static void check_labels(const json& l) {
   }
 }
 
+// The side bar's preferences: the known fields are checked, others are kept as they are.
+static void check_widgets(const json& w) {
+  if (!w.is_object()) throw field_error("widgets", "bir nesne olmalı.", "must be an object.");
+  auto short_strings = [](const json& v, size_t count, size_t len) {
+    if (!v.is_array() || v.size() > count) return false;
+    for (auto& e : v)
+      if (!e.is_string() || e.get<std::string>().empty() || e.get<std::string>().size() > len) return false;
+    return true;
+  };
+  for (auto* k : {"hidden", "shown"})
+    if (w.contains(k) && !short_strings(w[k], 20, 40))
+      throw field_error(std::string("widgets.") + k, "en çok 20 kutu anahtarından oluşan bir liste olmalı.", "must be a list of at most 20 box keys.");
+  if (w.contains("fx") && !w["fx"].is_null() && !short_strings(w["fx"], 8, 5))
+    throw field_error("widgets.fx", "en çok 8 para birimi kodundan oluşan bir liste olmalı.", "must be a list of at most 8 currency codes.");
+  if (w.contains("news") && !w["news"].is_null() && (!w["news"].is_string() || w["news"].get<std::string>().size() > 40))
+    throw field_error("widgets.news", "bir haber kaynağı kimliği olmalı.", "must be a news source id.");
+  if (w.contains("newsCount") && !w["newsCount"].is_null() &&
+      (!w["newsCount"].is_number_integer() || w["newsCount"].get<int64_t>() < 1 || w["newsCount"].get<int64_t>() > 20))
+    throw field_error("widgets.newsCount", "1 ile 20 arasında bir tam sayı olmalı.", "must be an integer from 1 to 20.");
+  if (w.contains("weather") && !w["weather"].is_null()) {
+    auto& p = w["weather"];
+    bool ok = p.is_object() && p.contains("city") && p["city"].is_string() && utf8_length(p["city"].get<std::string>()) <= 100 &&
+              !has_control_chars(p["city"].get<std::string>());
+    for (auto* k : {"lat", "lon"}) ok = ok && (!p.contains(k) || p[k].is_number());
+    ok = ok && (!p.contains("country") || (p["country"].is_string() && p["country"].get<std::string>().size() <= 8));
+    ok = ok && (!p.contains("units") || p["units"] == "metric" || p["units"] == "imperial");
+    if (!ok) throw field_error("widgets.weather", "şehir, konum ve birimden oluşan bir nesne olmalı.", "must be an object of a city, its position and units.");
+  }
+}
+
 json merge_user_prefs(json stored, const json& patch) {
   only_keys(patch, {"ui", "dateTime", "welcomeSeen", "labels", "savedSearches", "widgets"});
   if (patch.contains("ui")) {
@@ -414,7 +444,7 @@ json merge_user_prefs(json stored, const json& patch) {
     stored["savedSearches"] = s;
   }
   if (patch.contains("widgets")) {
-    if (!patch["widgets"].is_object()) throw field_error("widgets", "bir nesne olmalı.", "must be an object.");
+    check_widgets(patch["widgets"]);
     stored["widgets"] = patch["widgets"];
   }
   // The body was bounded, but the record is what is kept and served back.

@@ -61,6 +61,7 @@ std::string url_at(const json& o, const char* key, const std::string& field, boo
   if (!it->is_string() || it->get<std::string>().size() > 2000)
     throw setting_error(field, "bir adres olmalı.", "must be an address.");
   std::string u = trim(it->get<std::string>());
+  if (u.empty() && !required) return "";
   // Checked with the placeholders filled in; where it leads is checked again at every fetch.
   std::string probe = u;
   for (auto* p : {"{city}", "{lat}", "{lon}", "{units}", "{q}"})

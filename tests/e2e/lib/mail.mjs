@@ -68,10 +68,11 @@ export const countBySubject = async (api, id, subject, folder = "inbox") => (awa
 
 /**
  * A demo server, a host pointed at it with its main window up, a browser, and
- * `accounts` signed in on the host (their ids in `ids`, in that order).
+ * `accounts` signed in on the host (their ids in `ids`, in that order);
+ * `serverEnv` adds to the server's environment.
  * What started is stopped again when a later step fails.
  */
-export async function startMailRig({ accounts = [DENIZ, EKIN], hostOptions = {} } = {}) {
+export async function startMailRig({ accounts = [DENIZ, EKIN], hostOptions = {}, serverEnv = {} } = {}) {
   const rig = {
     server: null,
     host: null,
@@ -85,7 +86,7 @@ export async function startMailRig({ accounts = [DENIZ, EKIN], hostOptions = {} 
     },
   };
   try {
-    rig.server = await startServer({ demo: true });
+    rig.server = await startServer({ demo: true, env: serverEnv });
     rig.host = await startHost({ serviceUrl: rig.server.url, caFile: rig.server.caFile, ...hostOptions });
     await rig.host.waitWindow("main");
     rig.api = hostApi(rig.host);
