@@ -148,6 +148,7 @@ const REGIONS: { region: string; target: string[] }[] = [
   { region: "[data-slot=folder-menu]", target: [".nav-entry.active .nav-link", ".nav-link"] },
   { region: ".list-scroll", target: [".list-scroll"] },
   { region: "[data-slot=reading-pane]", target: [".pane-toolbar button", "[data-slot=reading-pane]"] },
+  { region: "[data-slot=side-bar]", target: [".side-box-toggle", ".side-hidden .chip"] },
 ];
 
 /** Moves the focus to the next (or previous) region that is on screen; false when there is none. */

@@ -60,6 +60,18 @@ describe("side bar", { skip: notBuilt || false }, () => {
       await box(page, "notlar").locator(".notes-box").waitFor();
       assert.deepEqual(await auditPage(page, { scope: ".side-bar" }), []);
 
+      // F6 reaches the side bar after the reading pane; Tab then walks its boxes' buttons.
+      await page.locator(".list-scroll").focus();
+      await page.keyboard.press("F6");
+      await page.keyboard.press("F6");
+      const focused = () => page.evaluate(() => document.activeElement?.closest("[data-box]")?.getAttribute("data-box") + " " + document.activeElement?.textContent);
+      assert.equal(await focused(), "hava_durumu ⛅Hava durumu");
+      await page.keyboard.press("Tab");
+      assert.equal(await focused(), "hava_durumu Şehri değiştir");
+      await page.keyboard.press("Tab");
+      await page.keyboard.press("Tab");
+      assert.equal(await focused(), "doviz 💱Döviz");
+
       // Folding a box keeps it in place with its body hidden, on this computer only.
       await rates.getByRole("button", { name: /Döviz/, expanded: true }).click();
       await rates.locator(".rate-tile").first().waitFor({ state: "detached" });
@@ -169,6 +181,47 @@ describe("side bar", { skip: notBuilt || false }, () => {
       await box(page, "doviz").locator(".rate-tile").first().waitFor();
       const w = await waitFor(async () => ((await prefs()).widgets.hidden.length === 0 ? (await prefs()).widgets : null));
       assert.deepEqual([w.hidden, w.shown], [[], ["doviz"]]);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test("the side-bar settings choose the boxes, the place, the units, the currencies and the news", async () => {
+    await setProviders(feeds.providers());
+    await setWidgets({});
+    const { page, context } = await open();
+    try {
+      await page.keyboard.press("Control+,");
+      await page.locator(".settings-nav").getByRole("button", { name: "Kenar çubuğu", exact: true }).click();
+      const screen = page.locator("[data-screen=settings-sidebar]");
+      const stored = (pred) => waitFor(async () => ((w) => (pred(w) ? w : null))((await prefs()).widgets ?? {}));
+
+      await screen.getByRole("switch", { name: "Döviz kutusunu göster" }).click();
+      await stored((w) => w.hidden?.includes("doviz"));
+
+      const weather = screen.getByRole("region", { name: "Hava durumu" });
+      assert.match(await weather.innerText(), /Seçilmedi; varsayılan şehir gösteriliyor[\s\S]*Önce bir konum seçin/);
+      await weather.getByRole("combobox", { name: "Şehir ara" }).fill("İzmi");
+      await weather.getByRole("option", { name: /İzmit/ }).click();
+      await page.locator(".toast", { hasText: "Konum: İzmit" }).waitFor();
+      await weather.getByText("Seçili: İzmit (TR)").waitFor();
+      assert.equal(await weather.getByRole("combobox", { name: "Şehir ara" }).inputValue(), "", "choosing empties the field");
+      await weather.getByRole("radio", { name: "°F" }).click();
+      const w1 = await stored((w) => w.weather?.units === "imperial");
+      assert.equal(w1.weather.city, "İzmit");
+
+      const rates = screen.getByRole("region", { name: "Döviz" });
+      await rates.getByRole("checkbox", { name: /JPY/ }).waitFor();
+      assert.ok(await rates.getByRole("checkbox", { name: /USD/ }).isChecked(), "the default list is checked until one is chosen");
+      await rates.getByRole("checkbox", { name: /JPY/ }).click();
+      assert.deepEqual((await stored((w) => Array.isArray(w.fx))).fx, ["USD", "EUR", "XAU"]);
+      await rates.getByRole("button", { name: "Varsayılana dön" }).click();
+      await stored((w) => w.fx === null);
+
+      const news = screen.getByRole("region", { name: "Haberler" });
+      assert.equal(await news.getByRole("combobox", { name: "Kaynak" }).inputValue(), "gundem");
+      await news.getByRole("radio", { name: "3" }).click();
+      assert.equal((await stored((w) => w.newsCount === 3)).newsCount, 3);
     } finally {
       await context.close();
     }

@@ -34,7 +34,12 @@ export function CityPicker({ accountId, current, onChoose, onCancel, autoFocus }
   const cities = searching && Array.isArray(found.data) ? found.data : [];
   useEffect(() => setActive(0), [found.data]);
 
-  const choose = (c: City | undefined) => c && onChoose(c);
+  const choose = (c: City | undefined) => {
+    if (!c) return;
+    setText("");
+    setQ("");
+    onChoose(c);
+  };
   const open = searching && text.trim().length >= 2;
   return (
     <div className="city-picker">
