@@ -27,13 +27,17 @@ describe("side bar", { skip: notBuilt || false }, () => {
   });
 
   const open = (settings = {}) => mailPage(rig.browser, rig.host, { activeAccount: deniz, sidebarOpen: true, ...settings });
+  /** A page on working providers and the widget preferences' defaults. */
+  const fresh = async () => {
+    await setProviders(feeds.providers());
+    await setWidgets({});
+    return open();
+  };
   const bar = (page) => page.getByRole("complementary", { name: "Kenar çubuğu" });
   const box = (page, key) => bar(page).locator(`[data-box=${key}]`);
 
   test("every box shows the providers' data, and the top bar its compact item while the bar is closed", async () => {
-    await setProviders(feeds.providers());
-    await setWidgets({});
-    const { page, context, errors } = await open();
+    const { page, context, errors } = await fresh();
     try {
       const weather = box(page, "hava_durumu");
       await weather.locator(".weather-temp", { hasText: "22°" }).waitFor();
@@ -92,9 +96,7 @@ describe("side bar", { skip: notBuilt || false }, () => {
   });
 
   test("the city search finds places and the chosen one is the weather's and the account's", async () => {
-    await setProviders(feeds.providers());
-    await setWidgets({});
-    const { page, context } = await open();
+    const { page, context } = await fresh();
     try {
       const weather = box(page, "hava_durumu");
       await weather.locator(".weather-temp", { hasText: "22°" }).waitFor();
@@ -187,9 +189,7 @@ describe("side bar", { skip: notBuilt || false }, () => {
   });
 
   test("the side-bar settings choose the boxes, the place, the units, the currencies and the news", async () => {
-    await setProviders(feeds.providers());
-    await setWidgets({});
-    const { page, context } = await open();
+    const { page, context } = await fresh();
     try {
       await page.keyboard.press("Control+,");
       await page.locator(".settings-nav").getByRole("button", { name: "Kenar çubuğu", exact: true }).click();
@@ -228,9 +228,7 @@ describe("side bar", { skip: notBuilt || false }, () => {
   });
 
   test("the widget preferences follow the account to a second device", async () => {
-    await setProviders(feeds.providers());
-    await setWidgets({});
-    const first = await open();
+    const first = await fresh();
     const second = { host: null, context: null };
     try {
       const weather = box(first.page, "hava_durumu");

@@ -7,24 +7,13 @@
 #include <cstring>
 
 #include "util/text.h"
+#include "util/xml.h"
 
 namespace ov {
 
 namespace {
 
-const xmlNode* child(const xmlNode* n, const char* name) {
-  for (const xmlNode* c = n ? n->children : nullptr; c; c = c->next)
-    if (c->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(c->name), name) == 0) return c;
-  return nullptr;
-}
-
-std::string text_of(const xmlNode* n) {
-  if (!n) return {};
-  xmlChar* s = xmlNodeGetContent(n);
-  std::string out = s ? reinterpret_cast<const char*>(s) : "";
-  xmlFree(s);
-  return trim(out);
-}
+std::string text_of(const xmlNode* n) { return trim(xml_content(n)); }
 
 }  // namespace
 
@@ -87,7 +76,7 @@ std::vector<DavEntry> parse_multistatus(const std::string& xml, const std::strin
   std::string self = percent_decode(base_path + rel);
   for (const xmlNode* r = root ? root->children : nullptr; r; r = r->next) {
     if (r->type != XML_ELEMENT_NODE || std::strcmp(reinterpret_cast<const char*>(r->name), "response") != 0) continue;
-    std::string href = percent_decode(text_of(child(r, "href")));
+    std::string href = percent_decode(text_of(xml_child(r, "href")));
     if (href.rfind("https://", 0) == 0 || href.rfind("http://", 0) == 0) {
       auto p = href.find('/', href.find("//") + 2);
       href = p == std::string::npos ? "/" : href.substr(p);
@@ -97,15 +86,15 @@ std::vector<DavEntry> parse_multistatus(const std::string& xml, const std::strin
     if (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();
     if (!me.empty() && me.back() == '/') me.pop_back();
     if (trimmed == me) continue;  // the folder itself
-    const xmlNode* prop = child(child(r, "propstat"), "prop");
+    const xmlNode* prop = xml_child(xml_child(r, "propstat"), "prop");
     DavEntry e;
-    e.dir = child(child(prop, "resourcetype"), "collection") != nullptr || href.back() == '/';
+    e.dir = xml_child(xml_child(prop, "resourcetype"), "collection") != nullptr || href.back() == '/';
     e.path = href.substr(base_path.size());
     if (e.dir && (e.path.empty() || e.path.back() != '/')) e.path += '/';
     std::string name = e.path;
     if (!name.empty() && name.back() == '/') name.pop_back();
     e.name = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
-    std::string len = text_of(child(prop, "getcontentlength"));
+    std::string len = text_of(xml_child(prop, "getcontentlength"));
     if (!e.dir && !len.empty() && len.size() < 19 && len.find_first_not_of("0123456789") == std::string::npos) e.size = std::stoll(len);
     out.push_back(e);
     if (out.size() >= 2000) break;

@@ -10,6 +10,7 @@
 
 #include "util/json_limits.h"
 #include "util/text.h"
+#include "util/xml.h"
 
 namespace ov {
 
@@ -71,23 +72,18 @@ std::optional<json> read_doc(std::string_view doc) {
   return j;
 }
 
+// A list document: the bare list, or the list under `key` of an object.
+std::optional<json> read_list(std::string_view doc, const char* key) {
+  auto j = read_doc(doc);
+  if (!j) return std::nullopt;
+  if (j->is_array()) return j;
+  if (j->is_object() && j->contains(key) && (*j)[key].is_array()) return (*j)[key];
+  return std::nullopt;
+}
+
 // ---- feeds ---------------------------------------------------------------------------------
 
 const char* name_of(const xmlNode* n) { return reinterpret_cast<const char*>(n->name); }
-
-const xmlNode* child(const xmlNode* n, const char* name) {
-  for (const xmlNode* c = n ? n->children : nullptr; c; c = c->next)
-    if (c->type == XML_ELEMENT_NODE && std::strcmp(name_of(c), name) == 0) return c;
-  return nullptr;
-}
-
-std::string content(const xmlNode* n) {
-  if (!n) return {};
-  xmlChar* s = xmlNodeGetContent(n);
-  std::string out = s ? reinterpret_cast<const char*>(s) : "";
-  xmlFree(s);
-  return out;
-}
 
 std::string attr(const xmlNode* n, const char* name) {
   xmlChar* v = xmlGetProp(n, reinterpret_cast<const xmlChar*>(name));
@@ -172,9 +168,7 @@ std::optional<json> read_weather(std::string_view doc, const std::string& asked_
 }
 
 std::optional<json> read_cities(std::string_view doc) {
-  auto j = read_doc(doc);
-  if (!j) return std::nullopt;
-  const json* list = j->is_array() ? &*j : j->is_object() && j->contains("results") && (*j)["results"].is_array() ? &(*j)["results"] : nullptr;
+  auto list = read_list(doc, "results");
   if (!list) return std::nullopt;
   json out = json::array();
   for (auto& e : *list) {
@@ -195,9 +189,7 @@ std::optional<json> read_cities(std::string_view doc) {
 }
 
 std::optional<json> read_rates(std::string_view doc) {
-  auto j = read_doc(doc);
-  if (!j) return std::nullopt;
-  const json* list = j->is_array() ? &*j : j->is_object() && j->contains("rates") && (*j)["rates"].is_array() ? &(*j)["rates"] : nullptr;
+  auto list = read_list(doc, "rates");
   if (!list) return std::nullopt;
   json out = json::array();
   std::set<std::string> seen;
@@ -233,14 +225,14 @@ std::optional<json> read_feed(std::string_view doc) {
   if (root && element_depth(root, kWidgetDocDepth) <= kWidgetDocDepth) {
     std::string rootName = name_of(root);
     bool atom = rootName == "feed";
-    const xmlNode* channel = rootName == "rss" ? child(root, "channel") : rootName == "RDF" ? child(root, "channel") : atom ? root : nullptr;
+    const xmlNode* channel = rootName == "rss" ? xml_child(root, "channel") : rootName == "RDF" ? xml_child(root, "channel") : atom ? root : nullptr;
     if (channel) {
       // RSS 2.0 and Atom hold their items in the channel (feed); RSS 1.0 beside it.
       const xmlNode* holder = rootName == "RDF" ? root : channel;
       json items = json::array();
       for (const xmlNode* n = holder->children; n && items.size() < kMaxNewsItems; n = n->next) {
         if (n->type != XML_ELEMENT_NODE || std::strcmp(name_of(n), atom ? "entry" : "item") != 0) continue;
-        std::string title = clean_text(content(child(n, "title")), 300);
+        std::string title = clean_text(xml_content(xml_child(n, "title")), 300);
         if (title.empty()) continue;
         json link = nullptr, date = nullptr;
         if (atom) {
@@ -252,17 +244,17 @@ std::optional<json> read_feed(std::string_view doc) {
               break;
             }
           }
-          date = feed_date(content(child(n, "updated")), true);
-          if (date.is_null()) date = feed_date(content(child(n, "published")), true);
+          date = feed_date(xml_content(xml_child(n, "updated")), true);
+          if (date.is_null()) date = feed_date(xml_content(xml_child(n, "published")), true);
         } else {
-          link = web_link(content(child(n, "link")));
-          if (link.is_null()) link = web_link(content(child(n, "guid")));
-          date = feed_date(content(child(n, "pubDate")), false);
-          if (date.is_null()) date = feed_date(content(child(n, "date")), false);
+          link = web_link(xml_content(xml_child(n, "link")));
+          if (link.is_null()) link = web_link(xml_content(xml_child(n, "guid")));
+          date = feed_date(xml_content(xml_child(n, "pubDate")), false);
+          if (date.is_null()) date = feed_date(xml_content(xml_child(n, "date")), false);
         }
         items.push_back({{"title", title}, {"link", link}, {"date", date}});
       }
-      std::string title = clean_text(content(child(channel, "title")), 200);
+      std::string title = clean_text(xml_content(xml_child(channel, "title")), 200);
       out = json{{"title", title.empty() ? json(nullptr) : json(title)}, {"items", items}};
     }
   }
