@@ -28,6 +28,7 @@ if [ -x "$BUILD/server/orvane-server" ]; then
   done
   [ -n "$URL" ] || { cat "$LOG"; echo "run: orvane-server did not start"; exit 1; }
   echo "run: orvane-server at $URL (data in $DATA; demo accounts in README.md)"
+  echo "run: the side bar's weather, rates and news have no providers here and say so (server/README.md, Side-bar widgets)"
   CLIENT_ENV=(ORVANE_SERVICE_URL="$URL" ORVANE_CA_FILE="$DATA/tls/ca.pem")
 else
   echo "run: orvane-server is not built; opening the client alone"
