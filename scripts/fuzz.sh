@@ -4,7 +4,7 @@
 # (default 60).
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #   targets: path_rules sse_parser trust_list bridge_request launch_words update_manifest (host),
-#            json_body vcard invite (server)
+#            json_body vcard invite widget_docs (server)
 #            mime_ingest html_sanitize (server)
 # Corpora are kept in build-fuzz/corpus/TARGET, seeded from the target's
 # seeds in the tree when it has them; the run count of each target is
@@ -16,7 +16,7 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ "$#" -gt 0 ] && shift
-targets=${*:-"path_rules sse_parser trust_list bridge_request launch_words update_manifest json_body vcard invite mime_ingest html_sanitize"}
+targets=${*:-"path_rules sse_parser trust_list bridge_request launch_words update_manifest json_body vcard invite widget_docs mime_ingest html_sanitize"}
 out=build-fuzz
 mkdir -p "$out"
 CXX=${CXX:-clang++}
@@ -36,6 +36,8 @@ deps() {
     invite) echo "server/src/calendar/invite.cpp server/src/util/text.cpp $(pkg-config --cflags --libs libical libsodium)" ;;
     mime_ingest) echo "$mail/mime.cpp $mail/mime_bounds.cpp $mail/category.cpp $mail/sanitize.cpp $mail/html_bounds.cpp
       server/src/util/text.cpp $(pkg-config --cflags --libs gmime-3.0 gumbo libsodium)" ;;
+    widget_docs) echo "server/src/widgets/formats.cpp server/src/util/xml.cpp server/src/util/json_limits.cpp server/src/util/text.cpp
+      $(pkg-config --cflags --libs gmime-3.0 libxml-2.0 libsodium)" ;;
     html_sanitize) echo "$mail/sanitize.cpp $mail/html_bounds.cpp server/src/util/text.cpp $(pkg-config --cflags --libs gumbo libsodium)" ;;
     *) echo "unknown target $1" >&2; exit 2 ;;
   esac
@@ -44,14 +46,14 @@ deps() {
 # Where a target's own file lives, the include folder of its side, and its seeds.
 main_of() {
   case "$1" in
-    json_body | vcard | invite | mime_ingest | html_sanitize) echo "server/fuzz/${1}_fuzz.cpp -Iserver/src" ;;
+    json_body | vcard | invite | widget_docs | mime_ingest | html_sanitize) echo "server/fuzz/${1}_fuzz.cpp -Iserver/src" ;;
     launch_words) echo "src/lib/launch_words_fuzz.cpp" ;;
     *) echo "src/lib/${1}_fuzz.cpp" ;;
   esac
 }
 seeds_of() {
   case "$1" in
-    json_body | vcard | invite | html_sanitize) echo "server/fuzz/seeds/$1" ;;
+    json_body | vcard | invite | widget_docs | html_sanitize) echo "server/fuzz/seeds/$1" ;;
   esac
 }
 # More seeds: Debian's copy of Python's MIME test corpus (libpython3.11-testsuite)
