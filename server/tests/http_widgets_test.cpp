@@ -116,6 +116,8 @@ TEST(Widgets, AnswersComeFromTheProvidersAndAreKeptForAWhile) {
   EXPECT_EQ(news.body["items"].size(), 3u);
   EXPECT_EQ(news.body["sources"], json::parse(R"([{"id":"kanal","name":"Kanal"}])"));
   EXPECT_EQ(get("/widgets/news?source=yok").status, 404);
+  EXPECT_EQ(get("/widgets/news?source=0").body["source"], "kanal") << "a position stands for the source there";
+  EXPECT_EQ(get("/widgets/news?source=1").status, 404);
 
   // A provider that answers something else is unreadable, not zero.
   ASSERT_EQ(srv.admin("PUT", "/widgets/providers", p.providers("/garbage").dump()).status, 204);

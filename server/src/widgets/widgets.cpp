@@ -309,6 +309,12 @@ json widget_news(Db& db, const std::string& source, int count) {
     sources.push_back({{"id", s["id"]}, {"name", s["name"]}});
     if (s["id"] == id) chosen = &s;
   }
+  // An older preference names its source by its position in the list ("0", "12").
+  if (!chosen && !id.empty() && id.size() <= 2 && id.find_first_not_of("0123456789") == std::string::npos &&
+      std::stoul(id) < n["sources"].size()) {
+    chosen = &n["sources"][std::stoul(id)];
+    id = (*chosen)["id"].get<std::string>();
+  }
   if (!chosen) throw ApiError(404, "news_source_not_found", "Bu haber kaynağı yok.", "There is no such news source.");
   auto doc = read_feed(fetched(kNews, (*chosen)["url"].get<std::string>(), kFeedMax, kNewsTtl, p["timeoutMs"].get<int>(),
                                "application/rss+xml, application/atom+xml, application/xml, text/xml"));
