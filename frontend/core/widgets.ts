@@ -5,7 +5,7 @@
 
 import { useQuery, type QueryClient } from "@tanstack/react-query";
 import { useEffect } from "react";
-import { ApiError, get, queryString, request } from "./api";
+import { accountPath, ApiError, get, queryString, request } from "./api";
 import { userPrefsPath, userPrefsQuery, type UserPrefs } from "./prefsSync";
 import { qk, shouldRetry } from "./query";
 import { getSettings, updateSettings } from "./settings";
@@ -120,7 +120,7 @@ export function resetWidgetMigration(): void {
 
 // --- the widget requests ------------------------------------------------------------------
 
-const widgetPath = (accountId: string, rest: string) => `/v1/accounts/${encodeURIComponent(accountId)}/widgets/${rest}`;
+const widgetPath = (accountId: string, rest: string) => `${accountPath(accountId)}/widgets/${rest}`;
 
 /** A provider the operator did not set up is said once; retrying cannot change it. */
 export const NOT_CONFIGURED = "widget_not_configured";

@@ -32,10 +32,6 @@ bool private_allowed() {
 
 // ---- the operator's setting -----------------------------------------------------------------
 
-ApiError setting_error(const std::string& field, const std::string& tr, const std::string& en) {
-  return bad_input("'" + field + "' " + tr, "'" + field + "' " + en);
-}
-
 void only(const json& o, const std::string& where, std::initializer_list<const char*> keys) {
   for (auto& [k, v] : o.items()) {
     bool ok = false;
@@ -48,25 +44,25 @@ const json& object_at(const json& o, const char* key, const std::string& field) 
   static const json none;
   auto it = o.find(key);
   if (it == o.end() || it->is_null()) return none;
-  if (!it->is_object()) throw setting_error(field, "bir nesne olmalı.", "must be an object.");
+  if (!it->is_object()) throw field_error(field, "bir nesne olmalı.", "must be an object.");
   return *it;
 }
 
 std::string url_at(const json& o, const char* key, const std::string& field, bool required) {
   auto it = o.find(key);
   if (it == o.end() || it->is_null()) {
-    if (required) throw setting_error(field, "gerekli.", "is required.");
+    if (required) throw field_error(field, "gerekli.", "is required.");
     return "";
   }
   if (!it->is_string() || it->get<std::string>().size() > 2000)
-    throw setting_error(field, "bir adres olmalı.", "must be an address.");
+    throw field_error(field, "bir adres olmalı.", "must be an address.");
   std::string u = trim(it->get<std::string>());
   if (u.empty() && !required) return "";
   // Checked with the placeholders filled in; where it leads is checked again at every fetch.
   std::string probe = u;
   for (auto* p : {"{city}", "{lat}", "{lon}", "{units}", "{q}"})
     for (size_t at; (at = probe.find(p)) != std::string::npos;) probe.replace(at, std::strlen(p), "x");
-  if (!fetchable_url(probe, true)) throw setting_error(field, "bir http(s) adresi olmalı.", "must be an http(s) address.");
+  if (!fetchable_url(probe, true)) throw field_error(field, "bir http(s) adresi olmalı.", "must be an http(s) address.");
   return u;
 }
 
@@ -74,7 +70,7 @@ std::string text_at(const json& o, const char* key, const std::string& field, si
   auto it = o.find(key);
   if (it == o.end() || it->is_null()) return "";
   if (!it->is_string() || utf8_length(it->get<std::string>()) > max || has_control_chars(it->get<std::string>()))
-    throw setting_error(field, "en çok " + std::to_string(max) + " karakterlik bir metin olmalı.",
+    throw field_error(field, "en çok " + std::to_string(max) + " karakterlik bir metin olmalı.",
                         "must be a text of at most " + std::to_string(max) + " characters.");
   return trim(it->get<std::string>());
 }
@@ -184,7 +180,7 @@ json check_widget_providers(const json& body) {
   int timeout = 8000;
   if (body.contains("timeoutMs")) {
     if (!body["timeoutMs"].is_number_integer() || body["timeoutMs"].get<int64_t>() < 500 || body["timeoutMs"].get<int64_t>() > 30000)
-      throw setting_error("timeoutMs", "500 ile 30000 arasında bir tam sayı olmalı.", "must be an integer from 500 to 30000.");
+      throw field_error("timeoutMs", "500 ile 30000 arasında bir tam sayı olmalı.", "must be an integer from 500 to 30000.");
     timeout = body["timeoutMs"].get<int>();
   }
   out["timeoutMs"] = timeout;
@@ -199,10 +195,10 @@ json check_widget_providers(const json& body) {
     json codes = json::array();
     if (f.contains("defaultCodes") && !f["defaultCodes"].is_null()) {
       auto& d = f["defaultCodes"];
-      if (!d.is_array() || d.size() > 8) throw setting_error("fx.defaultCodes", "en çok 8 koddan oluşan bir liste olmalı.", "must be a list of at most 8 codes.");
+      if (!d.is_array() || d.size() > 8) throw field_error("fx.defaultCodes", "en çok 8 koddan oluşan bir liste olmalı.", "must be a list of at most 8 codes.");
       for (auto& c : d) {
         if (!c.is_string() || !is_rate_code(c.get<std::string>()))
-          throw setting_error("fx.defaultCodes", "yalnız büyük harfli kodlar içerebilir (ör. USD).", "can hold only capital-letter codes (e.g. USD).");
+          throw field_error("fx.defaultCodes", "yalnız büyük harfli kodlar içerebilir (ör. USD).", "can hold only capital-letter codes (e.g. USD).");
         codes.push_back(c);
       }
     }
@@ -211,22 +207,22 @@ json check_widget_providers(const json& body) {
   if (auto& n = object_at(body, "news", "news"); !n.is_null()) {
     only(n, "news.", {"sources", "default"});
     if (!n.contains("sources") || !n["sources"].is_array() || n["sources"].empty() || n["sources"].size() > 20)
-      throw setting_error("news.sources", "1 ile 20 arasında kaynaktan oluşan bir liste olmalı.", "must be a list of 1 to 20 sources.");
+      throw field_error("news.sources", "1 ile 20 arasında kaynaktan oluşan bir liste olmalı.", "must be a list of 1 to 20 sources.");
     json sources = json::array();
     for (auto& s : n["sources"]) {
-      if (!s.is_object()) throw setting_error("news.sources", "içinde geçersiz bir kaynak var.", "contains an invalid source.");
+      if (!s.is_object()) throw field_error("news.sources", "içinde geçersiz bir kaynak var.", "contains an invalid source.");
       only(s, "news.sources.", {"id", "name", "url"});
       std::string id = s.contains("id") && s["id"].is_string() ? s["id"].get<std::string>() : "";
-      if (!source_id(id)) throw setting_error("news.sources.id", "küçük harf, rakam, _ ya da - olmalı (en çok 40).", "must be lower-case letters, digits, _ or - (at most 40).");
+      if (!source_id(id)) throw field_error("news.sources.id", "küçük harf, rakam, _ ya da - olmalı (en çok 40).", "must be lower-case letters, digits, _ or - (at most 40).");
       for (auto& o : sources)
-        if (o["id"] == id) throw setting_error("news.sources.id", "iki kez kullanılmış: " + id, "is used twice: " + id);
+        if (o["id"] == id) throw field_error("news.sources.id", "iki kez kullanılmış: " + id, "is used twice: " + id);
       std::string name = text_at(s, "name", "news.sources.name", 60);
       sources.push_back({{"id", id}, {"name", name.empty() ? id : name}, {"url", url_at(s, "url", "news.sources.url", true)}});
     }
     std::string def = n.contains("default") && n["default"].is_string() ? n["default"].get<std::string>() : sources[0]["id"].get<std::string>();
     bool known = false;
     for (auto& o : sources) known = known || o["id"] == def;
-    if (!known) throw setting_error("news.default", "kaynaklardan birinin kimliği olmalı.", "must be the id of one of the sources.");
+    if (!known) throw field_error("news.default", "kaynaklardan birinin kimliği olmalı.", "must be the id of one of the sources.");
     out["news"] = {{"sources", sources}, {"default", def}};
   }
   return out;
