@@ -87,6 +87,8 @@ describe("side bar", { skip: notBuilt || false }, () => {
       const item = page.getByRole("group", { name: "Hava durumu ve döviz" });
       await item.locator(".topbar-weather", { hasText: "22° İstanbul" }).waitFor();
       assert.equal(await item.locator(".topbar-weather").getAttribute("title"), "İstanbul · Açık · 17° / 24°");
+      // The top bar asks for its own three codes: the weather may stand before they come.
+      await item.locator(".topbar-rate[data-code=XAU]").waitFor();
       assert.deepEqual(await item.locator(".topbar-rate").allInnerTexts(), ["USD 34,51", "EUR 36,02", "Altın 2.950"]);
       assert.ok(feeds.hits.some((h) => h === "/rates"), "the rates came from the provider");
       assert.deepEqual(errors, []);
