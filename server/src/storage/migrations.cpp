@@ -691,7 +691,7 @@ UPDATE settings SET value = (
     AND EXISTS (SELECT 1 FROM settings WHERE key = 'bad_link_domains' AND json_valid(value));
 DELETE FROM settings WHERE key = 'bad_link_domains';
 )SQL",
-      // 19: sign-in records of each account (the side bar's recent sign-ins), started from the device
+      // 20: sign-in records of each account (the side bar's recent sign-ins), started from the device
       // sessions that hold an account now.
       R"SQL(
 CREATE TABLE sign_ins (
