@@ -98,6 +98,14 @@ struct HttpClient::Share {
   std::shared_future<StorePtr> trust;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
 
+  Share() = default;
+  Share(const Share&) = delete;
+  Share& operator=(const Share&) = delete;
+  // Also when the client's constructor gives up half-way (an unreadable CA file).
+  ~Share() {
+    if (sh) curl_share_cleanup(sh);
+  }
+
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
     static_cast<Share*>(user)->locks[static_cast<size_t>(data)].lock();
   }
@@ -146,7 +154,7 @@ HttpClient::~HttpClient() {
     for (void* h : idle_) curl_easy_cleanup(static_cast<CURL*>(h));
     idle_.clear();
   }
-  if (share_ && share_->sh) curl_share_cleanup(share_->sh);
+  share_.reset();  // after the handles that use it
 }
 
 void HttpClient::release_handle(void* handle) const {
