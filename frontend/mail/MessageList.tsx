@@ -4,7 +4,7 @@
 // keys. Its rows (ListRows) and the actions on them (listActions) are parts of
 // their own.
 
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { serverNow } from "../core/clock";
 import { t } from "../core/i18n";
@@ -163,7 +163,13 @@ export function MessageList() {
 
   // --- rows and paging --------------------------------------------------------------------
 
-  const scrollRef = useRef<HTMLDivElement>(null);
+  const scrollRef = useRef<HTMLDivElement | null>(null);
+  // The rows' virtualizer needs the scroll box itself: its ref is set only after the rows mounted.
+  const [scrollEl, setScrollEl] = useState<HTMLDivElement | null>(null);
+  const attachScroll = useCallback((el: HTMLDivElement | null) => {
+    scrollRef.current = el;
+    setScrollEl(el);
+  }, []);
   const rowsHandle = useRef<ListRowsHandle>(null);
   const estimate = lite ? 38 : layout.density === "compact" ? 62 : 86;
   const pagedSource = !searching && (!virtual || virtual === "all" || virtual === "vip");
@@ -455,9 +461,9 @@ export function MessageList() {
           <span>{t("Tarih")}</span>
         </div>
       )}
-      <div className="list-scroll" ref={scrollRef} role="grid" aria-multiselectable="true" aria-label={title} tabIndex={0}>
+      <div className="list-scroll" ref={attachScroll} role="grid" aria-multiselectable="true" aria-label={title} tabIndex={0}>
         {body ?? (
-          <ListRows scrollRef={scrollRef} rows={rows} estimate={estimate} look={look} paging={pagedSource ? src : null} fillKey={fillKey} handle={rowsHandle} />
+          <ListRows scrollEl={scrollEl} rows={rows} estimate={estimate} look={look} paging={pagedSource ? src : null} fillKey={fillKey} handle={rowsHandle} />
         )}
         {!body && pagedSource && (src.fetchingNext ? (
           <div className="list-more" role="row">

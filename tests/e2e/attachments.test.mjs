@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { notBuilt, tempDir } from "./lib/harness.mjs";
-import { DENIZ, EKIN, waitFor, startMailRig, mailPage, findBySubject } from "./lib/mail.mjs";
+import { DENIZ, EKIN, waitFor, startMailRig, mailPage, findBySubject, listRow } from "./lib/mail.mjs";
 
 const PNG = "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP8z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==";
 const b64 = (s) => Buffer.from(s, "utf8").toString("base64");
@@ -65,7 +65,7 @@ describe("attachments and invitations in the reading pane", { skip: notBuilt || 
     await page.locator(`.list[data-folder="${path}" i]`).waitFor();
   };
   const openMessage = async (page, subject) => {
-    await page.locator(".list-scroll .row", { hasText: subject }).first().click();
+    await (await listRow(page, subject)).click();
     return page.locator("[data-pane=message]", { hasText: subject }).first();
   };
   const box = (page) => page.getByRole("region", { name: "Ekler" });

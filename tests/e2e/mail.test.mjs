@@ -70,20 +70,26 @@ describe("mail core", { skip: notBuilt || false }, () => {
   const rowBySubject = (page, s) => page.locator(".list-scroll .row", { hasText: s }).first();
   const openFolder = async (page, path) => {
     await page.locator(`.nav-link[data-folder="${path}"]`).first().click();
-    await page.locator(`.list[data-folder="${path}"]`).waitFor();
+    await page.locator(`.list[data-folder="${path}" i]`).waitFor();
   };
   const refresh = (page) => page.locator(".list-header button[aria-label=Yenile]").click();
 
-  test("the folder menu shows special folders under their names and opens them", async (t) => {
+  test("the folder menu shows special folders under their names and opens them; a folder opened again shows its rows at once", async (t) => {
     const why = await needs(["GET", "/folders"], ["GET", "/messages?folder=inbox"]);
     if (why) return t.skip(why);
     const { page, context } = await mailPage();
     const menu = page.locator("[data-slot=folder-menu]");
     for (const name of ["Gelen Kutusu", "Gönderilenler", "Çöp Kutusu", "Klasörlerim"]) await menu.getByText(name, { exact: true }).first().waitFor();
     await rows(page).first().waitFor();
+    const inboxRows = await rows(page).count();
     const sent = pathOf("sent");
     await openFolder(page, sent);
     assert.equal(await page.locator(".list-title").textContent(), "Gönderilenler");
+    await rows(page).first().waitFor();
+    // Back in the inbox, its pages come from the cache: the rows mount with the list's scroll box.
+    await openFolder(page, pathOf("inbox"));
+    await rows(page).first().waitFor({ timeout: 5000 });
+    assert.equal(await rows(page).count(), inboxRows);
     await context.close();
   });
 

@@ -119,6 +119,30 @@ export async function mailPage(browser, host, settings) {
 }
 
 /**
+ * The list row whose text holds `text`, scrolled into the list first: the list
+ * draws only the rows near its view, so a row further down is not in the page
+ * until the list is scrolled to it.
+ */
+export async function listRow(page, text) {
+  const row = page.locator(".list-scroll .row", { hasText: text }).first();
+  const scroller = page.locator(".list-scroll");
+  await page.locator(".list-scroll .row").first().waitFor();
+  await scroller.evaluate((el) => el.scrollTo({ top: 0 }));
+  for (let step = 0; step < 200; step++) {
+    if (await row.count()) return row;
+    const moved = await scroller.evaluate((el) => {
+      const before = el.scrollTop;
+      el.scrollBy({ top: Math.max(1, el.clientHeight - 40) });
+      return el.scrollTop !== before;
+    });
+    // At the end with no such row: wait for it as a plain locator would (it may still arrive).
+    if (!moved) break;
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  }
+  return row;
+}
+
+/**
  * Opens an inbox message in a window of its own (the host's open_message_window), and that
  * window's page in the browser context given; resolves with {win, label}.
  */
