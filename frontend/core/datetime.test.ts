@@ -65,6 +65,15 @@ describe("formatting", () => {
     ["last year", "2025-12-31T10:00:00Z", "31 Ara 2025"],
   ])("list date: %s", (_n, iso, out) => expect(formatListDate(new Date(iso), D, P(), "tr")).toBe(out));
 
+  it("a list date reads each now and zone afresh", () => {
+    const later = new Date("2026-03-05T12:00:00Z"); // 15:00 in Istanbul; 6 Mar 02:00 at UTC+14, where now is 6 Mar 01:07
+    expect(formatListDate(later, D, P(), "tr")).toBe("15:00");
+    expect(formatListDate(later, D, P({ timeZone: "Pacific/Kiritimati" }), "tr")).toBe("02:00");
+    const d = new Date("2026-03-04T10:00:00Z");
+    expect(formatListDate(d, D, P(), "tr")).toBe("Dün");
+    expect(formatListDate(d, new Date("2026-03-06T11:07:00Z"), P(), "tr")).toBe("Çar");
+  });
+
   it.each([
     ["2026-03-05T15:00:00Z", "Bugün 18:00"],
     ["2026-03-06T06:30:00Z", "Yarın 09:30"],

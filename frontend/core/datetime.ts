@@ -173,12 +173,15 @@ export function daysFrom(now: number, zone: string) {
 
 const pad = (n: number) => String(n).padStart(2, "0");
 
-export function formatTime(d: Date, p: DatePrefs = prefs, lang: Language = currentLanguage()): string {
-  const z = zonedParts(d, p.timeZone);
+function timeText(z: Parts, p: DatePrefs, lang: Language): string {
   if (!p.hour12) return `${pad(z.hour)}:${pad(z.minute)}`;
   const h = z.hour % 12 === 0 ? 12 : z.hour % 12;
   const suffix = z.hour < 12 ? (lang === "en" ? "AM" : "ÖÖ") : lang === "en" ? "PM" : "ÖS";
   return `${h}:${pad(z.minute)} ${suffix}`;
+}
+
+export function formatTime(d: Date, p: DatePrefs = prefs, lang: Language = currentLanguage()): string {
+  return timeText(zonedParts(d, p.timeZone), p, lang);
 }
 
 function dateText(z: Parts, format: DateFormat, withYear: boolean, lang: Language): string {
@@ -219,21 +222,27 @@ export function weekdayShort(d: Date, p: DatePrefs = prefs, lang: Language = cur
   return WEEKDAYS[lang][zonedParts(d, p.timeZone).weekday];
 }
 
+/** Whole calendar days from the day of `a` to that of `b` (b later → positive). */
+const daysApart = (a: Parts, b: Parts) => Math.round((Date.UTC(b.year, b.month - 1, b.day) - Date.UTC(a.year, a.month - 1, a.day)) / 86400000);
+
 /** Whole calendar days from `a` to `b` in the zone (b later → positive). */
 function dayDiff(a: Date, b: Date, zone: string): number {
-  const za = zonedParts(a, zone);
-  const zb = zonedParts(b, zone);
-  return Math.round((Date.UTC(zb.year, zb.month - 1, zb.day) - Date.UTC(za.year, za.month - 1, za.day)) / 86400000);
+  return daysApart(zonedParts(a, zone), zonedParts(b, zone));
 }
+
+// A list's rows all read the same now: its fields are worked out once.
+let listNow: { ms: number; zone: string; parts: Parts } | null = null;
 
 /** The date of a message in a list: time today, "Dün", weekday within five days, short date this year. */
 export function formatListDate(d: Date, now: Date, p: DatePrefs = prefs, lang: Language = currentLanguage()): string {
-  const ago = dayDiff(d, now, p.timeZone);
-  if (ago === 0) return formatTime(d, p, lang);
+  if (listNow?.ms !== now.getTime() || listNow.zone !== p.timeZone) listNow = { ms: now.getTime(), zone: p.timeZone, parts: zonedParts(now, p.timeZone) };
+  const zn = listNow.parts;
+  const z = zonedParts(d, p.timeZone);
+  const ago = daysApart(z, zn);
+  if (ago === 0) return timeText(z, p, lang);
   if (ago === 1) return t("Dün");
-  if (ago >= 2 && ago <= 5) return weekdayShort(d, p, lang);
-  if (zonedParts(d, p.timeZone).year === zonedParts(now, p.timeZone).year) return formatShortDate(d, p, lang);
-  return formatDate(d, p, lang);
+  if (ago >= 2 && ago <= 5) return WEEKDAYS[lang][z.weekday];
+  return dateText(z, p.dateFormat, z.year !== zn.year, lang);
 }
 
 /** A date soon to come: "Bugün 14:00", "Yarın 09:30", else the date and time. */

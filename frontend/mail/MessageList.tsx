@@ -144,11 +144,13 @@ export function MessageList() {
   const selectedIndex = selectedKey ? rows.findIndex((r) => r.key === selectedKey) : -1;
   const mode = inSelectionMode(sel);
 
+  const rowAccounts = useMemo(() => (virtual === "all" ? unifiedIds : [account]), [virtual, unifiedIds, account]);
   const { openRow, targetsOf, clearChecks, rowCtx, act, onRowClick, onRowDouble, toggleCheck, onContext, onDragStart } = useRowActions({
     qc,
     shell,
     account,
     virtual,
+    rowAccounts,
     folders,
     rows,
     sel,

@@ -2,9 +2,9 @@
 // person, date and conversation count, the subject with what other parts put
 // before it, the preview, the tags and the hover buttons.
 
-import { memo, type DragEvent, type MouseEvent } from "react";
-import { formatListDate } from "../core/datetime";
-import { t } from "../core/i18n";
+import { memo, useMemo, type DragEvent, type MouseEvent } from "react";
+import { formatListDate, getDatePrefs } from "../core/datetime";
+import { currentLanguage, t } from "../core/i18n";
 import type { Account } from "../core/shell";
 import { Avatar } from "./avatar";
 import type { SentState } from "./deliveryModel";
@@ -56,6 +56,10 @@ interface Props {
 export const MessageRow = memo(function MessageRow({ row: r, index, measure, sentLike, lite, search, folderTag, selected, checked, sentState, account, accountLabel, now, ctx, on }: Props) {
   const person = personOf(r.item, sentLike);
   const unread = looksUnread(r);
+  // A redraw for the selection or a check keeps the date's text.
+  const prefs = getDatePrefs();
+  const lang = currentLanguage();
+  const date = useMemo(() => (r.item.date ? formatListDate(new Date(r.item.date), now, prefs, lang) : ""), [r.item.date, now, prefs, lang]);
   return (
     <div
       data-index={index}
@@ -105,7 +109,7 @@ export const MessageRow = memo(function MessageRow({ row: r, index, measure, sen
               {r.head.count}
             </button>
           )}
-          <span className="row-date">{r.item.date ? formatListDate(new Date(r.item.date), now) : ""}</span>
+          <span className="row-date">{date}</span>
         </div>
         <div className="row-subject">
           {mailExtensions.rowPartsOf("subject", r, ctx)}

@@ -2,10 +2,11 @@
 // row and pane menus, sections of the reading pane (delivery panel,
 // detected codes, attachments, invitation, quick reply, the header's chips,
 // banners, toolbar buttons), the parts of a list row (before the subject,
-// tags, hover buttons) and keys of the list. Each part registers what it
-// adds; nothing is shown for a place no part has filled.
+// tags, hover buttons), what the row parts read for the whole list, and keys
+// of the list. Each part registers what it adds; nothing is shown for a place
+// no part has filled.
 
-import type { ReactNode } from "react";
+import { useRef, type ReactNode } from "react";
 import type { MenuItem } from "../core/ui";
 import type { Detail } from "./queries";
 import type { Row } from "./listModel";
@@ -39,6 +40,8 @@ export interface RowContext {
   virtual?: string;
   /** Moves the selection on by the after-remove rule before the rows leave the list. */
   leave: (rows: Row[]) => void;
+  /** What the row parts read for the whole list, by the name it was registered under (rowData). */
+  data: ReadonlyMap<string, unknown>;
 }
 
 export type RowPart = "subject" | "tags" | "buttons";
@@ -57,12 +60,15 @@ type PaneMenuFn = (ctx: PaneContext) => MenuItem[];
 type RowPartFn = (row: Row, ctx: RowContext) => ReactNode;
 /** Answers true when it handled the key. */
 type ListKeyFn = (k: ListKey) => boolean;
+/** A hook the list calls once per render with the accounts its rows are of. */
+type RowDataHook = (accounts: readonly string[]) => unknown;
 
 const sections = new Map<PaneSlot, SectionFn[]>();
 const rowMenus: RowMenuFn[] = [];
 const paneMenus: PaneMenuFn[] = [];
 const rowParts = new Map<RowPart, RowPartFn[]>();
 const listKeys: ListKeyFn[] = [];
+const rowData: [string, RowDataHook][] = [];
 
 export const mailExtensions = {
   section(slot: PaneSlot, fn: SectionFn): () => void {
@@ -85,12 +91,30 @@ export const mailExtensions = {
     rowParts.set(part, list);
     return () => list.splice(list.indexOf(fn), 1);
   },
+  /**
+   * What the row parts read besides the row, worked out once for the list
+   * instead of in every row (a VIP list, say); a row part reads it as
+   * `ctx.data.get(name)`, and a new value redraws the rows. Registered when
+   * the module loads (the list calls the same hooks on every render), so
+   * there is no taking it back.
+   */
+  rowData(name: string, hook: RowDataHook): void {
+    rowData.push([name, hook]);
+  },
   listKey(fn: ListKeyFn): () => void {
     listKeys.push(fn);
     return () => listKeys.splice(listKeys.indexOf(fn), 1);
   },
   rowPartsOf(part: RowPart, row: Row, ctx: RowContext): ReactNode[] {
     return (rowParts.get(part) ?? []).map((fn) => fn(row, ctx));
+  },
+  /** The list's row data (a hook): the same map for as long as every value stays the same. */
+  useRowData(accounts: readonly string[]): ReadonlyMap<string, unknown> {
+    const values = rowData.map(([, hook]) => hook(accounts));
+    const last = useRef<{ values: unknown[]; map: ReadonlyMap<string, unknown> } | null>(null);
+    if (!last.current || values.some((v, i) => v !== last.current!.values[i]))
+      last.current = { values, map: new Map(rowData.map(([name], i) => [name, values[i]])) };
+    return last.current.map;
   },
   handleListKey(k: ListKey): boolean {
     return listKeys.some((fn) => fn(k));

@@ -28,6 +28,8 @@ export interface ListState {
   shell: Shell;
   account: string;
   virtual: string | undefined;
+  /** The accounts the rows are of. */
+  rowAccounts: readonly string[];
   folders: Folder[];
   rows: Row[];
   sel: Selection;
@@ -41,7 +43,7 @@ export interface ListState {
 }
 
 /** The list's actions and event handlers over its current rows and selection. */
-export function useRowActions({ qc, shell, account, virtual, folders, rows, sel, setSelection, selectedKey, selectedIndex, mode, lite, sentLike, afterDelete }: ListState) {
+export function useRowActions({ qc, shell, account, virtual, rowAccounts, folders, rows, sel, setSelection, selectedKey, selectedIndex, mode, lite, sentLike, afterDelete }: ListState) {
   // --- opening and targets ---------------------------------------------------------------
 
   const openRow = useCallback(
@@ -98,7 +100,8 @@ export function useRowActions({ qc, shell, account, virtual, folders, rows, sel,
     moveSelectionAway(targets);
     clearChecks();
   };
-  const rowCtx: RowContext = useMemo(() => ({ activeAccount: account, virtual, leave: (targets) => leave.current(targets) }), [account, virtual]);
+  const data = mailExtensions.useRowData(rowAccounts);
+  const rowCtx: RowContext = useMemo(() => ({ activeAccount: account, virtual, leave: (targets) => leave.current(targets), data }), [account, virtual, data]);
 
   const act = {
     remove(targets: Row[]) {

@@ -7,7 +7,7 @@ import { useMemo } from "react";
 import { useInfiniteQuery, useQuery, type UseInfiniteQueryResult } from "@tanstack/react-query";
 import { get, queryString } from "../core/api";
 import { qk } from "../core/query";
-import { isVip } from "./live";
+import { vipMatcher } from "./live";
 import { unifiedPage, type Item, type UnifiedParam } from "./listModel";
 import { accPath, folderPageFetch, labeledQuery, starredQuery, vipEntries, vipPageFetch, vipQuery, type FolderPage } from "./queries";
 import { bodyParams, filtersKey, mainParams, mergeResults, normalizeResult, type SearchArgs } from "./searchModel";
@@ -77,10 +77,11 @@ export function useVipSource(account: string, enabled: boolean): Source {
     getNextPageParam: nextCursor,
     enabled: enabled && entries.length > 0,
   });
-  const items = useMemo(
-    () => (entries.length ? pageItems(q.data?.pages).filter((m) => isVip(m.from?.address, entries)) : []),
-    [q.data, entries],
-  );
+  const items = useMemo(() => {
+    if (!entries.length) return [];
+    const vip = vipMatcher(entries);
+    return pageItems(q.data?.pages).filter((m) => vip(m.from?.address));
+  }, [q.data, entries]);
   return {
     ...paged(q, items, enabled && entries.length > 0),
     loading: enabled && (list.isPending || (entries.length > 0 && q.isPending)),

@@ -7,6 +7,7 @@ import {
   FIRST_POLL_MS,
   inboxNews,
   isVip,
+  vipMatcher,
   MailWatcher,
   newMailText,
   quarantineText,
@@ -82,7 +83,18 @@ describe("VIP match", () => {
     ["no list", "ayse@ornek.test", null, false],
     ["an empty list", "ayse@ornek.test", [], false],
     ["no address", null, ["@ornek.test"], false],
-  ])("%s", (_n, address, list, out) => expect(isVip(address, list)).toBe(out));
+    ["an address with two @ ends in the entry", "a@b@ornek.test", ["@ornek.test"], true],
+    ["an entry of two @ parts", "a@b@ornek.test", ["@b@ornek.test"], true],
+    ["a lone @ entry matches an address ending in @", "ayse@", ["@"], true],
+    ["a lone @ entry matches no plain address", "ayse@ornek.test", ["@"], false],
+    ["spaces around the address", "  ayse@ornek.test ", ["ayse@ornek.test"], true],
+  ])("%s", (_n, address, list, out) => {
+    expect(isVip(address, list)).toBe(out);
+    // The matcher built once for a list answers as the suffix rule does.
+    const a = address?.trim().toLowerCase() ?? "";
+    const bySuffix = !!a && (list ?? []).some((e) => (e.startsWith("@") ? a.endsWith(e) : a === e));
+    expect(vipMatcher(list)(address)).toBe(bySuffix);
+  });
 });
 
 describe("notification texts", () => {

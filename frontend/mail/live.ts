@@ -66,12 +66,27 @@ export function inboxNews(account: string, page: InboxPage, memory: UidMemory): 
   return { fresh, max, memory: { ...memory, [key]: value } };
 }
 
-/** VIP match: an `@domain` entry matches addresses ending in it, any other entry only itself. */
+/**
+ * The VIP match of a list, built once for many addresses: an `@domain` entry
+ * matches addresses ending in it, any other entry only itself.
+ */
+export function vipMatcher(vip: readonly string[] | null | undefined): (address: string | null | undefined) => boolean {
+  const exact = new Set<string>();
+  const domains = new Set<string>();
+  for (const e of vip ?? []) if (typeof e === "string" && e !== "") (e.startsWith("@") ? domains : exact).add(e);
+  if (exact.size === 0 && domains.size === 0) return () => false;
+  return (address) => {
+    const a = address ? address.trim().toLowerCase() : "";
+    if (!a) return false;
+    if (exact.has(a)) return true;
+    // An address ends in a domain entry exactly where one of its "@" begins that entry.
+    for (let i = a.indexOf("@"); i >= 0; i = a.indexOf("@", i + 1)) if (domains.has(a.slice(i))) return true;
+    return false;
+  };
+}
+
 export function isVip(address: string | null | undefined, vip: readonly string[] | null | undefined): boolean {
-  if (!address || !vip || vip.length === 0) return false;
-  const a = address.trim().toLowerCase();
-  if (!a) return false;
-  return vip.some((e) => typeof e === "string" && e !== "" && (e.startsWith("@") ? a.endsWith(e) : a === e));
+  return vipMatcher(vip)(address);
 }
 
 // --- the texts -----------------------------------------------------------------

@@ -5,7 +5,7 @@
 // The decisions are in organise.ts.
 
 import { useMemo } from "react";
-import { useQuery, type QueryClient } from "@tanstack/react-query";
+import { useQueries, useQuery, type QueryClient } from "@tanstack/react-query";
 import { errorText, get, request } from "../core/api";
 import { serverNow } from "../core/clock";
 import { formatShortDate, formatTime, getDatePrefs, weekdayShort } from "../core/datetime";
@@ -20,7 +20,7 @@ import { isSnooze, type Folder } from "./folders";
 import { LabelDialogs, openLabelPicker, PaneLabels, RowLabels } from "./labelsUi";
 import { listBridge } from "./listBridge";
 import type { Row } from "./listModel";
-import { isVip } from "./live";
+import { isVip, vipMatcher } from "./live";
 import { mutedEntryOf, snoozePresets } from "./organise";
 import { accPath, mutedQuery, vipEntries, vipQuery } from "./queries";
 import "./organise.css";
@@ -50,6 +50,27 @@ function VipTag({ account, address }: { account: string; address: string | null 
   const vip = useVipList(account);
   if (!isVip(address, vip)) return null;
   return <span className="tag vip-tag">{t("VIP")}</span>;
+}
+
+type VipMatch = (address: string | null | undefined) => boolean;
+const VIP_ROWS = "vip";
+const dataOf = (rs: { data?: { vip?: string[] } }[]) => rs.map((r) => r.data);
+
+/** The VIP match of every account a list's rows are of: one query each for the whole list, not one per row. */
+function useListVip(accounts: readonly string[]): ReadonlyMap<string, VipMatch> {
+  const data = useQueries({ queries: accounts.map((a) => ({ ...vipQuery(a), enabled: !!a })), combine: dataOf });
+  const key = accounts.join("\n");
+  return useMemo(() => new Map(key.split("\n").map((a, i) => [a, vipMatcher(vipEntries(data[i]))])), [key, data]);
+}
+
+/** A row's VIP tag, from the list's VIP match. */
+function rowVipTag(r: Row, ctx: RowContext) {
+  const vip = (ctx.data.get(VIP_ROWS) as ReadonlyMap<string, VipMatch> | undefined)?.get(r.account);
+  return vip?.(r.item.from?.address) ? (
+    <span key="vip" className="tag vip-tag">
+      {t("VIP")}
+    </span>
+  ) : null;
 }
 
 /** Adds an address to the VIP list or takes it off, then reloads the list. */
@@ -240,7 +261,8 @@ function register() {
       <RowLabels key="labels" account={r.account} ids={r.item.labels} />
     ) : null,
   );
-  mailExtensions.rowPart("tags", (r: Row) => <VipTag key="vip" account={r.account} address={r.item.from?.address} />);
+  mailExtensions.rowData(VIP_ROWS, useListVip);
+  mailExtensions.rowPart("tags", rowVipTag);
   mailExtensions.rowPart("buttons", (r: Row, ctx: RowContext) =>
     lite() || r.item.draft || inSnoozeFolder(r.account, r.folder) ? null : (
       <SnoozeButton key="snooze" account={r.account} folder={r.folder} uid={r.item.uid} leave={() => ctx.leave([r])} />
