@@ -3,7 +3,7 @@
 // re-renders this part only, and a row only when its own props change; the
 // virtualizer moves the rows itself rather than through a render.
 
-import { useCallback, useEffect, useImperativeHandle, useLayoutEffect, useRef, type Ref } from "react";
+import { useCallback, useEffect, useImperativeHandle, useLayoutEffect, useRef, type Ref, type RefObject } from "react";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { markAfterFrame, markNow } from "../core/marks";
 import type { Account } from "../core/shell";
@@ -42,8 +42,7 @@ export interface ListRowsHandle {
 }
 
 interface Props {
-  /** The list's scroll box, once it is in the page (a list shown from cached pages mounts with it). */
-  scrollEl: HTMLDivElement | null;
+  scrollRef: RefObject<HTMLDivElement | null>;
   rows: Row[];
   estimate: number;
   look: RowLook;
@@ -54,15 +53,15 @@ interface Props {
   handle: Ref<ListRowsHandle>;
 }
 
-export function ListRows({ scrollEl, rows, estimate, look, paging, fillKey, handle }: Props) {
+export function ListRows({ scrollRef, rows, estimate, look, paging, fillKey, handle }: Props) {
   // The scroll box stands already (it held the loading rows): its size lets the first render draw the rows it shows.
   const box = useRef<{ width: number; height: number } | null>(null);
-  if (!box.current && scrollEl) box.current = { width: scrollEl.clientWidth, height: scrollEl.clientHeight };
+  if (!box.current && scrollRef.current) box.current = { width: scrollRef.current.clientWidth, height: scrollRef.current.clientHeight };
   const virt = useVirtualizer({
     count: rows.length,
-    getScrollElement: () => scrollEl,
+    getScrollElement: () => scrollRef.current,
     initialRect: box.current ?? undefined,
-    initialOffset: () => scrollEl?.scrollTop ?? 0,
+    initialOffset: () => scrollRef.current?.scrollTop ?? 0,
     estimateSize: () => estimate,
     overscan: 5,
     getItemKey: (i) => rows[i]?.key ?? i,
@@ -79,17 +78,17 @@ export function ListRows({ scrollEl, rows, estimate, look, paging, fillKey, hand
   const pagingRef = useRef(paging);
   pagingRef.current = paging;
   const maybeFetchNext = useCallback(() => {
-    const el = scrollEl;
+    const el = scrollRef.current;
     const src = pagingRef.current;
     if (!el || !src || !src.hasNext || src.fetchingNext) return;
     if (el.scrollHeight - el.scrollTop - el.clientHeight < NEAR_END) src.fetchNext();
-  }, [scrollEl]);
+  }, [scrollRef]);
   useEffect(() => {
-    const el = scrollEl;
+    const el = scrollRef.current;
     if (!el) return;
     el.addEventListener("scroll", maybeFetchNext, { passive: true });
     return () => el.removeEventListener("scroll", maybeFetchNext);
-  }, [scrollEl, maybeFetchNext]);
+  }, [scrollRef, maybeFetchNext]);
 
   // Fill a viewport that is not yet taller than its content by 400 px, at most five times in a row.
   const autoFill = useRef({ count: 0, height: 0 });
@@ -97,7 +96,7 @@ export function ListRows({ scrollEl, rows, estimate, look, paging, fillKey, hand
     autoFill.current = { count: 0, height: 0 };
   }, [fillKey]);
   useLayoutEffect(() => {
-    const el = scrollEl;
+    const el = scrollRef.current;
     if (!el || !paging || !paging.hasNext || paging.fetchingNext || paging.loading) return;
     const h = virt.getTotalSize();
     if (h > autoFill.current.height) autoFill.current = { count: 0, height: h };

@@ -166,8 +166,9 @@ export function MessageList() {
   // --- rows and paging --------------------------------------------------------------------
 
   const scrollRef = useRef<HTMLDivElement | null>(null);
-  // The rows' virtualizer needs the scroll box itself: its ref is set only after the rows mounted.
-  const [scrollEl, setScrollEl] = useState<HTMLDivElement | null>(null);
+  // Rows shown from cached pages mount with the scroll box, before its ref is set: the box
+  // arriving renders the list again, so that the rows' virtualizer finds it and draws them.
+  const [, setScrollEl] = useState<HTMLDivElement | null>(null);
   const attachScroll = useCallback((el: HTMLDivElement | null) => {
     scrollRef.current = el;
     setScrollEl(el);
@@ -465,7 +466,7 @@ export function MessageList() {
       )}
       <div className="list-scroll" ref={attachScroll} role="grid" aria-multiselectable="true" aria-label={title} tabIndex={0}>
         {body ?? (
-          <ListRows scrollEl={scrollEl} rows={rows} estimate={estimate} look={look} paging={pagedSource ? src : null} fillKey={fillKey} handle={rowsHandle} />
+          <ListRows scrollRef={scrollRef} rows={rows} estimate={estimate} look={look} paging={pagedSource ? src : null} fillKey={fillKey} handle={rowsHandle} />
         )}
         {!body && pagedSource && (src.fetchingNext ? (
           <div className="list-more" role="row">
